@@ -1,0 +1,32 @@
+#include "rt/MessageThreadPoller.h"
+
+namespace zovrin::rt
+{
+
+MessageThreadPoller::MessageThreadPoller (std::function<void()> callbackToRun)
+    : callback (std::move (callbackToRun))
+{
+    jassert (callback != nullptr);
+}
+
+MessageThreadPoller::~MessageThreadPoller()
+{
+    stopTimer();
+    pending.store (false, std::memory_order_relaxed);
+}
+
+void MessageThreadPoller::stop()
+{
+    stopTimer();
+    pending.store (false, std::memory_order_relaxed);
+}
+
+void MessageThreadPoller::timerCallback()
+{
+    // Exchange before running, so a trigger raised by the callback itself is kept
+    // for the next tick.
+    if (pending.exchange (false, std::memory_order_relaxed) && callback != nullptr)
+        callback();
+}
+
+} // namespace zovrin::rt

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <functional>
+
+/** Outcome of writing a preset file: code 0 saved, 1 refused by the caller,
+    2 to 7 the writer's failures; the reason is for diagnosis only. */
+struct PresetSaveResult
+{
+    int code = 0;
+    juce::String reason;
+};
+
+/** The per-user preset folders, the factory presets kept in step with the ones the
+    plug-in carries, and loading and saving ".zov" preset files. */
+class PresetManager
+{
+public:
+    /** stateLoading and dirtyTrackingMuted are the processor's counters of state
+        replacements in progress; a load raises both around the tree replacement. */
+    PresetManager (juce::AudioProcessorValueTreeState& parameters,
+                   const juce::String& makerFolderName,
+                   const juce::String& productFolderName,
+                   std::atomic<int>* stateLoading,
+                   std::atomic<int>* dirtyTrackingMuted,
+                   std::function<void (const juce::String&)> onLoad);
+    ~PresetManager();
+
+    bool isValidPresetXml (const juce::String& text) const;
+
+    juce::File getFactoryPresetFile (const juce::String& name) const;
+    bool loadPresetFile (const juce::File& file);
+    PresetSaveResult savePresetFile (const juce::File& target);
+
+    juce::AudioProcessorValueTreeState& parameters;
+    std::atomic<int>* stateLoading = nullptr;
+    std::atomic<int>* dirtyTrackingMuted = nullptr;
+    std::function<void (const juce::String&)> onLoad;
+
+    juce::File presetsRoot, factoryDir, userDir;
+
+    /** Process-wide: set once the factory files were installed in this process, and
+        whether the most recent sync of the shipped presets failed. */
+    static std::atomic<bool> factoryPresetsInstalled;
+    static std::atomic<bool> factoryPresetUpdateFailed;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
+};

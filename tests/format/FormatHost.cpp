@@ -1,0 +1,53 @@
+#include "FormatHost.h"
+
+#include <gtest/gtest.h>
+
+namespace korva::formattest
+{
+
+juce::String bundlePath (FormatKind kind)
+{
+    return kind == FormatKind::vst3 ? juce::String (KORVA_VST3_BUNDLE) : juce::String (KORVA_LV2_BUNDLE);
+}
+
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin (FormatKind kind, juce::String& error,
+                                                       double sampleRate, int blockSize)
+{
+    std::unique_ptr<juce::AudioPluginFormat> format;
+
+    if (kind == FormatKind::vst3)
+        format = std::make_unique<juce::VST3PluginFormat>();
+    else
+        format = std::make_unique<juce::LV2PluginFormat>();
+
+    juce::OwnedArray<juce::PluginDescription> found;
+
+    if (kind == FormatKind::vst3)
+    {
+        format->findAllTypesForFile (found, bundlePath (kind));
+    }
+    else
+    {
+        // LV2 plug-ins are found by URI once the folder holding the bundle is scanned.
+        const auto folder = juce::File (bundlePath (kind)).getParentDirectory();
+        format->searchPathsForPlugins (juce::FileSearchPath (folder.getFullPathName()), false, false);
+        format->findAllTypesForFile (found, KORVA_LV2_URI);
+    }
+
+    if (found.isEmpty())
+    {
+        error = "no plug-in found in " + bundlePath (kind);
+        return {};
+    }
+
+    return format->createInstanceFromDescription (*found.getFirst(), sampleRate, blockSize, error);
+}
+
+} // namespace korva::formattest
+
+int main (int argc, char** argv)
+{
+    testing::InitGoogleTest (&argc, argv);
+    juce::ScopedJuceInitialiser_GUI juce;
+    return RUN_ALL_TESTS();
+}
