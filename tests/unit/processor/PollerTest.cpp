@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include "rt/MessageThreadPoller.h"
+#include "support/TestHelpers.h"
+
+#include <thread>
+
+using zovrin::rt::MessageThreadPoller;
+using korva::test::pumpMessagesFor;
+using korva::test::pumpMessagesUntil;
+
+TEST (MessageThreadPoller, CoalescesTriggersWithinOnePeriod)
+{
+    int runs = 0;
+    MessageThreadPoller poller ([&] { ++runs; });
+    poller.startTimer (16);
+
+    for (int i = 0; i < 100; ++i)
+        poller.trigger();
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return runs > 0; }));
+    pumpMessagesFor (60);
+    EXPECT_EQ (runs, 1);
+}
+
+TEST (MessageThreadPoller, TriggersFromOtherThreadsReachTheMessageThread)
+{
+    std::atomic<int> runs { 0 };
+    std::atomic<bool> onMessageThread { true };
+    MessageThreadPoller poller ([&]
+    {
+        onMessageThread = onMessageThread && juce::MessageManager::getInstance()->isThisTheMessageThread();
+        ++runs;
+    });
+    poller.startTimer (16);
+
+    std::thread other ([&] { poller.trigger(); });
+    other.join();
+
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return runs.load() == 1; }));
+    EXPECT_TRUE (onMessageThread.load());
+}
+
+TEST (MessageThreadPoller, TriggerFromInsideTheCallbackRunsOnTheNextTick)
+{
+    int runs = 0;
+    juce::uint32 firstRun = 0, secondRun = 0;
+    MessageThreadPoller* self = nullptr;
+    MessageThreadPoller poller ([&]
+    {
+        ++runs;
+        if (runs == 1)
+        {
+            firstRun = juce::Time::getMillisecondCounter();
+            self->trigger();
+        }
+        else
+        {
+            secondRun = juce::Time::getMillisecondCounter();
+        }
+    });
+    self = &poller;
+    poller.startTimer (16);
+    poller.trigger();
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return runs >= 2; }));
+    pumpMessagesFor (60);
+    EXPECT_EQ (runs, 2);
+    EXPECT_GE (secondRun - firstRun, 10u);
+}
+
+TEST (MessageThreadPoller, NothingRunsAfterStopOrDestruction)
+{
+    int runs = 0;
+    {
+        MessageThreadPoller poller ([&] { ++runs; });
+        poller.startTimer (16);
+        poller.trigger();
+        poller.stop();
+        pumpMessagesFor (60);
+        EXPECT_EQ (runs, 0);
+        EXPECT_FALSE (poller.isPending());
+
+        poller.startTimer (16);
+        poller.trigger();
+    }
+    pumpMessagesFor (60);
+    EXPECT_EQ (runs, 0);
+}
+
+TEST (MessageThreadPoller, TriggerBeforeStartRunsOnTheFirstTick)
+{
+    int runs = 0;
+    MessageThreadPoller poller ([&] { ++runs; });
+    poller.trigger();
+    pumpMessagesFor (50);
+    EXPECT_EQ (runs, 0);
+
+    poller.startTimer (16);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return runs == 1; }));
+}

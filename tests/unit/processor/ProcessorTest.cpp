@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include "processor/PluginProcessor.h"
+#include "support/TestHelpers.h"
+
+using korva::test::pumpMessagesFor;
+
+namespace
+{
+using Set = juce::AudioChannelSet;
+
+juce::AudioProcessor::BusesLayout makeLayout (std::initializer_list<Set> inputs, std::initializer_list<Set> outputs)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    for (auto& s : inputs)
+        layout.inputBuses.add (s);
+    for (auto& s : outputs)
+        layout.outputBuses.add (s);
+    return layout;
+}
+
+struct ChangeCounter : juce::ChangeListener
+{
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+    int count = 0;
+};
+} // namespace
+
+TEST (KorvaProcessor, BusLayouts)
+{
+    KorvaAudioProcessor processor;
+
+    struct Case { const char* what; juce::AudioProcessor::BusesLayout layout; bool accepted; };
+    const Case cases[] {
+        { "mono in, mono out", makeLayout ({ Set::mono() }, { Set::mono() }), true },
+        { "stereo in, stereo out", makeLayout ({ Set::stereo() }, { Set::stereo() }), true },
+        { "mono in, stereo out", makeLayout ({ Set::mono() }, { Set::stereo() }), false },
+        { "stereo in, mono out", makeLayout ({ Set::stereo() }, { Set::mono() }), false },
+        { "three channels", makeLayout ({ Set::createLCR() }, { Set::createLCR() }), false },
+        { "quad", makeLayout ({ Set::quadraphonic() }, { Set::quadraphonic() }), false },
+        { "no input bus", makeLayout ({}, { Set::stereo() }), false },
+        { "no output bus", makeLayout ({ Set::stereo() }, {}), false },
+        { "disabled input", makeLayout ({ Set::disabled() }, { Set::stereo() }), false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (processor.isBusesLayoutSupported (c.layout), c.accepted) << c.what;
+}
+
+TEST (KorvaProcessor, FixedAnswersToTheHost)
+{
+    KorvaAudioProcessor processor;
+
+    EXPECT_EQ (processor.getName(), "KORVA");
+    EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
+    EXPECT_FALSE (processor.acceptsMidi());
+    EXPECT_FALSE (processor.producesMidi());
+    EXPECT_FALSE (processor.isMidiEffect());
+    EXPECT_TRUE (processor.hasEditor());
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    processor.setCurrentProgram (3);
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    EXPECT_TRUE (processor.getProgramName (0).isEmpty());
+    EXPECT_EQ (processor.getBypassParameter(), nullptr);
+
+    EXPECT_EQ (processor.getTotalNumInputChannels(), 2);
+    EXPECT_EQ (processor.getTotalNumOutputChannels(), 2);
+    EXPECT_EQ (processor.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
+}
+
+TEST (KorvaProcessor, ConstructionState)
+{
+    KorvaAudioProcessor processor;
+
+    EXPECT_TRUE (processor.isStateA.load());
+    EXPECT_EQ (processor.preparedBlockSize.load(), 0);
+    EXPECT_EQ ((int) processor.parameters.state.getProperty ("filterOffSentinelsVersion"), 1);
+    EXPECT_EQ (processor.parameters.state.getType().toString(), "KORVAParamsV1");
+    EXPECT_EQ (processor.getSlotPresetName (0), "Factory/Default");
+    EXPECT_EQ (processor.getSlotPresetName (1), "Factory/Default");
+    EXPECT_FLOAT_EQ (processor.padeDriveFactor.load(), 2.5f);
+    EXPECT_FLOAT_EQ (processor.driveCurveTop.load(), 7.5f);
+    EXPECT_EQ (processor.uiShortcutsEnabled.load(), 1);
+
+    const char* tracked[] { "inputGain", "outputGain", "korvaDrive", "korvaLevel", "korvaTone", "korvaBite",
+                            "korvaMode", "limiterButton", "filterButton", "hpfHz", "lpfHz", "wetPolarity",
+                            "msDelayForPhase", "globalMix", "channelMode" };
+    for (int i = 0; i < KorvaAudioProcessor::numTrackedParameters; ++i)
+    {
+        EXPECT_EQ (processor.trackedParameterIds[(size_t) i], tracked[i]);
+        EXPECT_EQ (processor.trackedParameters[(size_t) i], processor.parameters.getParameter (tracked[i]));
+    }
+
+    const char* raw[] { "inputGain", "korvaDrive", "korvaTone", "korvaLevel", "korvaBite", "korvaMode",
+                        "outputGain", "bypassOn", "limiterButton", "channelMode", "filterButton", "hpfHz",
+                        "lpfHz", "wetPolarity", "msDelayForPhase", "globalMix" };
+    for (size_t i = 0; i < 16; ++i)
+        EXPECT_EQ (processor.rawParameterValues[i], processor.parameters.getRawParameterValue (raw[i])) << raw[i];
+
+    EXPECT_NE (processor.presetManager, nullptr);
+}
+
+TEST (KorvaProcessor, ReleaseResourcesDropsAWaitingChangeMessage)
+{
+    KorvaAudioProcessor processor;
+    processor.prepareToPlay (44100.0, 256);
+    pumpMessagesFor (60);
+
+    ChangeCounter counter;
+    processor.addChangeListener (&counter);
+
+    processor.stateChanged.store (true);
+    processor.rtAsync.trigger();
+    processor.releaseResources();
+    pumpMessagesFor (80);
+
+    EXPECT_EQ (counter.count, 0);
+    EXPECT_EQ (processor.preparedBlockSize.load(), 0);
+    processor.removeChangeListener (&counter);
+}
+
+TEST (KorvaProcessor, BlocksAreSilentUntilPrepared)
+{
+    KorvaAudioProcessor processor;
+    juce::AudioBuffer<float> buffer (2, 128);
+    juce::MidiBuffer midi;
+
+    auto fillAndProcess = [&]
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 128; ++i)
+                buffer.setSample (ch, i, 0.5f);
+        processor.processBlock (buffer, midi);
+        return buffer.getMagnitude (0, 128);
+    };
+
+    EXPECT_EQ (fillAndProcess(), 0.0f);
+    processor.prepareToPlay (48000.0, 128);
+    processor.releaseResources();
+    EXPECT_EQ (fillAndProcess(), 0.0f);
+}
+
+TEST (KorvaProcessor, DestroyingWithARaisedFlagRunsNoCallbackLater)
+{
+    ChangeCounter counter;
+    {
+        KorvaAudioProcessor processor;
+        processor.addChangeListener (&counter);
+        processor.stateChanged.store (true);
+        processor.rtAsync.trigger();
+        processor.removeChangeListener (&counter);
+    }
+    pumpMessagesFor (60);
+    EXPECT_EQ (counter.count, 0);
+}
