@@ -14,8 +14,13 @@ packages=(
     libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev
     xvfb xauth
-    nodejs npm
 )
+
+# The fonts come from the npm registry. Some machines carry a Node.js build that bundles
+# npm (and conflicts with Debian's npm package), so install Debian's only when npm is absent.
+if ! command -v npm > /dev/null 2>&1; then
+    packages+=(nodejs npm)
+fi
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
