@@ -13,7 +13,7 @@ packages=(
     libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev
-    xvfb xauth
+    xvfb xauth valgrind
 )
 
 # The fonts come from the npm registry. Some machines carry a Node.js build that bundles
