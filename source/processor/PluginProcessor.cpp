@@ -47,7 +47,7 @@ KorvaAudioProcessor::KorvaAudioProcessor()
 
     presetManager = std::make_unique<PresetManager> (
         parameters, "zovrin", "KORVA", &stateLoading, &dirtyTrackingMuted,
-        [this] (const juce::String& presetId) { onPresetLoaded (presetId); });
+        [this] (const juce::String& presetId) { onPresetLoaded (presetId); }, &slotOperationLock);
 
     const auto defaultPreset = presetManager->getFactoryPresetFile ("Default");
     if (defaultPreset.existsAsFile())

@@ -142,9 +142,16 @@ public:
 
     //==============================================================================
     // Signal chain state, touched only by prepareToPlay and processBlock.
+    /** A biquad design shared by the left and right channels, each channel with its own
+        state. The sample loop runs both channels' biquads inline side by side (the same
+        transposed direct form II arithmetic as juce::dsp::IIR::Filter), which is what
+        keeps the chain fast; the coefficients are JUCE's designs. */
     struct FilterPair
     {
-        juce::dsp::IIR::Filter<float> left, right;
+        juce::dsp::IIR::Coefficients<float>::Ptr coefficients;
+        std::array<std::array<float, 2>, 2> state {};   // [channel][z1, z2]
+
+        void reset() noexcept { state = {}; }
     };
 
     FilterPair inputHighPassPair, midPeakPair, fixedLowPassPair, toneLowPassPair, bitePeakPair;
@@ -170,6 +177,11 @@ private:
     void prepareSignalChain (double sampleRate, int samplesPerBlock);
     void processSignalChain (juce::AudioBuffer<float>& buffer);
     void fillEmptySlotSnapshots();
+    void seedEmptySlotSnapshots();
+    void switchToSlot (int slot);
+    /** Recomputes a slot's dirty mask from the live parameters; true when its edited
+        flag changed. Does nothing for a slot without a baseline. */
+    bool recomputeDirtyMask (int slot);
     void onPresetLoaded (const juce::String& presetId);
     void updateMeters (float inputBlockPeak, float leftOutputPeak, float rightOutputPeak,
                        int numSamples, double fs);

@@ -1,16 +1,277 @@
 #include "state/PresetManager.h"
+#include "state/SlotSnapshot.h"
+
+#include <BinaryData.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
 
 std::atomic<bool> PresetManager::factoryPresetsInstalled { false };
 std::atomic<bool> PresetManager::factoryPresetUpdateFailed { false };
 
+namespace
+{
+struct ShippedPreset
+{
+    const char* fileName;
+    const char* relativePath;
+};
+
+// What this version ships, in the order the sync visits them.
+const std::array<ShippedPreset, 10> shippedFactoryPresets { {
+    { "Classic OD.zov", "Factory/Classic OD.zov" },
+    { "Default.zov", "Factory/Default.zov" },
+    { "Grind-y Bass.zov", "Factory/Grind-y Bass.zov" },
+    { "Heat.zov", "Factory/Heat.zov" },
+    { "Kick Attack.zov", "Factory/Kick Attack.zov" },
+    { "Midnight Sauce.zov", "Factory/Midnight Sauce.zov" },
+    { "Old Radio FX.zov", "Factory/Old Radio FX.zov" },
+    { "Solo Sizzler.zov", "Factory/Solo Sizzler.zov" },
+    { "Velvet Grind.zov", "Factory/Velvet Grind.zov" },
+    { "Vintage Overheads.zov", "Factory/Vintage Overheads.zov" },
+} };
+
+const juce::Identifier filterOffSentinelsVersion { "filterOffSentinelsVersion" };
+constexpr int writeBufferBytes = 32768;
+
+struct EmbeddedResource
+{
+    const char* data = nullptr;
+    int size = 0;
+};
+
+bool isPresetResourceName (const juce::String& resourceName)
+{
+    return resourceName.endsWithIgnoreCase ("_zov");
+}
+
+juce::String resourceText (const EmbeddedResource& resource)
+{
+    if (resource.data == nullptr || resource.size < 1)
+        return {};
+    return juce::String::fromUTF8 (resource.data, resource.size);
+}
+
+/** The first resource, in index order, whose source file name matches ignoring case. */
+EmbeddedResource findResourceByFileName (const juce::String& fileName, bool presetsOnly)
+{
+    for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
+    {
+        const juce::String resourceName (BinaryData::namedResourceList[i]);
+
+        if (presetsOnly && ! isPresetResourceName (resourceName))
+            continue;
+
+        if (auto* original = BinaryData::originalFilenames[i]; original != nullptr && fileName.equalsIgnoreCase (original))
+        {
+            EmbeddedResource found;
+            found.data = BinaryData::getNamedResource (BinaryData::namedResourceList[i], found.size);
+            return found;
+        }
+    }
+
+    return {};
+}
+
+juce::String normaliseRelativePresetPath (const juce::String& path)
+{
+    auto result = path.trim().replace ("\\", "/");
+
+    while (result.startsWith ("/"))
+        result = result.substring (1);
+
+    while (result.contains ("//"))
+        result = result.replace ("//", "/");
+
+    return result;
+}
+
+bool isSafeShippedPresetPath (const juce::String& path)
+{
+    const auto r = normaliseRelativePresetPath (path);
+
+    return r.containsChar ('/')
+        && ! r.endsWith ("/")
+        && ! r.contains ("..")
+        && ! r.containsChar (':')
+        && ! r.substring (0, 5).equalsIgnoreCase ("User/");
+}
+
+/** A list line may only ever remove a preset file lying directly in the Factory folder:
+    the list is a plain file in the user's folder, and whatever else it names (a user
+    preset reached through "./", a backup, a link out of the folder) is the user's. */
+bool isRetirableFactoryPreset (const juce::String& rel, const juce::File& presetsRoot,
+                               const juce::File& factoryDir, juce::File& file)
+{
+    if (! isSafeShippedPresetPath (rel) || ! rel.endsWithIgnoreCase (".zov"))
+        return false;
+
+    juce::StringArray parts;
+    parts.addTokens (rel, "/", {});
+
+    if (parts.size() != 2 || parts[0] != "Factory")
+        return false;
+
+    for (auto& part : parts)
+        if (part.isEmpty() || part == "." || part == "..")
+            return false;
+
+    file = presetsRoot.getChildFile (rel);
+
+    return file.getParentDirectory() == factoryDir
+        && ! factoryDir.isSymbolicLink()
+        && ! file.isSymbolicLink();
+}
+
+/** A sibling of the target for writing it whole before a rename. Its extension is never
+    the target's: a file left behind by a crash must not show up as a preset. */
+juce::File temporarySiblingFor (const juce::File& target)
+{
+    juce::Random random; // a local generator: constructors run on several threads at once
+    return target.getParentDirectory()
+        .getNonexistentChildFile (target.getFileNameWithoutExtension() + "_temp"
+                                      + juce::String::toHexString (random.nextInt()),
+                                  ".tmp", false);
+}
+
+bool writeBytesAndVerify (const juce::File& target, const void* data, size_t size)
+{
+    if (size == 0 || data == nullptr)
+        return false;
+
+    const auto folder = target.getParentDirectory();
+
+    if (! folder.isDirectory() && ! folder.createDirectory())
+        return false;
+
+    if (! folder.hasWriteAccess())
+        return false;
+
+    juce::TemporaryFile temporary (target, temporarySiblingFor (target));
+
+    {
+        juce::FileOutputStream out (temporary.getFile(), writeBufferBytes);
+
+        if (! out.openedOk())
+            return false;
+
+        const bool written = out.write (data, size);
+        out.flush();
+
+        if (! written || out.getStatus().failed())
+            return false;
+    }
+
+    if (! temporary.overwriteTargetFileWithTemporary())
+        return false;
+
+    return target.existsAsFile() && target.getSize() == (juce::int64) size;
+}
+
+bool isUpToDate (const juce::File& target, const EmbeddedResource& resource)
+{
+    if (! target.existsAsFile() || target.getSize() != (juce::int64) resource.size)
+        return false;
+
+    juce::MemoryBlock content;
+    return target.loadFileAsData (content)
+        && content.getSize() == (size_t) resource.size
+        && std::memcmp (content.getData(), resource.data, (size_t) resource.size) == 0;
+}
+
+/** Reads a file of at most maxBytes whole; false when it is larger or unreadable. */
+bool readFileWithin (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& out)
+{
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk() || in.getTotalLength() > maxBytes)
+        return false;
+
+    out.reset();
+    in.readIntoMemoryBlock (out, (ssize_t) maxBytes + 1);
+    return (juce::int64) out.getSize() <= maxBytes;
+}
+
+juce::StringArray readListLines (const juce::File& listFile)
+{
+    juce::StringArray lines;
+    juce::MemoryBlock content;
+
+    if (listFile.existsAsFile() && readFileWithin (listFile, PresetManager::maxPresetFileBytes, content))
+        lines.addLines (content.toString());
+
+    return lines;
+}
+
+void keepOnlyRootProperty (juce::ValueTree& tree, const juce::Identifier& keep)
+{
+    for (int i = tree.getNumProperties(); --i >= 0;)
+        if (const auto name = tree.getPropertyName (i); name != keep)
+            tree.removeProperty (name, nullptr);
+}
+
+/** Counts one state replacement in progress on the processor's counters. */
+class ScopedStateReplacement
+{
+public:
+    ScopedStateReplacement (std::atomic<int>* loadingCount, std::atomic<int>* mutedCount)
+        : loading (loadingCount), muted (mutedCount)
+    {
+        if (muted != nullptr)
+            muted->fetch_add (1, std::memory_order_relaxed);
+        if (loading != nullptr)
+            loading->fetch_add (1, std::memory_order_relaxed);
+    }
+
+    ~ScopedStateReplacement()
+    {
+        if (loading != nullptr)
+            loading->fetch_sub (1, std::memory_order_relaxed);
+        if (muted != nullptr)
+            muted->fetch_sub (1, std::memory_order_relaxed);
+    }
+
+private:
+    std::atomic<int>* loading;
+    std::atomic<int>* muted;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedStateReplacement)
+};
+
+/** Holds the optional operation lock for a scope. */
+class ScopedOptionalLock
+{
+public:
+    explicit ScopedOptionalLock (juce::CriticalSection* l) : lock (l)
+    {
+        if (lock != nullptr)
+            lock->enter();
+    }
+
+    ~ScopedOptionalLock()
+    {
+        if (lock != nullptr)
+            lock->exit();
+    }
+
+private:
+    juce::CriticalSection* lock;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedOptionalLock)
+};
+} // namespace
+
+//==============================================================================
 PresetManager::PresetManager (juce::AudioProcessorValueTreeState& params,
                               const juce::String& makerFolderName,
                               const juce::String& productFolderName,
-                              std::atomic<int>* loadingFlag,
-                              std::atomic<int>* mutedFlag,
-                              std::function<void (const juce::String&)> onLoadCallback)
-    : parameters (params), stateLoading (loadingFlag), dirtyTrackingMuted (mutedFlag),
-      onLoad (std::move (onLoadCallback))
+                              std::atomic<int>* loadingCount,
+                              std::atomic<int>* mutedCount,
+                              std::function<void (const juce::String&)> onLoadCallback,
+                              juce::CriticalSection* lock)
+    : parameters (params), stateLoading (loadingCount), dirtyTrackingMuted (mutedCount),
+      onLoad (std::move (onLoadCallback)), operationLock (lock)
 {
     presetsRoot = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
                       .getChildFile (makerFolderName)
@@ -18,16 +279,287 @@ PresetManager::PresetManager (juce::AudioProcessorValueTreeState& params,
                       .getChildFile ("Presets");
     factoryDir = presetsRoot.getChildFile ("Factory");
     userDir = presetsRoot.getChildFile ("User");
+
+    // Failures here surface later: the sync reports them, and loads and saves fail.
+    presetsRoot.createDirectory();
+    factoryDir.createDirectory();
+    userDir.createDirectory();
+
+    bool expected = false;
+    if (factoryPresetsInstalled.compare_exchange_strong (expected, true))
+        installFactoryPresets();
+
+    syncShippedPresets();
+
+    // The parameters still hold their defaults here, so this writes the default preset.
+    if (! factoryDir.getChildFile ("Default.zov").existsAsFile())
+        savePresetFile (getFactoryPresetFile ("Default"));
 }
 
 PresetManager::~PresetManager() = default;
 
-bool PresetManager::isValidPresetXml (const juce::String&) const { return false; }
+//==============================================================================
+bool PresetManager::isValidPresetXml (const juce::String& text) const
+{
+    if (text.isEmpty())
+        return false;
 
+    const auto xml = juce::XmlDocument::parse (text);
+
+    if (xml == nullptr)
+        return false;
+
+    const auto tree = juce::ValueTree::fromXml (*xml);
+    return tree.isValid() && tree.getType() == parameters.state.getType();
+}
+
+void PresetManager::installFactoryPresets()
+{
+    juce::StringArray names;
+
+    for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
+    {
+        const juce::String resourceName (BinaryData::namedResourceList[i]);
+        auto* original = BinaryData::getNamedResourceOriginalFilename (BinaryData::namedResourceList[i]);
+
+        if (! isPresetResourceName (resourceName) || original == nullptr)
+            continue;
+
+        EmbeddedResource resource;
+        resource.data = BinaryData::getNamedResource (BinaryData::namedResourceList[i], resource.size);
+
+        if (resource.data != nullptr && resource.size >= 1 && isValidPresetXml (resourceText (resource)))
+            names.addIfNotAlreadyThere (original);
+    }
+
+    names.sort (true);
+
+    for (auto& name : names)
+    {
+        const auto resource = findResourceByFileName (name, true);
+        const auto text = resourceText (resource);
+
+        if (! isValidPresetXml (text))
+            continue;
+
+        const auto target = factoryDir.getChildFile (name);
+
+        // Default.zov is what a new instance starts from, so it is always rewritten.
+        if (! name.equalsIgnoreCase ("Default.zov") && target.existsAsFile())
+            continue;
+
+        const auto folder = target.getParentDirectory();
+
+        if (! folder.isDirectory() && ! folder.createDirectory())
+            continue;
+
+        if (! (target.existsAsFile() ? target : folder).hasWriteAccess())
+            continue;
+
+        const auto bytes = text.toRawUTF8();
+        writeBytesAndVerify (target, bytes, std::strlen (bytes));
+    }
+}
+
+void PresetManager::syncShippedPresets()
+{
+    if ((! presetsRoot.isDirectory() && ! presetsRoot.createDirectory()) || ! presetsRoot.hasWriteAccess())
+    {
+        factoryPresetUpdateFailed.store (true);
+        return;
+    }
+
+    const auto listFile = presetsRoot.getChildFile (shippedListFileName);
+    const auto oldList = readListLines (listFile);
+
+    int failures = 0, missing = 0;
+    juce::StringArray newList;
+
+    for (auto& shipped : shippedFactoryPresets)
+    {
+        const auto rel = normaliseRelativePresetPath (shipped.relativePath);
+
+        if (! isSafeShippedPresetPath (rel))
+        {
+            ++failures;
+            continue;
+        }
+
+        newList.addIfNotAlreadyThere (rel);
+
+        EmbeddedResource resource;
+        resource.data = BinaryData::getNamedResource (shipped.fileName, resource.size);
+
+        if (resource.data == nullptr || resource.size < 1)
+            resource = findResourceByFileName (shipped.fileName, false);
+
+        if (resource.data == nullptr || resource.size < 1)
+        {
+            ++missing;
+            continue;
+        }
+
+        const auto target = presetsRoot.getChildFile (rel);
+
+        if (! target.isAChildOf (presetsRoot))
+        {
+            ++failures;
+            continue;
+        }
+
+        if (! isUpToDate (target, resource)
+            && ! (writeBytesAndVerify (target, resource.data, (size_t) resource.size) && isUpToDate (target, resource)))
+            ++failures;
+    }
+
+    // A missing or unwritable shipped preset keeps the old list, so nothing is retired
+    // on the strength of a half-done update.
+    bool listWritten = false;
+    int deleteFailures = 0;
+
+    if (missing == 0 && failures == 0)
+    {
+        for (auto& line : oldList)
+        {
+            const auto rel = normaliseRelativePresetPath (line);
+            juce::File file;
+
+            if (newList.contains (rel) || ! isRetirableFactoryPreset (rel, presetsRoot, factoryDir, file))
+                continue;
+
+            // On a volume that ignores case, "heat.zov" is the shipped "Heat.zov".
+            const bool namesShippedFile = std::any_of (newList.begin(), newList.end(), [&] (const juce::String& shippedRel) {
+                return presetsRoot.getChildFile (shippedRel).getFullPathName().equalsIgnoreCase (file.getFullPathName());
+            });
+
+            if (namesShippedFile || ! file.existsAsFile())
+                continue;
+
+            // Another instance may be retiring the same file right now; gone is gone.
+            if (! file.deleteFile() && file.existsAsFile())
+                ++deleteFailures;
+        }
+
+        if (deleteFailures == 0)
+        {
+            newList.sortNatural();
+            auto text = newList.joinIntoString ("\n");
+
+            if (! newList.isEmpty())
+                text << "\n";
+
+            const auto bytes = text.toRawUTF8();
+            listWritten = writeBytesAndVerify (listFile, bytes, std::strlen (bytes));
+        }
+    }
+
+    factoryPresetUpdateFailed.store (! (missing == 0 && failures == 0 && deleteFailures == 0 && listWritten));
+}
+
+//==============================================================================
 juce::File PresetManager::getFactoryPresetFile (const juce::String& name) const
 {
     return factoryDir.getChildFile (name.trim() + ".zov");
 }
 
-bool PresetManager::loadPresetFile (const juce::File&) { return false; }
-PresetSaveResult PresetManager::savePresetFile (const juce::File&) { return { 7, "Could not serialise preset state." }; }
+bool PresetManager::loadPresetFile (const juce::File& file)
+{
+    const ScopedOptionalLock lock (operationLock);
+    return loadPresetFileLocked (file);
+}
+
+bool PresetManager::loadPresetFileLocked (const juce::File& file)
+{
+    juce::MemoryBlock content;
+
+    if (! file.existsAsFile() || ! readFileWithin (file, maxPresetFileBytes, content))
+        return false;
+
+    const auto xml = korva::state::parseXmlTextSafely (
+        juce::String::createStringFromData (content.getData(), (int) content.getSize()));
+
+    if (xml == nullptr || ! korva::state::isValidStateTree (*xml, parameters))
+        return false;
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+
+    if (! tree.isValid() || tree.getType() != parameters.state.getType())
+        return false;
+
+    // Files from before the current filter-off encoding carry no marker: move their
+    // "off" values over before the ranges are applied, which would blur them.
+    if (! tree.hasProperty (filterOffSentinelsVersion))
+    {
+        korva::state::migrateLegacyFilterBoundaryValues (tree);
+        tree.setProperty (filterOffSentinelsVersion, 1, nullptr);
+    }
+
+    if (! korva::state::sanitiseParamList (tree, parameters, {}))
+        return false;
+
+    keepOnlyRootProperty (tree, filterOffSentinelsVersion);
+
+    {
+        const ScopedStateReplacement replacing (stateLoading, dirtyTrackingMuted);
+
+        // Loading a preset never changes the bypass.
+        if (auto* bypass = parameters.getParameter ("bypassOn"))
+            korva::state::mergeParamNode (tree, "bypassOn", bypass->convertFrom0to1 (bypass->getValue()));
+
+        parameters.replaceState (tree);
+    }
+
+    if (onLoad)
+    {
+        const auto relative = file.getRelativePathFrom (presetsRoot).replaceCharacter ('\\', '/');
+        onLoad (relative.upToLastOccurrenceOf (".zov", false, false));
+    }
+
+    return true;
+}
+
+PresetSaveResult PresetManager::savePresetFile (const juce::File& target)
+{
+    const ScopedOptionalLock lock (operationLock);
+    return savePresetFileLocked (target);
+}
+
+PresetSaveResult PresetManager::savePresetFileLocked (const juce::File& target)
+{
+    const auto folder = target.getParentDirectory();
+
+    if (! folder.isDirectory() && ! folder.createDirectory())
+        return { 2, "Failed to create preset parent directory." };
+
+    if (! (target.existsAsFile() ? target : folder).hasWriteAccess())
+        return { 3, "Write access denied for preset target." };
+
+    auto tree = parameters.copyState();
+    tree.setProperty (filterOffSentinelsVersion, 1, nullptr);
+    keepOnlyRootProperty (tree, filterOffSentinelsVersion);
+
+    const auto xml = tree.isValid() ? tree.createXml() : nullptr;
+
+    if (xml == nullptr)
+        return { 7, "Could not serialise preset state." };
+
+    juce::TemporaryFile temporary (target, temporarySiblingFor (target));
+
+    {
+        juce::FileOutputStream out (temporary.getFile(), writeBufferBytes);
+
+        if (! out.openedOk())
+            return { 4, "Failed to open temporary preset file." };
+
+        xml->writeTo (out);
+        out.flush();
+
+        if (out.getStatus().failed())
+            return { 5, "Failed while writing temporary preset file." };
+    }
+
+    if (! temporary.overwriteTargetFileWithTemporary())
+        return { 6, "Failed to replace preset target with temporary file." };
+
+    return { 0, {} };
+}

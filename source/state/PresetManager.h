@@ -19,13 +19,17 @@ class PresetManager
 {
 public:
     /** stateLoading and dirtyTrackingMuted are the processor's counters of state
-        replacements in progress; a load raises both around the tree replacement. */
+        replacements in progress; a load raises both around the tree replacement.
+        operationLock, when given, is held across every load and save so that they never
+        interleave with the owner's other operations on the same state; it must be
+        re-entrant (onLoad runs while it is held). */
     PresetManager (juce::AudioProcessorValueTreeState& parameters,
                    const juce::String& makerFolderName,
                    const juce::String& productFolderName,
                    std::atomic<int>* stateLoading,
                    std::atomic<int>* dirtyTrackingMuted,
-                   std::function<void (const juce::String&)> onLoad);
+                   std::function<void (const juce::String&)> onLoad,
+                   juce::CriticalSection* operationLock = nullptr);
     ~PresetManager();
 
     bool isValidPresetXml (const juce::String& text) const;
@@ -46,6 +50,19 @@ public:
     static std::atomic<bool> factoryPresetsInstalled;
     static std::atomic<bool> factoryPresetUpdateFailed;
 
+    /** Preset files are outside input; real ones are well under a kilobyte. */
+    static constexpr juce::int64 maxPresetFileBytes = 1024 * 1024;
+
+    /** Name of the list of what the previous version shipped, in presetsRoot. */
+    static constexpr const char* shippedListFileName = ".zovrin-shipped-presets-v1.txt";
+
 private:
+    void installFactoryPresets();
+    void syncShippedPresets();
+    bool loadPresetFileLocked (const juce::File& file);
+    PresetSaveResult savePresetFileLocked (const juce::File& target);
+
+    juce::CriticalSection* operationLock = nullptr;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
 };

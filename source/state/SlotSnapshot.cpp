@@ -1,19 +1,611 @@
 #include "state/SlotSnapshot.h"
 #include "processor/PluginProcessor.h"
 
+#include <cmath>
+#include <set>
+#include <vector>
+
 namespace korva::state
 {
-void stripSnapshotOnlyState (juce::ValueTree&) {}
-void removeParamById (juce::ValueTree&, const juce::String&) {}
-void migrateLegacyFilterBoundaryValues (juce::ValueTree&) {}
-bool isValidStateTree (const juce::XmlElement&, const juce::AudioProcessorValueTreeState&) { return false; }
-bool sanitiseParamList (juce::ValueTree&, const juce::AudioProcessorValueTreeState&, const juce::StringArray&) { return false; }
-void mergeParamNode (juce::ValueTree&, const juce::String&, double) {}
-bool parseStrictDecimal (const juce::String&, double&) { return false; }
-bool isXmlNestingWithinLimit (const char*, size_t, int) { return false; }
-std::unique_ptr<juce::XmlElement> readBinaryXmlSafely (const void*, size_t) { return {}; }
-std::unique_ptr<juce::XmlElement> parseXmlTextSafely (const juce::String&) { return {}; }
+namespace
+{
+const juce::Identifier paramType { "PARAM" };
+const juce::Identifier idProperty { "id" };
+const juce::Identifier valueProperty { "value" };
+const juce::Identifier filterOffSentinelsVersion { "filterOffSentinelsVersion" };
+
+bool isAsciiDigit (juce::juce_wchar c) noexcept { return c >= '0' && c <= '9'; }
+
+//==============================================================================
+/** Measures how deep the elements of an XML text nest, reading it exactly the way
+    juce::XmlDocument does (same characters, same skipping of comments, processing
+    instructions, CDATA and entities) but with a counter instead of recursion.
+
+    Only the plain subset of XML that JUCE itself writes is accepted. Anything else that
+    could make the parser and this scan disagree about where markup starts (a DOCTYPE, a
+    gap after "<", an unknown entity, a stray character inside a tag) counts as
+    unreadable: a document the scan rejects is never handed to the parser, so the scan
+    only has to be exact on what it accepts. */
+class XmlNestingScanner
+{
+public:
+    XmlNestingScanner (juce::String::CharPointerType text, int maxDepthToAllow) noexcept
+        : p (text), maxDepth (maxDepthToAllow)
+    {
+    }
+
+    bool isWithinLimit() noexcept
+    {
+        for (;;)
+        {
+            const auto c = *p;
+
+            if (c == 0)
+                return depth == 0; // unclosed elements: the parser would fail as well
+
+            if (c == '<')
+            {
+                const auto step = readMarkup();
+
+                if (step == Step::reject)
+                    return false;
+
+                // The parser stops after the first element; what follows is never read.
+                if (step == Step::rootClosed)
+                    return true;
+            }
+            else if (c == '&')
+            {
+                if (! skipEntity())
+                    return false;
+            }
+            else
+            {
+                ++p;
+            }
+        }
+    }
+
+private:
+    enum class Step { carryOn, rootClosed, reject };
+
+    juce::String::CharPointerType p;
+    const int maxDepth;
+    int depth = 0;
+
+    bool startsWith (const char* ascii) const noexcept
+    {
+        const auto length = (int) std::strlen (ascii);
+        return juce::CharacterFunctions::compareUpTo (p, juce::CharPointer_ASCII (ascii), length) == 0;
+    }
+
+    /** Skips `prefixLength` characters, then everything up to and including `terminator`. */
+    bool skipPast (int prefixLength, const char* terminator) noexcept
+    {
+        p += prefixLength;
+        const auto index = p.indexOf (juce::CharPointer_ASCII (terminator));
+
+        if (index < 0)
+            return false;
+
+        p += index + (int) std::strlen (terminator);
+        return true;
+    }
+
+    Step readMarkup() noexcept
+    {
+        if (startsWith ("<!--"))
+            return skipPast (4, "-->") ? Step::carryOn : Step::reject;
+
+        if (startsWith ("<?"))
+            return skipPast (2, "?>") ? Step::carryOn : Step::reject;
+
+        if (startsWith ("<![CDATA["))
+            return skipPast (9, "]]>") ? Step::carryOn : Step::reject;
+
+        if (p[1] == '!')
+            return Step::reject; // DOCTYPE and other declarations: never in our documents
+
+        if (p[1] == '/')
+            return readCloseTag();
+
+        return readOpenTag();
+    }
+
+    Step readCloseTag() noexcept
+    {
+        // Like the parser: everything up to the next ">" belongs to the close tag.
+        const auto index = p.indexOf ((juce::juce_wchar) '>');
+
+        if (index < 0 || depth == 0)
+            return Step::reject;
+
+        p += index + 1;
+        return --depth == 0 ? Step::rootClosed : Step::carryOn;
+    }
+
+    Step readOpenTag() noexcept
+    {
+        ++p; // '<'
+
+        if (! isAsciiNameChar (*p))
+            return Step::reject;
+
+        skipName();
+
+        for (;;)
+        {
+            if (! skipSpaceAndComments())
+                return Step::reject;
+
+            const auto c = *p;
+
+            if (c == '/' && p[1] == '>')
+            {
+                p += 2;
+
+                if (depth + 1 > maxDepth)
+                    return Step::reject;
+
+                return depth == 0 ? Step::rootClosed : Step::carryOn;
+            }
+
+            if (c == '>')
+            {
+                ++p;
+                return ++depth > maxDepth ? Step::reject : Step::carryOn;
+            }
+
+            if (! readAttribute())
+                return Step::reject;
+        }
+    }
+
+    bool readAttribute() noexcept
+    {
+        if (! isAsciiNameChar (*p))
+            return false;
+
+        skipName();
+
+        if (! skipSpaceAndComments() || *p != '=')
+            return false;
+
+        ++p;
+
+        if (! skipSpaceAndComments())
+            return false;
+
+        const auto quote = *p;
+
+        if (quote != '"' && quote != '\'')
+            return false;
+
+        ++p;
+
+        for (;;)
+        {
+            const auto c = *p;
+
+            if (c == 0)
+                return false;
+
+            if (c == quote)
+            {
+                ++p;
+                return true;
+            }
+
+            if (c == '&')
+            {
+                if (! skipEntity())
+                    return false;
+            }
+            else
+            {
+                ++p;
+            }
+        }
+    }
+
+    /** The parser's skipNextWhiteSpace: blanks, comments and processing instructions. */
+    bool skipSpaceAndComments() noexcept
+    {
+        for (;;)
+        {
+            p.incrementToEndOfWhitespace();
+
+            if (startsWith ("<!--"))
+            {
+                if (! skipPast (4, "-->"))
+                    return false;
+                continue;
+            }
+
+            if (startsWith ("<?"))
+            {
+                if (! skipPast (2, "?>"))
+                    return false;
+                continue;
+            }
+
+            return true;
+        }
+    }
+
+    /** Only the entities the parser reads to a fixed end: the five named ones and short
+        numeric ones. Others make the parser read past quotes, so they are refused. */
+    bool skipEntity() noexcept
+    {
+        ++p; // '&'
+
+        for (const auto* name : { "amp;", "quot;", "apos;", "lt;", "gt;" })
+        {
+            const auto length = (int) std::strlen (name);
+
+            if (p.compareIgnoreCaseUpTo (juce::CharPointer_ASCII (name), length) == 0)
+            {
+                p += length;
+                return true;
+            }
+        }
+
+        if (*p != '#')
+            return false;
+
+        ++p;
+        const bool hex = (*p == 'x' || *p == 'X');
+
+        if (hex)
+            ++p;
+
+        int numDigits = 0;
+
+        while (hex ? juce::CharacterFunctions::getHexDigitValue (*p) >= 0 : isAsciiDigit (*p))
+        {
+            ++p;
+            ++numDigits;
+        }
+
+        if (numDigits == 0 || numDigits > (hex ? 6 : 7) || *p != ';')
+            return false;
+
+        ++p;
+        return true;
+    }
+
+    static bool isAsciiNameChar (juce::juce_wchar c) noexcept
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || isAsciiDigit (c)
+               || c == '_' || c == '-' || c == ':' || c == '.';
+    }
+
+    void skipName() noexcept
+    {
+        while (isAsciiNameChar (*p))
+            ++p;
+    }
+};
+
+//==============================================================================
+void migrateNode (juce::ValueTree node)
+{
+    if (node.hasType (paramType))
+    {
+        const auto id = node.getProperty (idProperty).toString();
+        const auto v = (float) (double) node.getProperty (valueProperty);
+
+        if (id == korva::params::hpfHz && std::abs (v - 10.0f) <= 0.0001f)
+            node.setProperty (valueProperty, 0.0, nullptr);
+        else if (id == korva::params::lpfHz && std::abs (v - 20000.0f) <= 0.0001f)
+            node.setProperty (valueProperty, 20001.0, nullptr);
+    }
+
+    for (auto child : node)
+        migrateNode (child);
+}
+
+bool hasStateType (const juce::ValueTree& tree)
+{
+    return tree.isValid() && tree.getType() == juce::Identifier (parameterStateType);
+}
+
+} // namespace
+
+//==============================================================================
+void stripSnapshotOnlyState (juce::ValueTree& tree)
+{
+    tree.removeProperty ("isStateA", nullptr);
+    tree.removeProperty ("presetName", nullptr);
+    removeParamById (tree, korva::params::bypassOn);
+}
+
+void removeParamById (juce::ValueTree& tree, const juce::String& id)
+{
+    for (int i = tree.getNumChildren(); --i >= 0;)
+    {
+        const auto child = tree.getChild (i);
+
+        if (child.hasType (paramType) && child.getProperty (idProperty).toString() == id)
+            tree.removeChild (i, nullptr);
+    }
+}
+
+void migrateLegacyFilterBoundaryValues (juce::ValueTree& tree)
+{
+    if (! tree.isValid() || tree.hasProperty (filterOffSentinelsVersion))
+        return;
+
+    migrateNode (tree);
+    tree.setProperty (filterOffSentinelsVersion, 1, nullptr);
+}
+
+bool isValidStateTree (const juce::XmlElement& xml, const juce::AudioProcessorValueTreeState& parameters)
+{
+    if (! xml.getTagName().equalsIgnoreCase (parameterStateType))
+        return false;
+
+    std::vector<std::pair<juce::String, double>> seen;
+
+    for (const auto* child : xml.getChildIterator())
+    {
+        if (! child->getTagName().equalsIgnoreCase ("PARAM") || child->getNumChildElements() > 0)
+            return false;
+
+        if (! child->hasAttribute ("id") || ! child->hasAttribute ("value"))
+            return false;
+
+        const auto id = child->getStringAttribute ("id");
+
+        if (id.isEmpty() || parameters.getParameter (id) == nullptr)
+            return false;
+
+        double value = 0.0;
+
+        if (! parseStrictDecimal (child->getStringAttribute ("value"), value))
+            return false;
+
+        const auto earlier = std::find_if (seen.begin(), seen.end(), [&] (const auto& entry) { return entry.first == id; });
+
+        if (earlier != seen.end())
+        {
+            if (earlier->second != value)
+                return false;
+        }
+        else
+        {
+            seen.emplace_back (id, value);
+        }
+    }
+
+    return true;
+}
+
+bool sanitiseParamList (juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& parameters,
+                        const juce::StringArray& excludedIds)
+{
+    if (! hasStateType (tree))
+        return false;
+
+    auto copy = tree.createCopy();
+    std::set<juce::String> kept;
+
+    for (int i = 0; i < copy.getNumChildren();)
+    {
+        auto child = copy.getChild (i);
+
+        if (! child.hasType (paramType))
+        {
+            ++i;
+            continue;
+        }
+
+        const auto id = child.getProperty (idProperty).toString();
+        auto* parameter = parameters.getParameter (id);
+
+        if (parameter == nullptr || excludedIds.contains (id) || kept.count (id) > 0)
+        {
+            copy.removeChild (i, nullptr);
+            continue;
+        }
+
+        double parsed = 0.0;
+
+        if (! parseStrictDecimal (child.getProperty (valueProperty).toString(), parsed))
+            return false;
+
+        const auto& range = parameter->getNormalisableRange();
+        const auto clamped = (float) juce::jlimit ((double) range.start, (double) range.end, parsed);
+        child.setProperty (valueProperty, (double) range.snapToLegalValue (clamped), nullptr);
+        kept.insert (id);
+        ++i;
+    }
+
+    for (auto* p : parameters.processor.getParameters())
+    {
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+        {
+            const auto& id = ranged->paramID;
+
+            if (! excludedIds.contains (id) && kept.count (id) == 0)
+                mergeParamNode (copy, id, ranged->convertFrom0to1 (ranged->getDefaultValue()));
+        }
+    }
+
+    tree = copy;
+    return true;
+}
+
+void mergeParamNode (juce::ValueTree& tree, const juce::String& id, double value)
+{
+    auto node = tree.getChildWithProperty (idProperty, id);
+
+    if (! node.isValid())
+    {
+        node = juce::ValueTree (paramType);
+        node.setProperty (idProperty, id, nullptr);
+        tree.appendChild (node, nullptr);
+    }
+
+    node.setProperty (valueProperty, value, nullptr);
+}
+
+bool parseStrictDecimal (const juce::String& text, double& out)
+{
+    const auto s = text.trim();
+    auto t = s.getCharPointer();
+
+    if (*t == '+' || *t == '-')
+        ++t;
+
+    int mantissaDigits = 0;
+
+    while (isAsciiDigit (*t)) { ++t; ++mantissaDigits; }
+
+    if (*t == '.')
+    {
+        ++t;
+        while (isAsciiDigit (*t)) { ++t; ++mantissaDigits; }
+    }
+
+    if (mantissaDigits == 0)
+        return false;
+
+    if (*t == 'e' || *t == 'E')
+    {
+        ++t;
+
+        if (*t == '+' || *t == '-')
+            ++t;
+
+        int exponentDigits = 0;
+        while (isAsciiDigit (*t)) { ++t; ++exponentDigits; }
+
+        if (exponentDigits == 0)
+            return false;
+    }
+
+    if (! t.isEmpty())
+        return false;
+
+    auto reader = s.getCharPointer();
+    const auto value = juce::CharacterFunctions::readDoubleValue (reader);
+
+    if (! std::isfinite (value))
+        return false;
+
+    out = value;
+    return true;
+}
+
+//==============================================================================
+bool isXmlNestingWithinLimit (const juce::String& text, int maxDepth)
+{
+    return XmlNestingScanner (text.getCharPointer(), maxDepth).isWithinLimit();
+}
+
+bool isXmlNestingWithinLimit (const char* utf8, size_t numBytes, int maxDepth)
+{
+    if (utf8 == nullptr || numBytes > (size_t) std::numeric_limits<int>::max())
+        return false;
+
+    // Scan the characters the parser would see, decoded the same way.
+    return isXmlNestingWithinLimit (juce::String::fromUTF8 (utf8, (int) numBytes), maxDepth);
+}
+
+std::unique_ptr<juce::XmlElement> readBinaryXmlSafely (const void* data, size_t size)
+{
+    // The same framing checks as AudioProcessor::getXmlFromBinary, which is what wrote it.
+    constexpr juce::uint32 magicXmlNumber = 0x21324356;
+
+    if (data == nullptr || size <= 8 || size > (size_t) std::numeric_limits<int>::max())
+        return {};
+
+    if (juce::ByteOrder::littleEndianInt (data) != magicXmlNumber)
+        return {};
+
+    const auto stringLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+
+    if (stringLength <= 0)
+        return {};
+
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8,
+                                              juce::jmin ((int) size - 8, stringLength));
+    return parseXmlTextSafely (text);
+}
+
+std::unique_ptr<juce::XmlElement> parseXmlTextSafely (const juce::String& text)
+{
+    if (! isXmlNestingWithinLimit (text))
+        return {};
+
+    return juce::parseXML (text);
+}
+
+bool decodeBase64Safely (const juce::String& text, juce::MemoryBlock& out, size_t maxBytes)
+{
+    const auto dot = text.indexOfChar ('.');
+
+    // At most seven digits: enough for the 1 MiB limit, and no overflow while reading.
+    if (dot < 1 || dot > 7)
+        return false;
+
+    size_t declaredBytes = 0;
+
+    for (int i = 0; i < dot; ++i)
+    {
+        const auto c = text[i];
+
+        if (! isAsciiDigit (c))
+            return false;
+
+        declaredBytes = declaredBytes * 10 + (size_t) (c - '0');
+    }
+
+    if (declaredBytes < 1 || declaredBytes > maxBytes)
+        return false;
+
+    // JUCE's decoder reads every character from '+' to 'z' as six bits and skips the rest.
+    size_t carriers = 0;
+
+    for (auto t = text.getCharPointer() + (dot + 1); ! t.isEmpty(); ++t)
+        if (*t >= '+' && *t <= 'z')
+            ++carriers;
+
+    if (carriers < (declaredBytes * 8 + 5) / 6)
+        return false;
+
+    return out.fromBase64Encoding (text);
+}
+
 } // namespace korva::state
 
-void KorvaAudioProcessor::captureCurrentSlotBlob (juce::MemoryBlock& out) { out.reset(); }
-bool KorvaAudioProcessor::isValidSlotBlob (const void*, size_t) const { return false; }
+//==============================================================================
+void KorvaAudioProcessor::captureCurrentSlotBlob (juce::MemoryBlock& out)
+{
+    out.reset();
+
+    auto tree = parameters.copyState();
+    tree.setProperty ("filterOffSentinelsVersion", 1, nullptr);
+    korva::state::stripSnapshotOnlyState (tree);
+
+    if (! tree.isValid())
+        return;
+
+    if (auto xml = tree.createXml())
+        copyXmlToBinary (*xml, out);
+}
+
+bool KorvaAudioProcessor::isValidSlotBlob (const void* data, size_t size) const
+{
+    if (data == nullptr || size < 1 || size > maxSlotBlobBytes)
+        return false;
+
+    const auto xml = korva::state::readBinaryXmlSafely (data, size);
+
+    if (xml == nullptr)
+        return false;
+
+    const auto tree = juce::ValueTree::fromXml (*xml);
+    return tree.isValid() && tree.getType() == juce::Identifier (korva::state::parameterStateType);
+}

@@ -2,9 +2,15 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+class KorvaAudioProcessor;
+
 /** Tree helpers shared by the host state, the slots and the preset files. */
 namespace korva::state
 {
+
+/** The parameter tree's state type. Kept as a constant so that code running on a host
+    thread never has to read the live tree (which another thread may be replacing). */
+inline constexpr const char* parameterStateType = "KORVAParamsV1";
 
 void stripSnapshotOnlyState (juce::ValueTree& tree);
 void removeParamById (juce::ValueTree& tree, const juce::String& id);
@@ -19,10 +25,41 @@ bool parseStrictDecimal (const juce::String& text, double& out);
 inline constexpr int maxXmlNestingDepth = 16;
 bool isXmlNestingWithinLimit (const char* utf8, size_t numBytes, int maxDepth = maxXmlNestingDepth);
 
+/** The same guard on text that is already a juce::String (what the parser will read). */
+bool isXmlNestingWithinLimit (const juce::String& text, int maxDepth = maxXmlNestingDepth);
+
 /** getXmlFromBinary with the nesting guard applied to the text first. */
 std::unique_ptr<juce::XmlElement> readBinaryXmlSafely (const void* data, size_t size);
 
 /** XmlDocument::parse with the nesting guard applied first. */
 std::unique_ptr<juce::XmlElement> parseXmlTextSafely (const juce::String& text);
+
+/** MemoryBlock::fromBase64Encoding for untrusted text: JUCE allocates whatever byte count
+    the text declares before the ".", so the count is checked first (digits only, 1 to
+    maxBytes, and enough characters after the "." to carry that many bytes). */
+bool decodeBase64Safely (const juce::String& text, juce::MemoryBlock& out, size_t maxBytes);
+
+//==============================================================================
+// Dirty tracking at display precision.
+
+/** A plain value as the editor shows it: cut filters collapse to -1 when off, switches
+    and the mix to whole numbers, everything else to two decimals. */
+double quantiseForDisplay (const juce::String& id, double plainValue);
+
+/** Whether two normalised values of a parameter look the same on screen. */
+bool parameterValuesEquivalent (const juce::AudioProcessorValueTreeState& parameters, const juce::String& id,
+                                float a, float b);
+
+/** Sets every "PARAM" value that names a parameter to that parameter's default. */
+void resetParamValuesToDefaults (juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& parameters);
+
+/** Whether a baseline capture is still being written: the guard holds a millisecond
+    counter deadline, 0 when none is set. The signed difference copes with the counter
+    wrapping; the zero test keeps "none" from reading as "running" once the counter has
+    passed 2^31 (about 24.9 days of uptime). */
+bool isCaptureGuardActive (juce::uint32 guardUntilMs, juce::uint32 nowMs) noexcept;
+
+/** A slot's fifteen baseline values as stored in the host state ("0.500000000,..."). */
+juce::String joinBaselineValues (const KorvaAudioProcessor& processor, int slot);
 
 } // namespace korva::state

@@ -1,0 +1,43 @@
+#include "FuzzSupport.h"
+
+namespace korva::fuzz
+{
+
+juce::MemoryBlock frameAsBinaryXml (const void* text, size_t numBytes)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356);
+    out.writeInt ((int) numBytes);
+    out.write (text, numBytes);
+    out.writeByte (0);
+    return block;
+}
+
+std::unique_ptr<KorvaAudioProcessor> makeTwoSlotProcessor()
+{
+    auto processor = std::make_unique<KorvaAudioProcessor>();
+    processor->prepareToPlay (48000.0, 256);
+
+    const auto set = [&] (const char* id, float plain)
+    {
+        if (auto* p = processor->parameters.getParameter (id))
+            p->setValueNotifyingHost (p->convertTo0to1 (plain));
+    };
+
+    set ("korvaDrive", 2.0f);
+    set ("hpfHz", 120.0f);
+    processor->setSlotPresetName (0, "User/Alpha");
+    processor->captureSlotBaseline (0);
+
+    processor->switchToSlotB();
+    set ("korvaDrive", 8.0f);
+    set ("lpfHz", 3000.0f);
+    processor->setSlotPresetName (1, "User/Beta");
+    processor->captureSlotBaseline (1);
+    set ("korvaTone", 9.0f);
+    processor->handleAsyncUpdate();
+    return processor;
+}
+
+} // namespace korva::fuzz

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Fuzzes the host state reader and the slot snapshot check (libFuzzer, with ASan and
+# UBSan) for a bounded time, from seeds made at run time. Any finding fails the stage
+# and leaves the crashing input in the build folder.
+set -euo pipefail
+: "${ROOT:?}" "${SCRATCH_HOME:?}"
+source "$ROOT/scripts/test-stages/sanitizer-build.bash"
+
+build_dir="${KORVA_ASAN_BUILD_DIR:-$ROOT/build-asan}"
+seconds="${KORVA_FUZZ_SECONDS:-60}"
+start=$SECONDS
+
+sanitizer_build "$build_dir" "address,undefined" ON korva_fuzz_state korva_fuzz_seeds
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$ROOT/scripts/test-stages/lsan.supp:print_suppressions=0"
+
+work="$build_dir/fuzz-run"
+rm -rf "$work"
+mkdir -p "$work/corpus" "$work/artifacts"
+
+HOME="$SCRATCH_HOME" "$build_dir/fuzz/korva_fuzz_seeds" "$work/corpus"
+
+HOME="$SCRATCH_HOME" "$build_dir/fuzz/korva_fuzz_state" "$work/corpus" \
+    -dict="$ROOT/fuzz/state.dict" \
+    -max_total_time="$seconds" \
+    -max_len=65536 \
+    -timeout=10 \
+    -rss_limit_mb=4096 \
+    -print_final_stats=1 \
+    -artifact_prefix="$work/artifacts/"
+
+echo "fuzz stage: $((SECONDS - start)) s"

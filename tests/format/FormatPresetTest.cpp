@@ -1,0 +1,95 @@
+// The built VST3 in a fresh home: the first instance lays out the factory presets, and
+// a new instance starts from the default preset.
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "FormatHost.h"
+
+#include <cstdlib>
+#include <optional>
+
+using korva::formattest::FormatKind;
+using korva::formattest::loadPlugin;
+
+namespace
+{
+const juce::StringArray factoryPresetNames { "Classic OD.zov", "Default.zov", "Grind-y Bass.zov", "Heat.zov",
+                                             "Kick Attack.zov", "Midnight Sauce.zov", "Old Radio FX.zov",
+                                             "Solo Sizzler.zov", "Velvet Grind.zov", "Vintage Overheads.zov" };
+
+juce::File shippedPresetsFolder()
+{
+    return juce::File (__FILE__).getParentDirectory().getParentDirectory().getParentDirectory().getChildFile ("resources/presets");
+}
+
+/** Points HOME at a new empty folder for one test; the plug-in resolves it on every
+    construction, so instances made meanwhile use it. */
+class FormatPresetTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (const char* previous = std::getenv ("HOME"))
+            previousHome = juce::String (previous);
+
+        home = juce::File::createTempFile ("korva-format-home");
+        ASSERT_TRUE (home.createDirectory().wasOk());
+        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    }
+
+    void TearDown() override
+    {
+        if (previousHome)
+            ::setenv ("HOME", previousHome->toRawUTF8(), 1);
+        home.deleteRecursively();
+    }
+
+    juce::File factoryFolder() const { return home.getChildFile (".config/zovrin/KORVA/Presets/Factory"); }
+
+    juce::File home;
+    std::optional<juce::String> previousHome;
+};
+} // namespace
+
+TEST_F (FormatPresetTest, FirstInstanceInstallsTheFactoryPresets)
+{
+    juce::String error;
+    auto instance = loadPlugin (FormatKind::vst3, error);
+    ASSERT_NE (instance, nullptr) << error;
+
+    for (auto& name : factoryPresetNames)
+    {
+        SCOPED_TRACE (name);
+        juce::MemoryBlock installed, shipped;
+        EXPECT_TRUE (factoryFolder().getChildFile (name).loadFileAsData (installed));
+        ASSERT_TRUE (shippedPresetsFolder().getChildFile (name).loadFileAsData (shipped));
+        EXPECT_EQ (installed, shipped);
+    }
+
+    EXPECT_EQ (factoryFolder().findChildFiles (juce::File::findFiles, false).size(), factoryPresetNames.size());
+}
+
+TEST_F (FormatPresetTest, NewInstanceStartsWithTheDefaultPresetsValues)
+{
+    juce::String error;
+    auto first = loadPlugin (FormatKind::vst3, error);
+    ASSERT_NE (first, nullptr) << error;
+    first.reset();
+
+    auto instance = loadPlugin (FormatKind::vst3, error);
+    ASSERT_NE (instance, nullptr) << error;
+
+    // "Default.zov" holds every parameter's default value.
+    int checked = 0;
+    for (auto* parameter : instance->getParameters())
+    {
+        if (parameter == instance->getBypassParameter())
+            continue;
+
+        EXPECT_FLOAT_EQ (parameter->getValue(), parameter->getDefaultValue()) << parameter->getName (64);
+        ++checked;
+    }
+
+    EXPECT_EQ (checked, 16);
+}

@@ -1,3 +1,0 @@
-#include <gtest/gtest.h>
-#include "processor/PluginProcessor.h"
-TEST (Smoke, Constructs) { KorvaAudioProcessor p; EXPECT_EQ (p.getName(), "KORVA"); }

@@ -1,0 +1,337 @@
+// The preset folders, the once-per-process factory install and the sync of the shipped
+// presets against the list of what the previous version shipped.
+
+#include <gtest/gtest.h>
+
+#include "PresetTestSupport.h"
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+using namespace korva::test;
+
+namespace
+{
+juce::MemoryBlock fileBytes (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    file.loadFileAsData (data);
+    return data;
+}
+
+void expectShippedPresetsInPlace (const juce::File& presetsRoot)
+{
+    for (auto& name : shippedPresetFileNames())
+    {
+        SCOPED_TRACE (name);
+        EXPECT_EQ (fileBytes (presetsRoot.getChildFile ("Factory").getChildFile (name)), embeddedPreset (name));
+    }
+}
+
+juce::String listText (const juce::File& presetsRoot)
+{
+    return presetsRoot.getChildFile (PresetManager::shippedListFileName).loadFileAsString();
+}
+
+/** Constructs a manager, as an instance of the plug-in does, and drops it. */
+void constructInstance()
+{
+    ParameterHost host;
+    host.makePresetManager();
+}
+
+/** Records the names created in, and renamed into, one folder. */
+class FolderWatch
+{
+public:
+    explicit FolderWatch (const juce::File& folder)
+        : fd (inotify_init1 (IN_NONBLOCK))
+    {
+        inotify_add_watch (fd, folder.getFullPathName().toRawUTF8(), IN_CREATE | IN_MOVED_TO);
+    }
+
+    ~FolderWatch() { ::close (fd); }
+
+    juce::StringArray createdNames() { drain(); return created; }
+    juce::StringArray movedInNames() { drain(); return movedIn; }
+
+private:
+    void drain()
+    {
+        alignas (inotify_event) char buffer[16384];
+
+        for (;;)
+        {
+            const auto n = ::read (fd, buffer, sizeof (buffer));
+            if (n <= 0)
+                return;
+
+            for (auto* p = buffer; p < buffer + n;)
+            {
+                auto* event = reinterpret_cast<inotify_event*> (p);
+                if (event->len > 0)
+                    ((event->mask & IN_CREATE) != 0 ? created : movedIn).add (juce::String::fromUTF8 (event->name));
+                p += sizeof (inotify_event) + event->len;
+            }
+        }
+    }
+
+    int fd;
+    juce::StringArray created, movedIn;
+};
+
+class PresetFolderTest : public ::testing::Test
+{
+protected:
+    ScopedFreshHome home;
+    juce::File root = home.presetsRoot();
+    juce::File factory = root.getChildFile ("Factory");
+    juce::File user = root.getChildFile ("User");
+};
+} // namespace
+
+//==============================================================================
+// First use needs a process in which nothing was installed yet.
+
+TEST (PresetFirstUse, CreatesFoldersInstallsAndWritesTheList)
+{
+    if (! isFreshTestProcess())
+    {
+        ScopedFreshHome home;
+        EXPECT_EQ (runCurrentTestInFreshProcess (home.home()), 0);
+        return;
+    }
+
+    ASSERT_FALSE (PresetManager::factoryPresetsInstalled.load());
+    const auto root = presetsRootIn (juce::File ("~"));
+
+    ParameterHost host;
+    auto manager = host.makePresetManager();
+
+    EXPECT_TRUE (PresetManager::factoryPresetsInstalled.load());
+    EXPECT_FALSE (PresetManager::factoryPresetUpdateFailed.load());
+    EXPECT_EQ (manager->presetsRoot, root);
+    EXPECT_TRUE (manager->factoryDir.isDirectory());
+    EXPECT_TRUE (manager->userDir.isDirectory());
+
+    expectShippedPresetsInPlace (root);
+    EXPECT_EQ (listText (root), expectedShippedListText());
+
+    // Default.zov was installed, so nothing was saved over it, and no temporary file stays.
+    EXPECT_EQ (fileNamesIn (manager->factoryDir).size(), 10);
+    EXPECT_EQ (fileNamesIn (root), juce::StringArray (PresetManager::shippedListFileName));
+    EXPECT_TRUE (fileNamesIn (manager->userDir).isEmpty());
+}
+
+TEST (PresetFirstUse, ReadOnlyPresetsFolderInstallsButDoesNotSync)
+{
+    if (! isFreshTestProcess())
+    {
+        if (! canRunUnprivileged())
+            GTEST_SKIP() << "setpriv is needed to drop root's write access";
+
+        ScopedFreshHome home;
+        const auto root = home.presetsRoot();
+        const auto factory = root.getChildFile ("Factory");
+        ASSERT_TRUE (factory.createDirectory());
+        ASSERT_TRUE (root.getChildFile ("User").createDirectory());
+        ASSERT_TRUE (factory.getChildFile ("Default.zov").replaceWithText ("edited default"));
+        ASSERT_TRUE (factory.getChildFile ("Heat.zov").replaceWithText ("edited heat"));
+        handOverToUnprivilegedUser (home.home());
+        setMode (root, 0555);
+
+        EXPECT_EQ (runCurrentTestInFreshProcess (home.home(), true), 0);
+
+        // The install rewrote Default.zov and added the missing presets, but left the
+        // edited one; the sync, which would restore it, never ran.
+        EXPECT_EQ (fileBytes (factory.getChildFile ("Default.zov")), embeddedPreset ("Default.zov"));
+        EXPECT_EQ (factory.getChildFile ("Heat.zov").loadFileAsString(), "edited heat");
+        EXPECT_EQ (fileBytes (factory.getChildFile ("Solo Sizzler.zov")), embeddedPreset ("Solo Sizzler.zov"));
+        EXPECT_FALSE (root.getChildFile (PresetManager::shippedListFileName).exists());
+        return;
+    }
+
+    constructInstance();
+    EXPECT_TRUE (PresetManager::factoryPresetUpdateFailed.load());
+}
+
+TEST (PresetFirstUse, UnwritableFoldersAreLeftUntouched)
+{
+    if (! isFreshTestProcess())
+    {
+        if (! canRunUnprivileged())
+            GTEST_SKIP() << "setpriv is needed to drop root's write access";
+
+        ScopedFreshHome home;
+        const auto root = home.presetsRoot();
+        ASSERT_TRUE (root.getChildFile ("Factory").createDirectory());
+        ASSERT_TRUE (root.getChildFile ("User").createDirectory());
+        handOverToUnprivilegedUser (home.home());
+        setMode (root.getChildFile ("Factory"), 0555);
+        setMode (root.getChildFile ("User"), 0555);
+        setMode (root, 0555);
+
+        EXPECT_EQ (runCurrentTestInFreshProcess (home.home(), true), 0);
+
+        EXPECT_TRUE (fileNamesIn (root).isEmpty());
+        EXPECT_TRUE (fileNamesIn (root.getChildFile ("Factory")).isEmpty());
+        EXPECT_TRUE (fileNamesIn (root.getChildFile ("User")).isEmpty());
+        return;
+    }
+
+    ParameterHost host;
+    auto manager = host.makePresetManager();
+    EXPECT_TRUE (PresetManager::factoryPresetUpdateFailed.load());
+
+    // The default preset could not be saved either; a save into a read-only folder
+    // reports it and leaves no temporary file behind.
+    const auto result = manager->savePresetFile (manager->userDir.getChildFile ("Mine.zov"));
+    EXPECT_EQ (result.code, 3);
+    EXPECT_EQ (result.reason, "Write access denied for preset target.");
+}
+
+//==============================================================================
+TEST_F (PresetFolderTest, EditedOrDeletedFactoryPresetsAreRestored)
+{
+    constructInstance();
+    ASSERT_TRUE (factory.getChildFile ("Heat.zov").replaceWithText ("<KORVAParamsV1/>"));
+    ASSERT_TRUE (factory.getChildFile ("Classic OD.zov").deleteFile());
+
+    constructInstance();
+
+    expectShippedPresetsInPlace (root);
+    EXPECT_FALSE (PresetManager::factoryPresetUpdateFailed.load());
+}
+
+TEST_F (PresetFolderTest, OldListLinesRetireOnlyFactoryPresets)
+{
+    struct Case
+    {
+        const char* listLine;
+        const char* existingFile; // relative to the Presets folder
+        bool deleted;
+    };
+
+    const std::vector<Case> cases {
+        { "Factory/Retired One.zov", "Factory/Retired One.zov", true },
+        { "/Factory/Retired Two.zov", "Factory/Retired Two.zov", true },
+        { "Factory\\Retired Three.zov", "Factory/Retired Three.zov", true },
+        { "  Factory//Retired Four.zov  ", "Factory/Retired Four.zov", true },
+        { "User/Mine.zov", "User/Mine.zov", false },
+        { "user/Lower.zov", "User/Lower.zov", false },
+        { "./User/Dotted.zov", "User/Dotted.zov", false },
+        { "Factory/../User/Climb.zov", "User/Climb.zov", false },
+        { "Factory/./Here.zov", "Factory/Here.zov", false },
+        { "Backups/x.txt", "Backups/x.txt", false },
+        { "Factory/notes.txt", "Factory/notes.txt", false },
+        { "Factory/Sub/Deep.zov", "Factory/Sub/Deep.zov", false },
+        { "Loose.zov", "Loose.zov", false },
+        { "Factory\\Heat.zov", "Factory/Heat.zov", false },  // still shipped
+        { "Factory/heat.zov", "Factory/heat.zov", false },   // the shipped file on a volume that ignores case
+    };
+
+    constructInstance();
+
+    juce::String oldList;
+    for (auto& c : cases)
+    {
+        // Mixed line ends: every one of them ends a line.
+        oldList << c.listLine << (oldList.length() % 2 == 0 ? "\r\n" : "\r");
+        const auto file = root.getChildFile (c.existingFile);
+        if (! file.existsAsFile())
+        {
+            ASSERT_TRUE (file.create().wasOk() && file.replaceWithText ("bytes of " + juce::String (c.existingFile)));
+        }
+    }
+    ASSERT_TRUE (root.getChildFile (PresetManager::shippedListFileName).replaceWithText (oldList));
+
+    constructInstance();
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.listLine);
+        EXPECT_EQ (! root.getChildFile (c.existingFile).existsAsFile(), c.deleted);
+    }
+
+    expectShippedPresetsInPlace (root);
+    EXPECT_EQ (listText (root), expectedShippedListText());
+    EXPECT_FALSE (PresetManager::factoryPresetUpdateFailed.load());
+}
+
+TEST_F (PresetFolderTest, ListLinesNeverFollowALinkOutOfTheFactoryFolder)
+{
+    constructInstance();
+    const auto mine = user.getChildFile ("Mine.zov");
+    ASSERT_TRUE (mine.replaceWithText ("mine"));
+    ASSERT_TRUE (mine.createSymbolicLink (factory.getChildFile ("Linked.zov"), false));
+    ASSERT_TRUE (root.getChildFile (PresetManager::shippedListFileName).replaceWithText ("Factory/Linked.zov\n"));
+
+    constructInstance();
+
+    EXPECT_TRUE (factory.getChildFile ("Linked.zov").isSymbolicLink());
+    EXPECT_EQ (mine.loadFileAsString(), "mine");
+}
+
+TEST_F (PresetFolderTest, WithoutAnOldListNothingIsDeleted)
+{
+    constructInstance();
+    ASSERT_TRUE (factory.getChildFile ("Extra.zov").replaceWithText ("extra"));
+
+    for (const bool listFileExists : { true, false })
+    {
+        const auto listFile = root.getChildFile (PresetManager::shippedListFileName);
+        ASSERT_TRUE (listFileExists ? listFile.replaceWithText ({}) : listFile.deleteFile());
+
+        constructInstance();
+
+        EXPECT_TRUE (factory.getChildFile ("Extra.zov").existsAsFile());
+        EXPECT_EQ (listText (root), expectedShippedListText());
+    }
+}
+
+TEST_F (PresetFolderTest, UnwritableListFileRaisesTheFlagWithEveryPresetInPlace)
+{
+    constructInstance();
+    ASSERT_FALSE (PresetManager::factoryPresetUpdateFailed.load());
+
+    // A folder in the list file's place, with something in it, cannot be replaced.
+    const auto listFile = root.getChildFile (PresetManager::shippedListFileName);
+    ASSERT_TRUE (listFile.deleteFile());
+    ASSERT_TRUE (listFile.getChildFile ("keep").create().wasOk());
+
+    constructInstance();
+
+    EXPECT_TRUE (PresetManager::factoryPresetUpdateFailed.load());
+    expectShippedPresetsInPlace (root);
+
+    // Once it can be written again, the next instance clears the flag.
+    ASSERT_TRUE (listFile.deleteRecursively());
+    constructInstance();
+    EXPECT_FALSE (PresetManager::factoryPresetUpdateFailed.load());
+}
+
+TEST_F (PresetFolderTest, TemporaryFilesAreWrittenBesideTheTargetAndNeverEndInZov)
+{
+    constructInstance();
+    ASSERT_TRUE (factory.getChildFile ("Heat.zov").deleteFile());
+
+    FolderWatch factoryWatch (factory), userWatch (user);
+    constructInstance(); // restores Heat.zov through a temporary file
+
+    ParameterHost host;
+    auto manager = host.makePresetManager();
+    ASSERT_EQ (manager->savePresetFile (user.getChildFile ("Mine.zov")).code, 0);
+
+    for (auto* watch : { &factoryWatch, &userWatch })
+    {
+        const auto created = watch->createdNames();
+        EXPECT_FALSE (created.isEmpty());
+        for (auto& name : created)
+            EXPECT_FALSE (name.endsWithIgnoreCase (".zov")) << name;
+    }
+
+    EXPECT_TRUE (factoryWatch.movedInNames().contains ("Heat.zov"));
+    EXPECT_TRUE (userWatch.movedInNames().contains ("Mine.zov"));
+    EXPECT_EQ (fileNamesIn (user), juce::StringArray ("Mine.zov"));
+    EXPECT_EQ (fileNamesIn (factory).size(), 10);
+}

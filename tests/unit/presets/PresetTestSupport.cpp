@@ -1,0 +1,218 @@
+#include "PresetTestSupport.h"
+
+#include "processor/ParameterLayout.h"
+
+#include <BinaryData.h>
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace korva::test
+{
+namespace
+{
+constexpr const char* childMarker = "KORVA_FRESH_TEST_PROCESS";
+constexpr uid_t nobodyId = 65534;
+
+juce::String findOnPath (const juce::String& program)
+{
+    juce::StringArray folders;
+    folders.addTokens (juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin"), ":", {});
+    folders.addIfNotAlreadyThere ("/usr/bin");
+    folders.addIfNotAlreadyThere ("/bin");
+
+    for (auto& folder : folders)
+        if (const auto candidate = juce::File (folder).getChildFile (program); candidate.existsAsFile())
+            return candidate.getFullPathName();
+
+    return {};
+}
+
+int spawnAndWait (const std::vector<std::string>& args, const std::vector<std::string>& env)
+{
+    std::vector<char*> argv, envp;
+    for (auto& a : args)
+        argv.push_back (const_cast<char*> (a.c_str()));
+    argv.push_back (nullptr);
+    for (auto& e : env)
+        envp.push_back (const_cast<char*> (e.c_str()));
+    envp.push_back (nullptr);
+
+    pid_t pid = 0;
+    if (posix_spawn (&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
+        return -1;
+
+    int status = 0;
+    while (waitpid (pid, &status, 0) < 0)
+        if (errno != EINTR)
+            return -1;
+
+    return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+}
+} // namespace
+
+//==============================================================================
+ParameterHost::ParameterHost()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, juce::Identifier ("KORVAParamsV1"), korva::params::createParameterLayout())
+{
+    parameters.state.setProperty ("filterOffSentinelsVersion", 1, nullptr);
+}
+
+std::unique_ptr<PresetManager> ParameterHost::makePresetManager()
+{
+    return std::make_unique<PresetManager> (
+        parameters, "zovrin", "KORVA", &stateLoading, &dirtyTrackingMuted,
+        [this] (const juce::String& id) { loadedIds.add (id); }, &operationLock);
+}
+
+//==============================================================================
+ScopedFreshHome::ScopedFreshHome()
+{
+    folder = juce::File::createTempFile ("korva-home");
+    folder.createDirectory();
+
+    if (const char* home = std::getenv ("HOME"))
+        previousHome = juce::String (home);
+
+    ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+}
+
+ScopedFreshHome::~ScopedFreshHome()
+{
+    if (previousHome)
+        ::setenv ("HOME", previousHome->toRawUTF8(), 1);
+    else
+        ::unsetenv ("HOME");
+
+    // Read-only folders left by a test would stop the clean-up.
+    for (auto& f : folder.findChildFiles (juce::File::findDirectories, true))
+        ::chmod (f.getFullPathName().toRawUTF8(), 0755);
+
+    folder.deleteRecursively();
+}
+
+juce::File ScopedFreshHome::presetsRoot() const
+{
+    return presetsRootIn (folder);
+}
+
+juce::File presetsRootIn (const juce::File& home)
+{
+    return home.getChildFile (".config/zovrin/KORVA/Presets");
+}
+
+//==============================================================================
+bool isFreshTestProcess()
+{
+    return std::getenv (childMarker) != nullptr;
+}
+
+bool canRunUnprivileged()
+{
+    return ::geteuid() != 0 || findOnPath ("setpriv").isNotEmpty();
+}
+
+int runCurrentTestInFreshProcess (const juce::File& home, bool unprivileged)
+{
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter = std::string ("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+
+    std::vector<std::string> args;
+    juce::File reachableCopy;
+    auto program = self;
+
+    if (unprivileged && ::geteuid() == 0)
+    {
+        args = { findOnPath ("setpriv").toStdString(), "--reuid=65534", "--regid=65534", "--clear-groups" };
+
+        // The build tree may sit in a folder the unprivileged user cannot enter.
+        reachableCopy = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("korva-tests", {});
+        if (! juce::File (self).copyFileTo (reachableCopy))
+            return -1;
+        setMode (reachableCopy, 0755);
+        program = reachableCopy.getFullPathName();
+    }
+
+    args.insert (args.end(), { program.toStdString(), filter, "--gtest_color=no" });
+
+    // A bare environment: no display, so the child needs no X server it may not reach.
+    const std::vector<std::string> env {
+        "HOME=" + home.getFullPathName().toStdString(),
+        "PATH=" + juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin").toStdString(),
+        std::string (childMarker) + "=1",
+    };
+
+    const auto exitCode = spawnAndWait (args, env);
+    reachableCopy.deleteFile();
+    return exitCode;
+}
+
+void handOverToUnprivilegedUser (const juce::File& folder)
+{
+    if (::geteuid() != 0)
+        return;
+
+    ::chown (folder.getFullPathName().toRawUTF8(), nobodyId, nobodyId);
+    for (auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, true))
+        ::lchown (f.getFullPathName().toRawUTF8(), nobodyId, nobodyId);
+}
+
+void setMode (const juce::File& file, int mode)
+{
+    ::chmod (file.getFullPathName().toRawUTF8(), (mode_t) mode);
+}
+
+//==============================================================================
+juce::MemoryBlock embeddedPreset (const juce::String& fileName)
+{
+    for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
+        if (fileName == BinaryData::originalFilenames[i])
+        {
+            int size = 0;
+            auto* data = BinaryData::getNamedResource (BinaryData::namedResourceList[i], size);
+            return { data, (size_t) size };
+        }
+
+    return {};
+}
+
+const juce::StringArray& shippedPresetFileNames()
+{
+    static const juce::StringArray names { "Classic OD.zov", "Default.zov", "Grind-y Bass.zov", "Heat.zov",
+                                           "Kick Attack.zov", "Midnight Sauce.zov", "Old Radio FX.zov",
+                                           "Solo Sizzler.zov", "Velvet Grind.zov", "Vintage Overheads.zov" };
+    return names;
+}
+
+juce::String expectedShippedListText()
+{
+    juce::String text;
+    for (auto& name : shippedPresetFileNames())
+        text << "Factory/" << name << "\n";
+    return text;
+}
+
+juce::StringArray fileNamesIn (const juce::File& folder, const juce::String& suffix)
+{
+    juce::StringArray names;
+    for (auto& f : folder.findChildFiles (juce::File::findFiles, false, "*"))
+        if (f.getFileName().endsWith (suffix))
+            names.add (f.getFileName());
+    names.sort (false);
+    return names;
+}
+
+} // namespace korva::test

@@ -1,0 +1,102 @@
+// The processor's side: it builds its preset manager and starts from the factory
+// default preset; instances constructed at once share one install.
+
+#include <gtest/gtest.h>
+
+#include "PresetTestSupport.h"
+#include "processor/PluginProcessor.h"
+#include "support/TestHelpers.h"
+
+#include <thread>
+#include <vector>
+
+using namespace korva::test;
+
+TEST (ProcessorPresets, StartsFromTheFactoryDefault)
+{
+    ScopedFreshHome home;
+    KorvaAudioProcessor processor;
+
+    ASSERT_NE (processor.presetManager, nullptr);
+    EXPECT_TRUE (processor.presetManager->getFactoryPresetFile ("Default").existsAsFile());
+    EXPECT_EQ (processor.getSlotPresetName (0), "Factory/Default");
+    EXPECT_TRUE (processor.slotHasBaselineA.load());
+    EXPECT_EQ (processor.stateLoading.load(), 0);
+
+    for (auto* p : processor.getParameters())
+    {
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+        {
+            EXPECT_FLOAT_EQ (ranged->getValue(), ranged->getDefaultValue()) << ranged->getParameterID();
+        }
+    }
+}
+
+TEST (ProcessorPresets, LoadsWaitForTheSlotOperationLock)
+{
+    ScopedFreshHome home;
+    KorvaAudioProcessor processor;
+    std::atomic<bool> holding { false }, released { false };
+
+    std::thread owner ([&] {
+        const juce::ScopedLock lock (processor.slotOperationLock);
+        holding = true;
+        juce::Thread::sleep (150);
+        released = true;
+    });
+
+    while (! holding)
+        juce::Thread::yield();
+
+    EXPECT_TRUE (processor.presetManager->loadPresetFile (processor.presetManager->getFactoryPresetFile ("Heat")));
+    EXPECT_TRUE (released.load());
+    owner.join();
+    EXPECT_EQ (processor.getSlotPresetName (0), "Factory/Heat");
+}
+
+TEST (ProcessorPresets, InstancesConstructedAtOnceInstallOnce)
+{
+    if (! isFreshTestProcess())
+    {
+        ScopedFreshHome home;
+        EXPECT_EQ (runCurrentTestInFreshProcess (home.home()), 0);
+        return;
+    }
+
+    constexpr int numInstances = 8;
+    std::vector<std::unique_ptr<KorvaAudioProcessor>> processors (numInstances);
+    std::atomic<int> waiting { numInstances };
+    std::vector<std::thread> threads;
+
+    for (int i = 0; i < numInstances; ++i)
+        threads.emplace_back ([&, i] {
+            // Start together, so the constructions overlap.
+            --waiting;
+            while (waiting.load() > 0)
+                std::this_thread::yield();
+            processors[(size_t) i] = std::make_unique<KorvaAudioProcessor>();
+        });
+
+    for (auto& t : threads)
+        t.join();
+
+    EXPECT_TRUE (PresetManager::factoryPresetsInstalled.load());
+    EXPECT_FALSE (PresetManager::factoryPresetUpdateFailed.load());
+
+    const auto root = presetsRootIn (juce::File ("~"));
+    for (auto& name : shippedPresetFileNames())
+    {
+        juce::MemoryBlock onDisk;
+        EXPECT_TRUE (root.getChildFile ("Factory").getChildFile (name).loadFileAsData (onDisk));
+        EXPECT_EQ (onDisk, embeddedPreset (name)) << name;
+    }
+
+    EXPECT_EQ (root.getChildFile (PresetManager::shippedListFileName).loadFileAsString(), expectedShippedListText());
+    EXPECT_EQ (fileNamesIn (root.getChildFile ("Factory")).size(), 10);
+    EXPECT_EQ (fileNamesIn (root), juce::StringArray (PresetManager::shippedListFileName));
+
+    for (auto& p : processors)
+        EXPECT_EQ (p->getSlotPresetName (0), "Factory/Default");
+
+    processors.clear();
+}

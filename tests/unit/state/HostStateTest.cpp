@@ -1,0 +1,448 @@
+// The host state blob: its document, the round trip of both slots, the recovery of a
+// damaged slot, the limits and the damaged inputs that must be refused quietly.
+
+#include "AllocationProbe.h"
+#include "StateTestSupport.h"
+
+using namespace korva::statetest;
+
+namespace
+{
+
+const ParamValues slotAValues { { "korvaDrive", 2.0f }, { "korvaTone", 3.0f }, { "inputGain", -6.0f }, { "hpfHz", 120.0f } };
+const ParamValues slotBValues { { "korvaDrive", 8.0f }, { "korvaTone", 7.0f }, { "globalMix", 40.0f }, { "lpfHz", 3000.0f } };
+
+std::vector<float> baselineOf (const KorvaAudioProcessor& p, int slot)
+{
+    std::vector<float> values;
+    for (const auto& v : slot > 0 ? p.slotBaselineB : p.slotBaselineA)
+        values.push_back (v.load());
+    return values;
+}
+
+class HostStateFixture : public ProcessorFixture
+{
+protected:
+    /** Slot A named "User/Alpha" with its values as baseline and then edited; slot B,
+        active, named "User/Beta" with its values as an unedited baseline. */
+    void prepareTwoSlots()
+    {
+        proc().prepareToPlay (48000.0, 256);
+        setAll (proc(), slotAValues);
+        proc().setSlotPresetName (0, "User/Alpha");
+        proc().captureSlotBaseline (0);
+        setPlain (proc(), "korvaBite", 9.0f); // edits slot A after its baseline
+        settle();
+        ASSERT_TRUE (proc().slotDirtyA.load());
+
+        proc().switchToSlotB();
+        setAll (proc(), slotBValues);
+        proc().setSlotPresetName (1, "User/Beta");
+        proc().captureSlotBaseline (1);
+        settle();
+        ASSERT_FALSE (proc().isStateA.load());
+    }
+};
+
+/** Runs a damaged input through both readers: nothing may throw or ask for much memory. */
+void expectRefusedQuietly (KorvaAudioProcessor& p, const juce::MemoryBlock& state, const char* name)
+{
+    const LargestAllocationScope probe;
+    EXPECT_NO_THROW (restoreState (p, state)) << name;
+
+    if (LargestAllocationScope::isAvailable())
+    {
+        EXPECT_LT (probe.largest(), (size_t) 16 * 1024 * 1024) << name;
+    }
+}
+
+} // namespace
+
+TEST_F (HostStateFixture, DocumentHasEveryAttributeAndChildInOrder)
+{
+    prepareTwoSlots();
+    const auto xml = fromBinary (saveState (proc()));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "KORVAStateV1");
+
+    const juce::StringArray expectedAttributes { "isStateA", "globalBypassOn", "uiShortcutsEnabled", "slotPresetA",
+                                                 "slotPresetB", "slotDirtyA", "slotDirtyB", "slotHasBaselineA",
+                                                 "slotHasBaselineB", "slotBaselineA01", "slotBaselineB01", "pluginVersion" };
+    juce::StringArray attributes;
+    for (int i = 0; i < xml->getNumAttributes(); ++i)
+        attributes.add (xml->getAttributeName (i));
+    EXPECT_EQ (attributes, expectedAttributes);
+
+    EXPECT_EQ (xml->getStringAttribute ("isStateA"), "0");
+    EXPECT_EQ (xml->getStringAttribute ("globalBypassOn"), "0");
+    EXPECT_EQ (xml->getStringAttribute ("uiShortcutsEnabled"), "1");
+    EXPECT_EQ (xml->getStringAttribute ("slotPresetA"), "User/Alpha");
+    EXPECT_EQ (xml->getStringAttribute ("slotDirtyA"), "1");
+    EXPECT_EQ (xml->getStringAttribute ("slotDirtyB"), "0");
+    EXPECT_EQ (xml->getStringAttribute ("pluginVersion"), "1.5.4");
+
+    juce::StringArray baseline;
+    baseline.addTokens (xml->getStringAttribute ("slotBaselineB01"), ",", "");
+    ASSERT_EQ (baseline.size(), 15);
+    EXPECT_EQ (baseline[2], juce::String (proc().slotBaselineB[2].load(), 9)); // nine decimals, fixed notation
+    EXPECT_FALSE (xml->getStringAttribute ("slotBaselineB01").containsAnyOf ("eE "));
+
+    ASSERT_EQ (xml->getNumChildElements(), 2);
+    EXPECT_EQ (xml->getChildElement (0)->getTagName(), "STATE_A");
+    EXPECT_EQ (xml->getChildElement (1)->getTagName(), "STATE_B");
+
+    const auto snapshotA = slotSnapshotOf (*xml, "STATE_A");
+    const auto snapshotB = slotSnapshotOf (*xml, "STATE_B");
+    ASSERT_NE (snapshotA, nullptr);
+    ASSERT_NE (snapshotB, nullptr);
+    EXPECT_DOUBLE_EQ (paramValueIn (*snapshotA, "korvaDrive"), 2.0);
+    EXPECT_DOUBLE_EQ (paramValueIn (*snapshotB, "korvaDrive"), 8.0);
+}
+
+TEST_F (HostStateFixture, SlotBActiveRoundTrip)
+{
+    prepareTwoSlots();
+    setPlain (proc(), "korvaDrive", 8.5f); // B edited after its baseline
+    settle();
+    const auto saved = saveState (proc());
+
+    KorvaAudioProcessor restored;
+    resetToDefaults (restored);
+    restoreState (restored, saved);
+    settle();
+
+    EXPECT_FALSE (restored.isStateA.load());
+    EXPECT_EQ (restored.getSlotPresetName (0), "User/Alpha");
+    EXPECT_EQ (restored.getSlotPresetName (1), "User/Beta");
+    EXPECT_TRUE (restored.slotHasBaselineA.load());
+    EXPECT_TRUE (restored.slotHasBaselineB.load());
+    EXPECT_TRUE (restored.slotDirtyA.load());
+    EXPECT_TRUE (restored.slotDirtyB.load());
+
+    for (int slot : { 0, 1 })
+    {
+        const auto expected = baselineOf (proc(), slot), actual = baselineOf (restored, slot);
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_NEAR (actual[i], expected[i], 1.0e-8f) << "slot " << slot << " entry " << i;
+    }
+
+    // The inactive slot's mask is recomputed from its snapshot: only Bite differs.
+    EXPECT_EQ (restored.slotDirtyMaskA.load(), 1 << 5);
+    EXPECT_EQ (restored.slotDirtyMaskB.load(), 1 << 2);
+
+    EXPECT_FLOAT_EQ (plainOf (restored, "korvaDrive"), 8.5f);
+    EXPECT_FLOAT_EQ (plainOf (restored, "globalMix"), 40.0f);
+
+    restored.switchToSlotA();
+    EXPECT_FLOAT_EQ (plainOf (restored, "korvaDrive"), 2.0f);
+    EXPECT_FLOAT_EQ (plainOf (restored, "korvaBite"), 9.0f);
+    EXPECT_FLOAT_EQ (plainOf (restored, "hpfHz"), 120.0f);
+
+    // And saving the restored instance gives the same document back.
+    restored.switchToSlotB();
+    EXPECT_EQ (saveState (restored), saved);
+}
+
+TEST_F (HostStateFixture, SavingTwiceGivesIdenticalBlobs)
+{
+    prepareTwoSlots();
+    EXPECT_EQ (saveState (proc()), saveState (proc()));
+}
+
+TEST_F (HostStateFixture, WhichSlotBecomesActive)
+{
+    const auto blobA = snapshotOf (slotAValues);
+    const auto blobB = snapshotOf (slotBValues);
+
+    const struct { const char* name; const char* isStateA; bool damageA; bool damageB; bool expectA; } cases[] {
+        { "isStateA 1", "1", false, false, true },
+        { "isStateA 0", "0", false, false, false },
+        { "no isStateA", nullptr, false, false, true },
+        { "damaged A", "1", true, false, false },
+        { "damaged B", "0", false, true, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        KorvaAudioProcessor p;
+        auto doc = stateDocument (blobA, blobB);
+        doc.removeAttribute ("isStateA");
+        if (c.isStateA != nullptr)
+            doc.setAttribute ("isStateA", c.isStateA);
+        if (c.damageA)
+            doc.getChildByName ("STATE_A")->getFirstChildElement()->setText ("12.garbage");
+        if (c.damageB)
+            doc.getChildByName ("STATE_B")->deleteAllChildElements();
+
+        restoreState (p, toBinary (doc));
+        EXPECT_EQ (p.isStateA.load(), c.expectA) << c.name;
+        EXPECT_FLOAT_EQ (plainOf (p, "korvaDrive"), c.expectA ? 2.0f : 8.0f) << c.name;
+    }
+}
+
+TEST_F (HostStateFixture, DamagedSlotIsRecoveredFromTheOther)
+{
+    auto doc = stateDocument (snapshotOf (slotAValues), snapshotOf (slotBValues));
+    doc.setAttribute ("slotHasBaselineB", "1");
+    doc.setAttribute ("slotDirtyB", "1");
+    doc.setAttribute ("slotBaselineB01", "0.1,0.2,0.3,0.4,0.5,0.6,0,0,0,0,1,0,0,1,0");
+    doc.getChildByName ("STATE_A")->getFirstChildElement()->setText ("-1.A");
+
+    restoreState (proc(), toBinary (doc));
+
+    EXPECT_FALSE (proc().isStateA.load());
+    EXPECT_EQ (proc().getSlotPresetName (0), "User/Beta");
+    EXPECT_EQ (proc().getSlotPresetName (1), "User/Beta");
+    EXPECT_EQ (baselineOf (proc(), 0), baselineOf (proc(), 1));
+    EXPECT_FLOAT_EQ (proc().slotBaselineA[0].load(), 0.1f);
+    EXPECT_EQ (proc().slotDirtyA.load(), proc().slotDirtyB.load());
+
+    juce::MemoryBlock storedA, live;
+    {
+        const juce::SpinLock::ScopedLockType lock (proc().slotBlobsLock);
+        storedA = proc().storedBlobA;
+    }
+    proc().captureCurrentSlotBlob (live);
+    EXPECT_EQ (storedA, live);
+}
+
+TEST_F (HostStateFixture, RefusedStatesChangeNothingAndSendNoChangeMessage)
+{
+    auto valid = toBinary (stateDocument (snapshotOf (slotAValues), snapshotOf (slotBValues)));
+
+    auto oversized = valid;
+    oversized.setSize ((size_t) KorvaAudioProcessor::maxStateBytes + 1, true);
+
+    juce::XmlElement otherRootDoc (stateDocument (snapshotOf (slotAValues), snapshotOf (slotBValues)));
+    otherRootDoc.setTagName ("KORVAStateV2");
+
+    auto bothDamaged = stateDocument (snapshotOf (slotAValues), snapshotOf (slotBValues));
+    bothDamaged.getChildByName ("STATE_A")->deleteAllChildElements();
+    bothDamaged.getChildByName ("STATE_B")->deleteAllChildElements();
+
+    juce::MemoryOutputStream deep;
+    deep << "<KORVAStateV1>";
+    for (int i = 0; i < 1000000; ++i)
+        deep << "<STATE_A>";
+
+    const struct { const char* name; juce::MemoryBlock block; } cases[] {
+        { "4 MiB + 1", oversized },
+        { "other root", toBinary (otherRootDoc) },
+        { "no readable slot", toBinary (bothDamaged) },
+        { "deeply nested", frameText (deep.toString()) },
+        { "not binary xml", juce::MemoryBlock ("KORVAStateV1", 12) },
+    };
+
+    setPlain (proc(), "korvaDrive", 6.5f);
+    proc().setSlotPresetName (0, "User/Kept");
+    settle();
+    const auto before = saveState (proc());
+
+    for (const auto& c : cases)
+    {
+        ChangeCounter changes (proc());
+        expectRefusedQuietly (proc(), c.block, c.name);
+        settle();
+        EXPECT_EQ (changes.count, 0) << c.name;
+        EXPECT_EQ (saveState (proc()), before) << c.name;
+    }
+
+    // Sizes outside 1..4 MiB are not even looked at.
+    proc().setStateInformation (valid.getData(), 0);
+    proc().setStateInformation (nullptr, 100);
+    EXPECT_EQ (saveState (proc()), before);
+}
+
+TEST_F (HostStateFixture, UntrustedBase64SizesMakeTheSlotInvalid)
+{
+    const auto blobB = snapshotOf (slotBValues);
+
+    const char* texts[] { "-1.", "-1.A", "2147483647.A", "99999999999.A", "0.", "40.ABCD", "" };
+
+    for (const auto* text : texts)
+    {
+        auto doc = stateDocument (snapshotOf (slotAValues), blobB);
+        doc.getChildByName ("STATE_A")->deleteAllChildElements();
+        doc.getChildByName ("STATE_A")->addTextElement (text);
+
+        {
+            const LargestAllocationScope probe;
+            ParsedSlotState parsed;
+            EXPECT_NO_THROW (parsed = proc().readSlotFromState (doc, 0)) << text;
+            EXPECT_FALSE (parsed.valid) << text;
+            if (LargestAllocationScope::isAvailable())
+            {
+                EXPECT_LT (probe.largest(), (size_t) 1024 * 1024) << text;
+            }
+        }
+
+        // The state as a whole still loads, from slot B.
+        proc().switchToSlotA();
+        expectRefusedQuietly (proc(), toBinary (doc), text);
+        EXPECT_FALSE (proc().isStateA.load()) << text;
+        EXPECT_FLOAT_EQ (plainOf (proc(), "korvaDrive"), 8.0f) << text;
+    }
+}
+
+TEST_F (HostStateFixture, DeeplyNestedSnapshotInsideAValidStateIsRefused)
+{
+    juce::MemoryOutputStream deep;
+    deep << "<KORVAParamsV1>";
+    for (int i = 0; i < 300000; ++i)
+        deep << "<PARAM>";
+
+    auto doc = stateDocument (frameText (deep.toString()), snapshotOf (slotBValues));
+    EXPECT_FALSE (proc().readSlotFromState (doc, 0).valid);
+    EXPECT_TRUE (proc().readSlotFromState (doc, 1).valid);
+
+    restoreState (proc(), toBinary (doc));
+    EXPECT_FALSE (proc().isStateA.load());
+}
+
+TEST_F (HostStateFixture, BaselineListMustHoldFifteenNumbers)
+{
+    const auto blobA = snapshotOf (slotAValues);
+    juce::StringArray fifteen;
+    for (int i = 0; i < 15; ++i)
+        fifteen.add ("0.25");
+
+    auto withTrailingLetter = fifteen;
+    withTrailingLetter.set (3, "0.25x");
+    auto outOfRange = fifteen;
+    outOfRange.set (0, "-2");
+    outOfRange.set (1, "7.5");
+    auto fourteen = fifteen;
+    fourteen.remove (14);
+
+    const struct { const char* name; juce::String list; const char* hasBaseline; bool usable; } cases[] {
+        { "fifteen numbers", fifteen.joinIntoString (","), "1", true },
+        { "out of range entries clamp", outOfRange.joinIntoString (","), "1", true },
+        { "fourteen numbers", fourteen.joinIntoString (","), "1", false },
+        { "a trailing letter", withTrailingLetter.joinIntoString (","), "1", false },
+        { "no baseline flag", fifteen.joinIntoString (","), "0", false },
+        { "empty list", "", "1", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto doc = stateDocument (blobA, blobA);
+        doc.setAttribute ("slotHasBaselineA", c.hasBaseline);
+        doc.setAttribute ("slotDirtyA", "1");
+        doc.setAttribute ("slotBaselineA01", c.list);
+
+        const auto parsed = proc().readSlotFromState (doc, 0);
+        ASSERT_TRUE (parsed.valid) << c.name;
+
+        if (c.usable)
+        {
+            EXPECT_TRUE (parsed.dirty) << c.name;
+            EXPECT_FLOAT_EQ (parsed.baseline[0], c.list.startsWith ("-2") ? 0.0f : 0.25f) << c.name;
+            EXPECT_FLOAT_EQ (parsed.baseline[1], c.list.startsWith ("-2") ? 1.0f : 0.25f) << c.name;
+        }
+        else
+        {
+            // Recomputed from the snapshot itself: unedited whatever the attribute said.
+            EXPECT_FALSE (parsed.dirty) << c.name;
+            EXPECT_EQ (parsed.dirtyMask, 0) << c.name;
+            auto* drive = proc().parameters.getParameter ("korvaDrive");
+            EXPECT_FLOAT_EQ (parsed.baseline[2], drive->convertTo0to1 (2.0f)) << c.name;
+        }
+    }
+}
+
+TEST_F (HostStateFixture, BypassIsRestoredAfterTheSlotOnlyWhenStored)
+{
+    const auto blob = snapshotOf (slotAValues);
+
+    const struct { const char* name; const char* attribute; float before; float after; } cases[] {
+        { "absent keeps it on", nullptr, 1.0f, 1.0f },
+        { "absent keeps it off", nullptr, 0.0f, 0.0f },
+        { "1 turns it on", "1", 0.0f, 1.0f },
+        { "0 turns it off", "0", 1.0f, 0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto doc = stateDocument (blob, blob);
+        if (c.attribute != nullptr)
+            doc.setAttribute ("globalBypassOn", c.attribute);
+
+        setPlain (proc(), "bypassOn", c.before);
+        restoreState (proc(), toBinary (doc));
+        EXPECT_FLOAT_EQ (plainOf (proc(), "bypassOn"), c.after) << c.name;
+    }
+}
+
+TEST_F (HostStateFixture, ShortcutSwitchFollowsTheStateOnlyUntilTheEditorSetIt)
+{
+    const auto blob = snapshotOf (slotAValues);
+
+    const struct { int field; const char* attribute; int expected; } cases[] {
+        { 1, "0", 0 },   { 0, "1", 1 },  { 0, nullptr, 1 }, { 1, " -7x", 1 }, { 1, "abc", 0 },
+        { 1, "00", 0 },  { 1, "99999999999999999999", 1 },
+        { 3, "0", 3 },   { 2, "1", 2 },  { 2, nullptr, 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto doc = stateDocument (blob, blob);
+        if (c.attribute != nullptr)
+            doc.setAttribute ("uiShortcutsEnabled", c.attribute);
+
+        proc().uiShortcutsEnabled.store (c.field);
+        restoreState (proc(), toBinary (doc));
+        EXPECT_EQ (proc().uiShortcutsEnabled.load(), c.expected)
+            << "field " << c.field << ", attribute " << (c.attribute != nullptr ? c.attribute : "(absent)");
+    }
+}
+
+TEST_F (HostStateFixture, RestoreTellsAnOpenEditor)
+{
+    const auto state = toBinary (stateDocument (snapshotOf (slotAValues), snapshotOf (slotBValues)));
+    ChangeCounter changes (proc());
+    restoreState (proc(), state);
+    EXPECT_TRUE (korva::test::pumpMessagesUntil ([&] { return changes.count > 0; }));
+}
+
+TEST_F (HostStateFixture, PresetIdsAreTrimmedOrFallBack)
+{
+    const auto blob = snapshotOf (slotAValues);
+    auto doc = stateDocument (blob, blob);
+    doc.setAttribute ("slotPresetA", "   ");
+    doc.setAttribute ("slotPresetB", "  User/Spaced  ");
+
+    restoreState (proc(), toBinary (doc));
+    EXPECT_EQ (proc().getSlotPresetName (0), "Factory/Default");
+    EXPECT_EQ (proc().getSlotPresetName (1), "User/Spaced");
+
+    doc.removeAttribute ("slotPresetA");
+    restoreState (proc(), toBinary (doc));
+    EXPECT_EQ (proc().getSlotPresetName (0), "Factory/Default");
+}
+
+TEST_F (HostStateFixture, OlderFilterEncodingInAStoredSlotIsMigrated)
+{
+    const juce::String legacy = R"(<KORVAParamsV1><PARAM id="hpfHz" value="10"/><PARAM id="lpfHz" value="20000"/><PARAM id="bypassOn" value="1"/></KORVAParamsV1>)";
+    const auto doc = stateDocument (frameText (legacy), frameText (legacy));
+
+    setPlain (proc(), "hpfHz", 300.0f);
+    setPlain (proc(), "lpfHz", 5000.0f);
+    setPlain (proc(), "bypassOn", 0.0f);
+    restoreState (proc(), toBinary (doc));
+
+    EXPECT_FLOAT_EQ (plainOf (proc(), "hpfHz"), 0.0f);
+    EXPECT_FLOAT_EQ (plainOf (proc(), "lpfHz"), 20001.0f);
+    EXPECT_FLOAT_EQ (plainOf (proc(), "bypassOn"), 0.0f); // a slot never carries the bypass
+
+    juce::MemoryBlock storedB;
+    {
+        const juce::SpinLock::ScopedLockType lock (proc().slotBlobsLock);
+        storedB = proc().storedBlobB;
+    }
+    const auto xml = fromBinary (storedB);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("filterOffSentinelsVersion"), "1");
+    EXPECT_DOUBLE_EQ (paramValueIn (*xml, "hpfHz"), 0.0);
+    EXPECT_TRUE (std::isnan (paramValueIn (*xml, "bypassOn")));
+    EXPECT_EQ (xml->getNumChildElements(), 15); // normalised: completed by the sanitiser
+}

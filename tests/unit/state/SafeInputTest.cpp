@@ -1,0 +1,180 @@
+// Outside input that reaches JUCE's readers: the XML nesting guard, the safe binary XML
+// and text parsers, and the checked base-64 decoder.
+
+#include "AllocationProbe.h"
+#include "StateTestSupport.h"
+
+using namespace korva::statetest;
+namespace state = korva::state;
+
+namespace
+{
+
+juce::String nested (int depth, const juce::String& tag = "a")
+{
+    juce::String open, close;
+    for (int i = 0; i < depth; ++i)
+    {
+        open << "<" << tag << ">";
+        close << "</" << tag << ">";
+    }
+    return open + close;
+}
+
+/** Deep enough to overflow any thread's stack if it ever reached JUCE's recursive parser. */
+juce::String veryDeep()
+{
+    juce::MemoryOutputStream out;
+    for (int i = 0; i < 1000000; ++i)
+        out << "<a>";
+    return out.toString();
+}
+
+} // namespace
+
+TEST (XmlNestingGuard, MeasuresDepthAsTheParserReadsIt)
+{
+    const struct { const char* name; juce::String text; int maxDepth; bool ok; } cases[] {
+        { "single element", "<a/>", 16, true },
+        { "header and two levels", R"(<?xml version="1.0" encoding="UTF-8"?> <r x="1"><p id="a" value="1"/></r>)", 16, true },
+        { "16 levels", nested (16), 16, true },
+        { "17 levels", nested (17), 16, false },
+        { "self-closing child past the limit", "<a><b/></a>", 1, false },
+        { "tags inside a comment", "<r><!-- <a><a><a> --></r>", 1, true },
+        { "tags inside CDATA", "<r><![CDATA[<a><a><a>]]></r>", 1, true },
+        { "close tags inside an attribute", R"(<r v="</r><a><b>"><c/></r>)", 2, true },
+        { "comment between attributes", R"(<r <!-- > --> v="1"><c/></r>)", 2, true },
+        { "processing instruction in content", "<r><?pi <a><a> ?><c/></r>", 2, true },
+        { "known entities", R"(<r v="&lt;&amp;&#60;&#x3C;">&gt;&quot;&apos;</r>)", 1, true },
+        { "text after the root is never read", "<a/> trailing <<< &junk", 1, true },
+        { "doctype", "<!DOCTYPE r [<!ENTITY e \"<a><a>\">]><r>&e;</r>", 16, false },
+        { "unknown entity", R"(<r v="&e">;</r>)", 16, false },
+        { "long numeric entity", "<r>&#12345678;</r>", 16, false },
+        { "gap after <", "< a/>", 16, false },
+        { "unterminated comment", "<r><!-- </r>", 16, false },
+        { "unterminated attribute", R"(<r v="1></r>)", 16, false },
+        { "attribute without quotes", "<r v=1></r>", 16, false },
+        { "stray close tag", "</r>", 16, false },
+        { "unclosed root", "<r><a></a>", 16, false },
+        { "empty text", "", 16, true },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (state::isXmlNestingWithinLimit (c.text, c.maxDepth), c.ok) << c.name;
+}
+
+TEST (XmlNestingGuard, DecodesBytesLikeTheParser)
+{
+    // 0xC0 0xBC is an overlong form of '<' that JUCE's UTF-8 reader decodes as '<'.
+    const char bytes[] = "<r>\xC0\xBC" "a>\xC0\xBC/a></r>";
+    const auto numBytes = sizeof (bytes) - 1;
+
+    const auto parsed = juce::parseXML (juce::String::fromUTF8 (bytes, (int) numBytes));
+    ASSERT_NE (parsed, nullptr);
+    ASSERT_NE (parsed->getFirstChildElement(), nullptr);
+    EXPECT_EQ (parsed->getFirstChildElement()->getTagName(), "a");
+
+    EXPECT_FALSE (state::isXmlNestingWithinLimit (bytes, numBytes, 1));
+    EXPECT_TRUE (state::isXmlNestingWithinLimit (bytes, numBytes, 2));
+}
+
+TEST (XmlNestingGuard, DeepDocumentsAreRefusedWithoutRecursing)
+{
+    const auto deep = veryDeep();
+    EXPECT_EQ (state::parseXmlTextSafely (deep), nullptr);
+
+    const auto framed = frameText (deep);
+    EXPECT_EQ (state::readBinaryXmlSafely (framed.getData(), framed.getSize()), nullptr);
+
+    const auto fine = state::parseXmlTextSafely (R"(<KORVAParamsV1><PARAM id="korvaDrive" value="3"/></KORVAParamsV1>)");
+    ASSERT_NE (fine, nullptr);
+    EXPECT_EQ (fine->getNumChildElements(), 1);
+}
+
+TEST (SafeBinaryXml, FramingChecksMatchTheFramework)
+{
+    const auto good = frameText ("<r/>");
+
+    auto truncatedLength = good; // n larger than the block: the text is cut to the block
+    static_cast<juce::uint32*> (truncatedLength.getData())[1] = 1000;
+
+    auto negativeLength = good;
+    static_cast<juce::uint32*> (negativeLength.getData())[1] = 0xffffffffu;
+
+    auto zeroLength = good;
+    static_cast<juce::uint32*> (zeroLength.getData())[1] = 0;
+
+    auto badMagic = good;
+    static_cast<char*> (badMagic.getData())[3] = 0;
+
+    const struct { const char* name; juce::MemoryBlock block; bool parses; } cases[] {
+        { "good", good, true },
+        { "length past the end", truncatedLength, true },
+        { "length above 2^31", negativeLength, false },
+        { "zero length", zeroLength, false },
+        { "bad magic", badMagic, false },
+        { "header only", juce::MemoryBlock (good.getData(), 8), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto ours = state::readBinaryXmlSafely (c.block.getData(), c.block.getSize());
+        const auto juces = juce::AudioProcessor::getXmlFromBinary (c.block.getData(), (int) c.block.getSize());
+        EXPECT_EQ (ours != nullptr, c.parses) << c.name;
+        EXPECT_EQ (ours != nullptr, juces != nullptr) << c.name;
+    }
+
+    EXPECT_EQ (state::readBinaryXmlSafely (nullptr, 100), nullptr);
+}
+
+TEST (SafeBase64, ChecksTheDeclaredSizeBeforeDecoding)
+{
+    const juce::MemoryBlock payload ("\x01\x02\x03\x04\xff", 5);
+    const auto encoded = payload.toBase64Encoding();
+    const auto maxBytes = (size_t) KorvaAudioProcessor::maxSlotBlobBytes;
+
+    const struct { const char* name; juce::String text; bool ok; } cases[] {
+        { "valid", encoded, true },
+        { "negative count", "-1.A", false },
+        { "count of 2 GiB", "2147483647.A", false },
+        { "count past 32 bits", "99999999999.A", false },
+        { "zero count", "0.", false },
+        { "too short for the count", "5.AB", false },
+        { "one past 1 MiB", "1048577." + juce::String::repeatedString ("A", 1398103), false },
+        { "1 MiB with too few characters", "1048576.AAAA", false },
+        { "sign before the count", "+" + encoded, false },
+        { "no dot", "5", false },
+        { "no count", ".AAAA", false },
+        { "blank in the count", "5 ." + encoded.fromFirstOccurrenceOf (".", false, false), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::MemoryBlock out;
+        const LargestAllocationScope probe;
+        bool ok = false;
+        EXPECT_NO_THROW (ok = state::decodeBase64Safely (c.text, out, maxBytes)) << c.name;
+        EXPECT_EQ (ok, c.ok) << c.name;
+
+        if (LargestAllocationScope::isAvailable())
+        {
+            EXPECT_LT (probe.largest(), (size_t) 64 * 1024) << c.name;
+        }
+    }
+
+    juce::MemoryBlock decoded;
+    ASSERT_TRUE (state::decodeBase64Safely (encoded, decoded, maxBytes));
+    EXPECT_EQ (decoded, payload);
+}
+
+TEST (SafeBase64, AllocationProbeSeesLargeRequests)
+{
+    // Shows that the probe would catch the unchecked decoder's allocation.
+    if (! LargestAllocationScope::isAvailable())
+        GTEST_SKIP() << "the sanitizer's allocator is in charge";
+
+    juce::MemoryBlock out;
+    const LargestAllocationScope probe;
+    out.fromBase64Encoding ("4000000.A");
+    EXPECT_GE (probe.largest(), (size_t) 4000000);
+}

@@ -1,0 +1,359 @@
+// The A/B slots: switching, copying, stored snapshots, baselines and the edited flags
+// at display precision.
+
+#include "StateTestSupport.h"
+#include "state/PresetManager.h"
+
+using namespace korva::statetest;
+namespace state = korva::state;
+
+namespace
+{
+
+juce::MemoryBlock storedBlob (KorvaAudioProcessor& p, int slot)
+{
+    const juce::SpinLock::ScopedLockType lock (p.slotBlobsLock);
+    return slot > 0 ? p.storedBlobB : p.storedBlobA;
+}
+
+float normalisedOf (KorvaAudioProcessor& p, const juce::String& id, float plain)
+{
+    return p.parameters.getParameter (id)->convertTo0to1 (plain);
+}
+
+using SlotFixture = ProcessorFixture;
+
+} // namespace
+
+TEST (DisplayPrecision, QuantiseForDisplay)
+{
+    const struct { const char* id; double x; double expected; } cases[] {
+        { "korvaDrive", 5.004, 5.0 }, { "korvaDrive", 5.006, 5.01 }, { "inputGain", -3.456, -3.46 },
+        { "hpfHz", 9.4, -1.0 }, { "hpfHz", 9.5, 10.0 }, { "hpfHz", 120.5, 120.0 }, { "hpfHz", 121.5, 122.0 },
+        { "lpfHz", 20000.4, 20000.0 }, { "lpfHz", 20000.5, -1.0 }, { "lpfHz", 20001.0, -1.0 },
+        { "globalMix", 99.5, 100.0 }, { "globalMix", 98.5, 98.0 }, { "korvaMode", 0.6, 1.0 },
+        { "limiterButton", 1.4, 1.0 }, { "channelMode", 0.5, 0.0 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ (state::quantiseForDisplay (c.id, c.x), c.expected) << c.id << " " << c.x;
+}
+
+TEST_F (SlotFixture, EquivalenceComparesWhatTheEditorShows)
+{
+    const struct { const char* id; float a; float b; bool equal; } normalisedCases[] {
+        { "hpfHz", 0.0f, 0.019f, true },   // both off
+        { "lpfHz", 0.99f, 1.0f, true },    // both off
+        { "lpfHz", 0.98f, 0.99f, false },  // 20000 Hz against off
+        { "korvaFuzz", 0.5f, 0.5000005f, true },
+        { "korvaFuzz", 0.5f, 0.50001f, false },
+    };
+
+    for (const auto& c : normalisedCases)
+        EXPECT_EQ (state::parameterValuesEquivalent (proc().parameters, c.id, c.a, c.b), c.equal) << c.id;
+
+    const struct { const char* id; float a; float b; bool equal; } plainCases[] {
+        { "korvaDrive", 5.0f, 5.004f, true }, { "korvaDrive", 5.0f, 5.01f, false },
+        { "hpfHz", 120.0f, 121.0f, false }, { "lpfHz", 5000.0f, 5000.0f, true },
+        { "globalMix", 50.2f, 49.9f, true }, { "globalMix", 50.2f, 51.0f, false },
+    };
+
+    for (const auto& c : plainCases)
+        EXPECT_EQ (state::parameterValuesEquivalent (proc().parameters, c.id, normalisedOf (proc(), c.id, c.a),
+                                                     normalisedOf (proc(), c.id, c.b)),
+                   c.equal)
+            << c.id << " " << c.a << " / " << c.b;
+}
+
+TEST_F (SlotFixture, EditedFlagFollowsDisplayPrecision)
+{
+    setPlain (proc(), "korvaDrive", 5.0f);
+    proc().captureSlotBaseline (0);
+
+    // Drive moves in 0.01 steps; the continuous input gain also lands between them.
+    const struct { const char* id; float value; bool edited; int mask; } steps[] {
+        { "korvaDrive", 5.004f, false, 0 }, { "korvaDrive", 5.01f, true, 1 << 2 }, { "korvaDrive", 5.0f, false, 0 },
+        { "inputGain", 0.004f, false, 0 },  { "inputGain", 0.006f, true, 1 << 0 },  { "inputGain", -0.004f, false, 0 },
+    };
+
+    for (const auto& step : steps)
+    {
+        setPlain (proc(), step.id, step.value);
+        EXPECT_EQ (proc().slotDirtyA.load(), step.edited) << "immediately, " << step.id << " " << step.value;
+        settle();
+        EXPECT_EQ (proc().slotDirtyA.load(), step.edited) << "after the recompute, " << step.id << " " << step.value;
+        EXPECT_EQ (proc().slotDirtyMaskA.load(), step.mask) << step.id << " " << step.value;
+    }
+}
+
+TEST_F (SlotFixture, CutFiltersAreUneditedAnywhereInTheirOffRange)
+{
+    auto* hpf = proc().parameters.getParameter ("hpfHz");
+    auto* lpf = proc().parameters.getParameter ("lpfHz");
+    hpf->setValueNotifyingHost (0.0f);
+    lpf->setValueNotifyingHost (1.0f);
+    proc().captureSlotBaseline (0);
+
+    hpf->setValueNotifyingHost (0.015f);
+    lpf->setValueNotifyingHost (0.985f);
+    settle();
+    EXPECT_FALSE (proc().slotDirtyA.load());
+
+    setPlain (proc(), "hpfHz", 120.0f);
+    proc().captureSlotBaseline (0);
+    setPlain (proc(), "hpfHz", 121.0f);
+    settle();
+    EXPECT_TRUE (proc().slotDirtyA.load());
+}
+
+TEST_F (SlotFixture, UntrackedChangesAndLoadsNeverMarkEdited)
+{
+    proc().captureSlotBaseline (0);
+    settle();
+
+    proc().parameterChanged ("bypassOn", 1.0f);
+    EXPECT_FALSE (proc().slotDirtyA.load());
+    EXPECT_TRUE (proc().dirtyRecomputeRequested.load());
+    EXPECT_TRUE (proc().rtAsync.isPending());
+    settle();
+
+    // While a state is being replaced the change is only deferred; the recompute that
+    // follows sees the real values.
+    proc().stateLoading.fetch_add (1);
+    setPlain (proc(), "korvaTone", 9.0f);
+    EXPECT_FALSE (proc().slotDirtyA.load());
+    proc().stateLoading.fetch_sub (1);
+    settle();
+    EXPECT_TRUE (proc().slotDirtyA.load());
+}
+
+TEST (CaptureGuard, ZeroMeansNoCaptureAtAnyUptime)
+{
+    const juce::uint32 late = 0x80000010u; // past 2^31 ms, about 24.9 days of uptime
+
+    const struct { juce::uint32 guard; juce::uint32 now; bool active; } cases[] {
+        { 0, 1000, false }, { 0, late, false }, { 1200, 1000, true }, { 1000, 1000, false },
+        { 900, 1000, false }, { late + 200, late, true }, { 100, 0xfffffff0u, true }, // across the wrap
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (state::isCaptureGuardActive (c.guard, c.now), c.active) << c.guard << " at " << c.now;
+}
+
+TEST_F (SlotFixture, SwitchingToTheActiveSlotDoesNothing)
+{
+    proc().prepareToPlay (48000.0, 256);
+    settle();
+    ChangeCounter changes (proc());
+    const auto blobB = storedBlob (proc(), 1);
+
+    proc().switchToSlotA();
+    settle();
+    EXPECT_EQ (changes.count, 0);
+    EXPECT_TRUE (proc().isStateA.load());
+    EXPECT_EQ (storedBlob (proc(), 1), blobB);
+}
+
+TEST_F (SlotFixture, SwitchingKeepsEachSlotsValuesAndTheBypass)
+{
+    proc().prepareToPlay (48000.0, 256);
+    setPlain (proc(), "korvaDrive", 2.0f);
+    setPlain (proc(), "bypassOn", 1.0f);
+
+    proc().switchToSlotB();
+    EXPECT_FALSE (proc().isStateA.load());
+    EXPECT_FLOAT_EQ (plainOf (proc(), "korvaDrive"), 5.0f); // B was seeded at prepare time
+    EXPECT_FLOAT_EQ (plainOf (proc(), "bypassOn"), 1.0f);
+
+    setPlain (proc(), "korvaDrive", 8.0f);
+    setPlain (proc(), "bypassOn", 0.0f);
+    proc().switchToSlotA();
+    EXPECT_FLOAT_EQ (plainOf (proc(), "korvaDrive"), 2.0f);
+    EXPECT_FLOAT_EQ (plainOf (proc(), "bypassOn"), 0.0f);
+
+    const auto xmlB = fromBinary (storedBlob (proc(), 1));
+    ASSERT_NE (xmlB, nullptr);
+    EXPECT_DOUBLE_EQ (paramValueIn (*xmlB, "korvaDrive"), 8.0);
+}
+
+TEST_F (SlotFixture, PreparedInstanceStartsWithEqualSlots)
+{
+    setPlain (proc(), "korvaLevel", 3.0f);
+    proc().prepareToPlay (48000.0, 256);
+    EXPECT_TRUE (proc().slotsInitialised);
+    EXPECT_FALSE (storedBlob (proc(), 0).isEmpty());
+    EXPECT_EQ (storedBlob (proc(), 0), storedBlob (proc(), 1));
+
+    proc().switchToSlotB();
+    EXPECT_FALSE (proc().isStateA.load());
+    EXPECT_FLOAT_EQ (plainOf (proc(), "korvaLevel"), 3.0f);
+    EXPECT_TRUE (proc().slotHasBaselineB.load());
+    EXPECT_FALSE (proc().slotDirtyB.load());
+}
+
+TEST_F (SlotFixture, SwitchBeforeTheFirstPrepareReallySwitches)
+{
+    ASSERT_FALSE (proc().slotsInitialised);
+    setPlain (proc(), "korvaLevel", -4.0f);
+
+    proc().switchToSlotB();
+    EXPECT_FALSE (proc().isStateA.load());
+    EXPECT_FLOAT_EQ (plainOf (proc(), "korvaLevel"), -4.0f);
+    EXPECT_TRUE (proc().slotHasBaselineB.load());
+
+    setPlain (proc(), "korvaLevel", 6.0f);
+    proc().switchToSlotA();
+    EXPECT_TRUE (proc().isStateA.load());
+    EXPECT_FLOAT_EQ (plainOf (proc(), "korvaLevel"), -4.0f);
+
+    // The first prepare then leaves the slots it finds filled alone.
+    proc().prepareToPlay (48000.0, 256);
+    const auto xmlB = fromBinary (storedBlob (proc(), 1));
+    ASSERT_NE (xmlB, nullptr);
+    EXPECT_DOUBLE_EQ (paramValueIn (*xmlB, "korvaLevel"), 6.0);
+}
+
+TEST_F (SlotFixture, CopySlot)
+{
+    proc().prepareToPlay (48000.0, 256);
+    setPlain (proc(), "korvaDrive", 3.0f);
+    proc().setSlotPresetName (0, "User/Source");
+    proc().captureSlotBaseline (0);
+    setPlain (proc(), "korvaTone", 1.0f); // edited after its baseline
+    settle();
+
+    const auto liveBefore = saveState (proc());
+    const auto storedBBefore = storedBlob (proc(), 1);
+
+    EXPECT_TRUE (proc().copySlot (0, 0));
+    EXPECT_TRUE (proc().copySlot (1, 5)); // any value above 0 is B
+    EXPECT_EQ (storedBlob (proc(), 1), storedBBefore);
+
+    ASSERT_TRUE (proc().copySlot (0, 1));
+    EXPECT_EQ (proc().getSlotPresetName (1), "User/Source");
+    EXPECT_TRUE (proc().slotDirtyB.load());
+    EXPECT_TRUE (proc().slotHasBaselineB.load());
+    for (size_t i = 0; i < 15; ++i)
+        EXPECT_EQ (proc().slotBaselineB[i].load(), proc().slotBaselineA[i].load()) << i;
+
+    const auto xmlB = fromBinary (storedBlob (proc(), 1));
+    ASSERT_NE (xmlB, nullptr);
+    EXPECT_DOUBLE_EQ (paramValueIn (*xmlB, "korvaDrive"), 3.0);
+    EXPECT_DOUBLE_EQ (paramValueIn (*xmlB, "korvaTone"), 1.0);
+    EXPECT_TRUE (proc().isStateA.load());
+    EXPECT_FLOAT_EQ (plainOf (proc(), "korvaTone"), 1.0f);
+
+    // Copying onto the active slot applies the copy to the live parameters.
+    setPlain (proc(), "korvaTone", 6.0f);
+    juce::MemoryBlock fromB;
+    ASSERT_TRUE (proc().getSlotBlob (1, fromB));
+    ASSERT_TRUE (proc().copySlot (1, 0));
+    EXPECT_FLOAT_EQ (plainOf (proc(), "korvaTone"), 1.0f);
+
+    // A slot that was never filled cannot be copied from.
+    KorvaAudioProcessor fresh;
+    EXPECT_FALSE (fresh.copySlot (1, 0));
+    (void) liveBefore;
+}
+
+TEST_F (SlotFixture, SetSlotBlobRefusesWhatIsNotASnapshot)
+{
+    proc().prepareToPlay (48000.0, 256);
+    const auto before = storedBlob (proc(), 1);
+
+    auto oversized = snapshotOf ({ { "korvaDrive", 1.0f } });
+    oversized.setSize (KorvaAudioProcessor::maxSlotBlobBytes + 1, true);
+
+    const struct { const char* name; juce::MemoryBlock blob; } cases[] {
+        { "1 MiB + 1", oversized },
+        { "empty", juce::MemoryBlock() },
+        { "host state", saveState (proc()) },
+        { "lower-case root", frameText ("<korvaparamsv1/>") },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_FALSE (proc().setSlotBlob (1, c.blob)) << c.name;
+        EXPECT_EQ (storedBlob (proc(), 1), before) << c.name;
+    }
+
+    // A good one is stored stripped, and applied when it is for the active slot.
+    const auto withBypass = frameText (R"(<KORVAParamsV1 presetName="x"><PARAM id="korvaDrive" value="9"/><PARAM id="bypassOn" value="1"/></KORVAParamsV1>)");
+    ASSERT_TRUE (proc().setSlotBlob (1, withBypass));
+    const auto stored = fromBinary (storedBlob (proc(), 1));
+    ASSERT_NE (stored, nullptr);
+    EXPECT_FALSE (stored->hasAttribute ("presetName"));
+    EXPECT_TRUE (std::isnan (paramValueIn (*stored, "bypassOn")));
+    EXPECT_FLOAT_EQ (plainOf (proc(), "korvaDrive"), 5.0f);
+
+    ASSERT_TRUE (proc().setSlotBlob (0, withBypass));
+    EXPECT_FLOAT_EQ (plainOf (proc(), "korvaDrive"), 9.0f);
+    EXPECT_FLOAT_EQ (plainOf (proc(), "bypassOn"), 0.0f);
+}
+
+TEST_F (SlotFixture, GetSlotBlobReadsTheLiveStateForTheActiveSlot)
+{
+    KorvaAudioProcessor fresh;
+    juce::MemoryBlock out;
+    EXPECT_FALSE (fresh.getSlotBlob (1, out)); // never filled
+
+    setPlain (proc(), "korvaBite", 1.5f);
+    ASSERT_TRUE (proc().getSlotBlob (0, out));
+    const auto xml = fromBinary (out);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_DOUBLE_EQ (paramValueIn (*xml, "korvaBite"), 1.5);
+}
+
+TEST_F (SlotFixture, MetadataAndPresetLoadCallback)
+{
+    proc().setSlotMetadata (1, "  User/Meta  ", true, true, { 2.0f, -1.0f, 0.5f });
+    EXPECT_EQ (proc().getSlotPresetName (1), "User/Meta");
+    EXPECT_TRUE (proc().slotDirtyB.load());
+    EXPECT_FLOAT_EQ (proc().slotBaselineB[0].load(), 1.0f);
+    EXPECT_FLOAT_EQ (proc().slotBaselineB[1].load(), 0.0f);
+    EXPECT_FLOAT_EQ (proc().slotBaselineB[2].load(), 0.5f);
+    EXPECT_FLOAT_EQ (proc().slotBaselineB[14].load(), 0.0f);
+
+    proc().setSlotMetadata (1, "", true, false, {});
+    EXPECT_EQ (proc().getSlotPresetName (1), "Factory/Default");
+    EXPECT_FALSE (proc().slotDirtyB.load()); // no baseline, never edited
+
+    // The preset load callback names the active slot and takes its baseline.
+    setPlain (proc(), "korvaDrive", 7.0f);
+    proc().presetManager->onLoad ("User/Loaded");
+    EXPECT_EQ (proc().getSlotPresetName (0), "User/Loaded");
+    EXPECT_EQ (proc().getSlotPresetName (1), "Factory/Default");
+    EXPECT_TRUE (proc().slotHasBaselineA.load());
+    EXPECT_FALSE (proc().slotDirtyA.load());
+    EXPECT_FLOAT_EQ (proc().slotBaselineA[2].load(), normalisedOf (proc(), "korvaDrive", 7.0f));
+    EXPECT_EQ (proc().captureGuardUntilMs.load(), 0u);
+}
+
+TEST_F (SlotFixture, EditsSendOneChangeMessagePerTick)
+{
+    proc().captureSlotBaseline (0);
+    settle();
+
+    ChangeCounter changes (proc());
+    setPlain (proc(), "korvaLevel", 2.0f);
+    setPlain (proc(), "korvaLevel", 3.0f);
+    EXPECT_EQ (changes.count, 0); // only the poller's tick sends it
+    EXPECT_TRUE (korva::test::pumpMessagesUntil ([&] { return changes.count > 0; }));
+    settle();
+    EXPECT_EQ (changes.count, 1);
+}
+
+TEST (SlotHelpers, ResetParamValuesToDefaults)
+{
+    KorvaAudioProcessor p;
+    auto tree = juce::ValueTree::fromXml (*juce::parseXML (R"(<KORVAParamsV1>
+        <PARAM id="korvaDrive" value="9"/><PARAM id="korvaFuzz" value="9"/><NOTE id="korvaTone" value="1"/>
+        <GROUP><PARAM id="lpfHz" value="300"/></GROUP></KORVAParamsV1>)"));
+
+    state::resetParamValuesToDefaults (tree, p.parameters);
+
+    EXPECT_DOUBLE_EQ ((double) tree.getChild (0).getProperty ("value"), 5.0);
+    EXPECT_EQ (tree.getChild (1).getProperty ("value").toString(), "9");
+    EXPECT_EQ (tree.getChild (2).getProperty ("value").toString(), "1");
+    EXPECT_DOUBLE_EQ ((double) tree.getChild (3).getChild (0).getProperty ("value"), 20001.0);
+}
