@@ -132,11 +132,11 @@ void KorvaAudioProcessor::SignalChainState::preparePedalFilters (KorvaAudioProce
 void KorvaAudioProcessor::SignalChainState::prepareCutFilters (KorvaAudioProcessor& p,
                                                                const juce::dsp::ProcessSpec& spec, float fs)
 {
-    using Type = juce::dsp::StateVariableTPTFilterType;
+    using Type = StateVariableFilter::Type;
 
     for (auto* filter : { &p.preHighPass, &p.preLowPass, &p.postHighPass, &p.postLowPass })
     {
-        filter->prepare (spec);
+        filter->prepare (spec.sampleRate);
         filter->setResonance (cutFilterResonance);
     }
 

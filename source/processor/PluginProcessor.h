@@ -6,6 +6,7 @@
 #include "rt/MessageThreadPoller.h"
 #include "processor/ParameterLayout.h"
 #include "processor/LinearSmoother.h"
+#include "processor/SignalChainDsp.h"
 
 #include <array>
 #include <atomic>
@@ -155,7 +156,7 @@ public:
     };
 
     FilterPair inputHighPassPair, midPeakPair, fixedLowPassPair, toneLowPassPair, bitePeakPair;
-    juce::dsp::StateVariableTPTFilter<float> preHighPass, preLowPass, postHighPass, postLowPass;
+    korva::chain::StateVariableFilter preHighPass, preLowPass, postHighPass, postLowPass;
 
     korva::LinearSmoother inputGainSmooth, outputGainSmooth, levelGainSmooth, driveGainSmooth,
         driveCompSmooth, biteAmountSmooth, padeGainSmooth, padeMakeupSmooth, padeBlendSmooth,
@@ -163,7 +164,7 @@ public:
         hpfOnSmooth, lpfOnSmooth, polaritySmooth, phaseDelaySmooth, limiterAmountSmooth,
         limiterReleaseSmooth, channelModeSmooth;
 
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> phaseDelayLine { 8192 + 8 };
+    korva::chain::PhaseDelayLine phaseDelayLine { 8192 + 8 };
     int maxPhaseDelaySamples = 0;
 
     float limiterGainLeft = 1.0f, limiterGainRight = 1.0f, limiterGainLinked = 1.0f;

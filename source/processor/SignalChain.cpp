@@ -1,7 +1,10 @@
-// prepareToPlay and processBlock: the per-block control and the per-sample drive chain.
+// prepareToPlay and processBlock: the per-block control and the drive chain, run stage by
+// stage over short chunks of the block.
 
 #include "processor/SignalChainState.h"
 #include "processor/OutputLimiter.h"
+
+#include <cstdint>
 
 namespace
 {
@@ -59,90 +62,193 @@ const SmootherBinding smootherBindings[] {
 
 constexpr size_t numSmoothers = std::size (smootherBindings);
 
-/** A biquad's normalised coefficients, read once per block. */
-struct Biquad
-{
-    float b0, b1, b2, a1, a2;
+//==============================================================================
+// The two channels of a sample travel together in one SIMD register, lanes 0 (left) and
+// 1 (right), so every filter's two independent recurrences run side by side; lanes 2 and
+// 3 carry zeros. Vector arithmetic rounds each lane exactly as the scalar float
+// operation would, and every expression below keeps the operand order of the scalar
+// chain it replaces, so the result is the same to the bit.
+using Frame = float __attribute__ ((vector_size (16)));
+using FrameMask = std::int32_t __attribute__ ((vector_size (16)));
 
-    static Biquad of (const KorvaAudioProcessor::FilterPair& pair)
+inline Frame broadcast (float value) noexcept { return Frame { value, value, value, value }; }
+inline Frame pack (float left, float right) noexcept { return Frame { left, right, 0.0f, 0.0f }; }
+
+inline Frame select (FrameMask mask, Frame ifTrue, Frame ifFalse) noexcept
+{
+    return (Frame) (((FrameMask) ifTrue & mask) | ((FrameMask) ifFalse & ~mask));
+}
+
+/** std::clamp lane by lane, NaN and signed zeros included: min (max (v, lo), hi). */
+inline Frame clampFrame (Frame v, Frame lo, Frame hi) noexcept
+{
+    v = select (v < lo, lo, v);
+    return select (hi < v, hi, v);
+}
+
+/** One pedal biquad for both channels: transposed direct form II, in the order of
+    juce::dsp::IIR::Filter. */
+struct StereoBiquad
+{
+    Frame b0, b1, b2, a1, a2;
+    Frame z0, z1;
+
+    explicit StereoBiquad (const KorvaAudioProcessor::FilterPair& pair) noexcept
     {
         const auto* c = pair.coefficients->getRawCoefficients();
-        return { c[0], c[1], c[2], c[3], c[4] };
+        b0 = broadcast (c[0]);
+        b1 = broadcast (c[1]);
+        b2 = broadcast (c[2]);
+        a1 = broadcast (c[3]);
+        a2 = broadcast (c[4]);
+        z0 = pack (pair.state[0][0], pair.state[1][0]);
+        z1 = pack (pair.state[0][1], pair.state[1][1]);
     }
 
-    /** Transposed direct form II, evaluated in the same order as juce::dsp::IIR::Filter. */
-    float process (std::array<float, 2>& z, float x) const
+    /** A mono block leaves the right channel's state as it was. */
+    void storeTo (KorvaAudioProcessor::FilterPair& pair, bool stereo) const noexcept
     {
-        const float y = b0 * x + z[0];
-        z[0] = b1 * x - a1 * y + z[1];
-        z[1] = b2 * x - a2 * y;
+        pair.state[0] = { z0[0], z1[0] };
+        if (stereo)
+            pair.state[1] = { z0[1], z1[1] };
+    }
+
+    Frame process (Frame x) noexcept
+    {
+        const Frame y = b0 * x + z0;
+        z0 = b1 * x - a1 * y + z1;
+        z1 = b2 * x - a2 * y;
         return y;
     }
 };
 
-/** The five pedal pairs' coefficients and states, held in locals for the block. */
-struct PedalFilters
+/** One cut filter's integrator states for both channels. */
+struct StereoCutFilter
 {
-    Biquad inputHighPass, midPeak, fixedLowPass, toneLowPass, presencePeak;
-    std::array<std::array<std::array<float, 2>, 2>, 5> state;   // [pair][channel][z]
+    Frame s1, s2;
 
-    explicit PedalFilters (KorvaAudioProcessor& p)
-        : inputHighPass (Biquad::of (p.inputHighPassPair)), midPeak (Biquad::of (p.midPeakPair)),
-          fixedLowPass (Biquad::of (p.fixedLowPassPair)), toneLowPass (Biquad::of (p.toneLowPassPair)),
-          presencePeak (Biquad::of (p.bitePeakPair)),
-          state { p.inputHighPassPair.state, p.midPeakPair.state, p.fixedLowPassPair.state,
-                  p.toneLowPassPair.state, p.bitePeakPair.state }
+    explicit StereoCutFilter (const StateVariableFilter& f) noexcept
+        : s1 (pack (f.s1[0], f.s1[1])), s2 (pack (f.s2[0], f.s2[1]))
     {
     }
 
-    void storeTo (KorvaAudioProcessor& p) const
+    void storeTo (StateVariableFilter& f, bool stereo) const noexcept
     {
-        p.inputHighPassPair.state = state[0];
-        p.midPeakPair.state = state[1];
-        p.fixedLowPassPair.state = state[2];
-        p.toneLowPassPair.state = state[3];
-        p.bitePeakPair.state = state[4];
+        f.s1[0] = s1[0];
+        f.s2[0] = s2[0];
+        if (stereo)
+        {
+            f.s1[1] = s1[1];
+            f.s2[1] = s2[1];
+        }
     }
 };
 
-using CutFilter = juce::dsp::StateVariableTPTFilter<float>;
+/** A cut filter's coefficients as the sample loop uses them; g + R2 is summed once
+    here instead of once per sample (the same float addition either way). */
+struct CutCoefficients
+{
+    float g, gPlusR2, h;
+
+    static CutCoefficients of (const StateVariableFilter& f) noexcept
+    {
+        const auto& c = f.coefficients;
+        return { c.g, c.g + c.R2, c.h };
+    }
+};
+
+/** juce::dsp::StateVariableTPTFilter's step; `highPass` picks the output. */
+template <bool highPass>
+inline Frame cutFilterStep (StereoCutFilter& f, const CutCoefficients& c, Frame x) noexcept
+{
+    const Frame g = broadcast (c.g);
+    const Frame yHP = broadcast (c.h) * (x - f.s1 * broadcast (c.gPlusR2) - f.s2);
+    const Frame yBP = yHP * g + f.s1;
+    f.s1 = yHP * g + yBP;
+    const Frame yLP = yBP * g + f.s2;
+    f.s2 = yBP * g + yLP;
+    return highPass ? yHP : yLP;
+}
+
+/** The smoothed values and cut-filter coefficients one sample of the chain sees. */
+struct SampleControls
+{
+    FrameValues values;
+    CutCoefficients highPass, lowPass;
+    int delayWhole;
+    float delayFraction;
+};
+
+/** Samples per pass of the staged loop: each stage runs over a chunk before the next
+    starts, so the stages' long latencies (the tanh above all) overlap across samples. */
+constexpr int chunkLength = 32;
+using ChunkControls = std::array<SampleControls, chunkLength>;
+
+/** Steady path: one set of values for every sample. The stages take it by value, so the
+    compiler sees a private copy and keeps it in registers across the sample loop. */
+struct SteadyControls
+{
+    SampleControls values;
+    const SampleControls& operator[] (int) const noexcept { return values; }
+};
+
+/** Ramping path: each sample's own values. */
+struct RampingControls
+{
+    const ChunkControls& chunk;
+    const SampleControls& operator[] (int i) const noexcept { return chunk[(size_t) i]; }
+};
+
+/** The chain's filter, delay and limiter state, held in locals for the block. */
+struct ChainRegisters
+{
+    StereoCutFilter preHighPass, preLowPass, postHighPass, postLowPass;
+    StereoBiquad inputHighPass, midPeak, fixedLowPass, toneLowPass, presencePeak;
+    LimiterGains limiterGains;
+    std::array<int, 2> delayWrite, delayRead;
+
+    explicit ChainRegisters (const KorvaAudioProcessor& p) noexcept
+        : preHighPass (p.preHighPass), preLowPass (p.preLowPass),
+          postHighPass (p.postHighPass), postLowPass (p.postLowPass),
+          inputHighPass (p.inputHighPassPair), midPeak (p.midPeakPair), fixedLowPass (p.fixedLowPassPair),
+          toneLowPass (p.toneLowPassPair), presencePeak (p.bitePeakPair),
+          limiterGains { p.limiterGainLeft, p.limiterGainRight, p.limiterGainLinked },
+          delayWrite (p.phaseDelayLine.writePos), delayRead (p.phaseDelayLine.readPos)
+    {
+    }
+
+    void storeTo (KorvaAudioProcessor& p, bool stereo) const noexcept
+    {
+        preHighPass.storeTo (p.preHighPass, stereo);
+        preLowPass.storeTo (p.preLowPass, stereo);
+        postHighPass.storeTo (p.postHighPass, stereo);
+        postLowPass.storeTo (p.postLowPass, stereo);
+        inputHighPass.storeTo (p.inputHighPassPair, stereo);
+        midPeak.storeTo (p.midPeakPair, stereo);
+        fixedLowPass.storeTo (p.fixedLowPassPair, stereo);
+        toneLowPass.storeTo (p.toneLowPassPair, stereo);
+        presencePeak.storeTo (p.bitePeakPair, stereo);
+        p.phaseDelayLine.writePos = delayWrite;
+        p.phaseDelayLine.readPos = delayRead;
+    }
+};
 
 /** A high-pass then a low-pass, each faded in by its engagement, the whole faded in by
     the placement weight. */
-inline float cutStage (CutFilter& highPass, CutFilter& lowPass, int channel, float x,
-                       float highPassOn, float lowPassOn, float weight)
+inline Frame cutStage (StereoCutFilter& highPass, StereoCutFilter& lowPass, const SampleControls& c, Frame x,
+                       float weight) noexcept
 {
-    const float h = x + (highPass.processSample (channel, x) - x) * highPassOn;
-    const float l = h + (lowPass.processSample (channel, h) - h) * lowPassOn;
-    return x + (l - x) * weight;
+    const Frame h = x + (cutFilterStep<true> (highPass, c.highPass, x) - x) * broadcast (c.values.highPassOn);
+    const Frame l = h + (cutFilterStep<false> (lowPass, c.lowPass, h) - h) * broadcast (c.values.lowPassOn);
+    return x + (l - x) * broadcast (weight);
 }
 
-/** Input gain to output gain for one sample of one channel: everything up to the limiter. */
-inline float wetSample (KorvaAudioProcessor& p, PedalFilters& f, int channel, float x, const FrameValues& v)
+/** x (27 + x^2) / (27 + 9 x^2) on k x held to +-3, as rationalSoftClip. */
+inline Frame softClip (Frame x, float clipGain) noexcept
 {
-    const float preWeight = 1.0f - v.postWeight;
-    if (preWeight > stageSkipThreshold)
-        x = cutStage (p.preHighPass, p.preLowPass, channel, x, v.highPassOn, v.lowPassOn, preWeight);
-
-    const auto ch = (size_t) channel;
-    float a = f.inputHighPass.process (f.state[0][ch], x);
-    a = preciseTanh (v.driveGain * a);
-    a = f.midPeak.process (f.state[1][ch], a);
-    a = f.fixedLowPass.process (f.state[2][ch], a);
-    const float t = f.toneLowPass.process (f.state[3][ch], a);
-    const float presence = f.presencePeak.process (f.state[4][ch], t);
-    float b = t + (presence - t) * std::clamp (v.biteAmount, 0.0f, 1.0f);
-
-    const float blend = std::clamp (v.blend, 0.0f, 1.0f);
-    if (blend > stageSkipThreshold)
-        b = b + (rationalSoftClip (b, v.clipGain) * v.makeup - b) * blend;
-
-    b = b * v.level * v.driveCompensation * pedalTrim;
-
-    if (v.postWeight > stageSkipThreshold)
-        b = cutStage (p.postHighPass, p.postLowPass, channel, b, v.highPassOn, v.lowPassOn, v.postWeight);
-
-    return b * v.outputGain;
+    const Frame z = clampFrame (broadcast (clipGain) * x, broadcast (-softClipBound), broadcast (softClipBound));
+    const Frame z2 = z * z;
+    return z * (broadcast (27.0f) + z2) / (broadcast (27.0f) + broadcast (9.0f) * z2);
 }
 
 inline float finiteOrZero (float x) { return std::isfinite (x) ? x : 0.0f; }
@@ -150,6 +256,196 @@ inline float finiteOrZero (float x) { return std::isfinite (x) ? x : 0.0f; }
 inline float gainedInput (float dry, float gain)
 {
     return std::clamp (dry * gain, -maxGainedInput, maxGainedInput);
+}
+
+//==============================================================================
+// The stages of one chunk, in chain order. Each keeps, per sample and lane, exactly the
+// operations of the per-sample chain; only the loop nesting differs.
+using FrameBuffer = std::array<Frame, chunkLength>;
+
+/** Non-finite input becomes 0, in the dry signal as well as in the wet path. */
+template <bool stereo, typename Controls>
+void readInput (const float* left, const float* right, Controls c, int n,
+                FrameBuffer& dry, FrameBuffer& wet, float& blockInputPeak) noexcept
+{
+    float inputPeak = blockInputPeak;
+    for (int i = 0; i < n; ++i)
+    {
+        const float gain = c[i].values.inputGain;
+        const float dryLeft = finiteOrZero (left[i]);
+        const float inLeft = gainedInput (dryLeft, gain);
+        inputPeak = std::max (inputPeak, std::abs (inLeft));
+
+        float dryRight = 0.0f, inRight = 0.0f;
+        if constexpr (stereo)
+        {
+            dryRight = finiteOrZero (right[i]);
+            inRight = gainedInput (dryRight, gain);
+            inputPeak = std::max (inputPeak, std::abs (inRight));
+        }
+
+        dry[(size_t) i] = pack (dryLeft, dryRight);
+        wet[(size_t) i] = pack (inLeft, inRight);
+    }
+    blockInputPeak = inputPeak;
+}
+
+/** Below the skip threshold the pre filters do not run and keep their state. */
+template <typename Controls>
+void preCutStage (ChainRegisters& r, Controls c, int n, FrameBuffer& wet) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const auto& s = c[i];
+        const float preWeight = 1.0f - s.values.postWeight;
+        if (preWeight > stageSkipThreshold)
+            wet[(size_t) i] = cutStage (r.preHighPass, r.preLowPass, s, wet[(size_t) i], preWeight);
+    }
+}
+
+/** The pedal's input high-pass and drive gain, then tanh lane by lane: the exp() of one
+    sample does not wait for the last one, so neighbouring samples' calls overlap. */
+template <bool stereo, typename Controls>
+void driveStage (ChainRegisters& r, Controls c, int n, FrameBuffer& wet) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        wet[(size_t) i] = broadcast (c[i].values.driveGain) * r.inputHighPass.process (wet[(size_t) i]);
+
+    for (int i = 0; i < n; ++i)
+    {
+        auto& frame = wet[(size_t) i];
+        frame[0] = preciseTanh (frame[0]);
+        if constexpr (stereo)
+            frame[1] = preciseTanh (frame[1]);
+    }
+}
+
+/** Mid peak, fixed low-pass, tone low-pass and the presence peak blended in by Bite. */
+template <typename Controls>
+void toneStage (ChainRegisters& r, Controls c, int n, FrameBuffer& wet) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        Frame a = r.midPeak.process (wet[(size_t) i]);
+        a = r.fixedLowPass.process (a);
+        const Frame t = r.toneLowPass.process (a);
+        const Frame presence = r.presencePeak.process (t);
+        wet[(size_t) i] = t + (presence - t) * broadcast (std::clamp (c[i].values.biteAmount, 0.0f, 1.0f));
+    }
+}
+
+/** Soft clip, Level and drive compensation with the trim, the post cut filters and the
+    output gain. */
+template <typename Controls>
+void finishWetStage (ChainRegisters& r, Controls c, int n, FrameBuffer& wet) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const auto& s = c[i];
+        const auto& v = s.values;
+        Frame b = wet[(size_t) i];
+
+        const float blend = std::clamp (v.blend, 0.0f, 1.0f);
+        if (blend > stageSkipThreshold)
+            b = b + (softClip (b, v.clipGain) * broadcast (v.makeup) - b) * broadcast (blend);
+
+        b = b * broadcast (v.level) * broadcast (v.driveCompensation) * broadcast (pedalTrim);
+
+        if (v.postWeight > stageSkipThreshold)
+            b = cutStage (r.postHighPass, r.postLowPass, s, b, v.postWeight);
+
+        wet[(size_t) i] = b * broadcast (v.outputGain);
+    }
+}
+
+template <bool stereo, typename Controls>
+void limiterStage (ChainRegisters& r, Controls c, int n, FrameBuffer& wet) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const auto& v = c[i].values;
+        auto& frame = wet[(size_t) i];
+        float left = frame[0];
+
+        if constexpr (stereo)
+        {
+            float right = frame[1];
+            applyOutputLimiter (r.limiterGains, left, right, v.limiterRelease,
+                                std::clamp (v.channelMode, 0.0f, 1.0f), v.limiterAmount);
+            frame[1] = right;
+        }
+        else
+        {
+            applyOutputLimiter (r.limiterGains, left, v.limiterRelease, v.limiterAmount);
+        }
+
+        frame[0] = left;
+    }
+}
+
+/** Phase delay, polarity and the dry/wet mix of one channel, written to the output. */
+template <typename Controls>
+void outputStage (ChainRegisters& r, PhaseDelayLine& line, int channel, Controls c, int n,
+                  const FrameBuffer& dry, const FrameBuffer& wet, float* out, float& channelPeak,
+                  bool& wetWasBroken) noexcept
+{
+    float peak = channelPeak;
+    bool broken = false;
+    const auto ch = (size_t) channel;
+    float* const samples = line.samples (channel);
+    int write = r.delayWrite[ch];
+    int read = r.delayRead[ch];
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto& s = c[i];
+        samples[write] = wet[(size_t) i][ch];
+        write = line.stepBack (write);
+        float w = line.interpolate (samples, read, s.delayWhole, s.delayFraction) * s.values.polarity;
+        read = line.stepBack (read);
+
+        // A damaged wet path must never reach the output, not even through a zero mix.
+        if (! std::isfinite (w))
+        {
+            w = 0.0f;
+            broken = true;
+        }
+
+        const float d = dry[(size_t) i][ch];
+        const float o = d + (w - d) * s.values.mix * s.values.fade * s.values.fade;
+        peak = std::max (peak, std::abs (o));
+        out[i] = o;
+    }
+
+    r.delayWrite[ch] = write;
+    r.delayRead[ch] = read;
+    channelPeak = peak;
+    wetWasBroken = wetWasBroken || broken;
+}
+
+struct Peaks
+{
+    float input = 0.0f, left = 0.0f, right = 0.0f;
+};
+
+/** One chunk through the whole chain, stage by stage. */
+template <bool stereo, typename Controls>
+void runChunk (ChainRegisters& r, PhaseDelayLine& line, Controls c, int n, float* left, float* right,
+               bool limiterRuns, Peaks& peaks, bool& wetWasBroken) noexcept
+{
+    FrameBuffer dry, wet;
+    readInput<stereo> (left, right, c, n, dry, wet, peaks.input);
+    preCutStage (r, c, n, wet);
+    driveStage<stereo> (r, c, n, wet);
+    toneStage (r, c, n, wet);
+    finishWetStage (r, c, n, wet);
+
+    if (limiterRuns)
+        limiterStage<stereo> (r, c, n, wet);
+
+    outputStage (r, line, 0, c, n, dry, wet, left, peaks.left, wetWasBroken);
+    if constexpr (stereo)
+        outputStage (r, line, 1, c, n, dry, wet, right, peaks.right, wetWasBroken);
 }
 } // namespace
 
@@ -205,8 +501,6 @@ void KorvaAudioProcessor::prepareSignalChain (double fs, int maxBlockSize)
 
     maxPhaseDelaySamples = maxPhaseDelaySamplesFor (fsFloat);
     phaseDelayLine.setMaximumDelayInSamples (maxPhaseDelaySamples + 8);
-    phaseDelayLine.prepare (spec);
-    phaseDelayLine.reset();
     phaseDelaySmooth.setTargetValue (phaseDelaySamplesFor (readParameter (*this, rawPhaseDelayMs),
                                                            fsFloat, maxPhaseDelaySamples));
 
@@ -484,80 +778,75 @@ KorvaAudioProcessor::SignalChainState::runChain (KorvaAudioProcessor& p, float* 
         p.updateCutFilters (v.highPassCutoff, v.lowPassCutoff);
     }
 
-    LimiterGains gains { p.limiterGainLeft, p.limiterGainRight, p.limiterGainLinked };
-    PedalFilters pedal (p);
-    BlockPeaks peaks;
-    bool wetWasBroken = false;
-
-    const auto finishChannel = [&] (int channel, float dry, float wet, float& channelPeak) -> float
+    // The values each sample sees: on the steady path the same for the whole block.
+    const auto controlsNow = [&p, &v]
     {
-        p.phaseDelayLine.pushSample (channel, wet);
-        float w = p.phaseDelayLine.popSample (channel) * v.polarity;
-
-        // A damaged wet path must never reach the output, not even through a zero mix.
-        if (! std::isfinite (w))
-        {
-            w = 0.0f;
-            wetWasBroken = true;
-        }
-
-        const float out = dry + (w - dry) * v.mix * v.fade * v.fade;
-        channelPeak = std::max (channelPeak, std::abs (out));
-        return out;
+        // Pre and post filters share their cut-offs, and the stages take the high-pass
+        // output of the high-passes and the low-pass output of the low-passes.
+        jassert (p.postHighPass.coefficients.g == p.preHighPass.coefficients.g
+                 && p.postLowPass.coefficients.g == p.preLowPass.coefficients.g);
+        jassert (p.preHighPass.type == StateVariableFilter::Type::highpass
+                 && p.preLowPass.type == StateVariableFilter::Type::lowpass);
+        return SampleControls { v, CutCoefficients::of (p.preHighPass), CutCoefficients::of (p.preLowPass),
+                                p.phaseDelayLine.delayWhole(), p.phaseDelayLine.delayFraction() };
     };
 
-    for (int i = 0; i < numSamples; ++i)
+    // Before each sample of a ramping block every moving smoother takes one step, and the
+    // cut filters' coefficients follow their gliding cut-offs.
+    const auto stepControls = [&]
     {
-        if constexpr (ramping)
+        for (size_t s = 0; s < numActive; ++s)
+            *active[s].value = active[s].smoother->getNextValue();
+
+        const bool highWasGliding = p.hpfCutoffSmooth.isSmoothing();
+        const bool lowWasGliding = p.lpfCutoffSmooth.isSmoothing();
+        v.highPassCutoff = p.hpfCutoffSmooth.getNextValue();
+        v.lowPassCutoff = p.lpfCutoffSmooth.getNextValue();
+        const bool glideEnded = (highWasGliding && ! p.hpfCutoffSmooth.isSmoothing())
+                             || (lowWasGliding && ! p.lpfCutoffSmooth.isSmoothing());
+        stepCutoffRefresh (p, v.highPassCutoff, v.lowPassCutoff, glideEnded);
+
+        if (delayMoves)
+            p.phaseDelayLine.setDelay (std::clamp (v.delay, 0.0f, delayLimit));
+
+        return controlsNow();
+    };
+
+    ChainRegisters r (p);
+    Peaks peaks;
+    bool wetWasBroken = false;
+
+    const auto runChunkAt = [&] (auto controls, int start, int n)
+    {
+        runChunk<stereo> (r, p.phaseDelayLine, controls, n, left + start, stereo ? right + start : nullptr,
+                          limiterRuns, peaks, wetWasBroken);
+    };
+
+    if constexpr (ramping)
+    {
+        ChunkControls controls;
+        for (int start = 0; start < numSamples; start += chunkLength)
         {
-            for (size_t s = 0; s < numActive; ++s)
-                *active[s].value = active[s].smoother->getNextValue();
-
-            const bool highWasGliding = p.hpfCutoffSmooth.isSmoothing();
-            const bool lowWasGliding = p.lpfCutoffSmooth.isSmoothing();
-            v.highPassCutoff = p.hpfCutoffSmooth.getNextValue();
-            v.lowPassCutoff = p.lpfCutoffSmooth.getNextValue();
-            const bool glideEnded = (highWasGliding && ! p.hpfCutoffSmooth.isSmoothing())
-                                 || (lowWasGliding && ! p.lpfCutoffSmooth.isSmoothing());
-            stepCutoffRefresh (p, v.highPassCutoff, v.lowPassCutoff, glideEnded);
-
-            if (delayMoves)
-                p.phaseDelayLine.setDelay (std::clamp (v.delay, 0.0f, delayLimit));
-        }
-
-        const float dryLeft = finiteOrZero (left[i]);
-        const float inLeft = gainedInput (dryLeft, v.inputGain);
-        peaks.input = std::max (peaks.input, std::abs (inLeft));
-        float wetLeft = wetSample (p, pedal, 0, inLeft, v);
-
-        if constexpr (stereo)
-        {
-            const float dryRight = finiteOrZero (right[i]);
-            const float inRight = gainedInput (dryRight, v.inputGain);
-            peaks.input = std::max (peaks.input, std::abs (inRight));
-            float wetRight = wetSample (p, pedal, 1, inRight, v);
-
-            if (limiterRuns)
-                applyOutputLimiter (gains, wetLeft, wetRight, v.limiterRelease,
-                                    std::clamp (v.channelMode, 0.0f, 1.0f), v.limiterAmount);
-
-            left[i] = finishChannel (0, dryLeft, wetLeft, peaks.left);
-            right[i] = finishChannel (1, dryRight, wetRight, peaks.right);
-        }
-        else
-        {
-            if (limiterRuns)
-                applyOutputLimiter (gains, wetLeft, v.limiterRelease, v.limiterAmount);
-
-            left[i] = finishChannel (0, dryLeft, wetLeft, peaks.left);
+            const int n = std::min (chunkLength, numSamples - start);
+            for (int i = 0; i < n; ++i)
+                controls[(size_t) i] = stepControls();
+            runChunkAt (RampingControls { controls }, start, n);
         }
     }
+    else
+    {
+        const SteadyControls steady { controlsNow() };
+        for (int start = 0; start < numSamples; start += chunkLength)
+            runChunkAt (steady, start, std::min (chunkLength, numSamples - start));
+    }
+
+    r.storeTo (p, stereo);
 
     if (limiterRuns)
     {
-        p.limiterGainLeft = gains.left;
-        p.limiterGainRight = gains.right;
-        p.limiterGainLinked = gains.linked;
+        p.limiterGainLeft = r.limiterGains.left;
+        p.limiterGainRight = r.limiterGains.right;
+        p.limiterGainLinked = r.limiterGains.linked;
     }
     else
     {
@@ -566,10 +855,8 @@ KorvaAudioProcessor::SignalChainState::runChain (KorvaAudioProcessor& p, float* 
         p.limiterReleaseSmooth.skip (numSamples);
     }
 
-    pedal.storeTo (p);
-
     if (wetWasBroken)
         wetPathNeedsClearing = true;
 
-    return peaks;
+    return { peaks.input, peaks.left, peaks.right };
 }

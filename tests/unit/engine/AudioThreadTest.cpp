@@ -4,6 +4,18 @@
 
 #include "EngineTestSupport.h"
 
+// A sanitizer build brings its own malloc and pthread interceptors; the counting versions
+// below would replace them and break its start-up, so there the counters are left out.
+#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+ #define KORVA_SANITIZER_BUILD 1
+#elif defined (__has_feature)
+ #if __has_feature (address_sanitizer) || __has_feature (thread_sanitizer)
+  #define KORVA_SANITIZER_BUILD 1
+ #endif
+#endif
+
+#if ! defined (KORVA_SANITIZER_BUILD)
+
 #include <pthread.h>
 
 #include <cstdlib>
@@ -185,3 +197,5 @@ TEST (AudioThread, RateChangesMonoLongBlocksLoadingAndDamageStayQuiet)
     EXPECT_EQ (counts.allocations, 0);
     EXPECT_EQ (counts.mutexLocks, 0);
 }
+
+#endif // KORVA_SANITIZER_BUILD
