@@ -63,6 +63,7 @@ int main (int argc, char** argv)
     {
         const auto text = xml->toString (juce::XmlElement::TextFormat().singleLine());
         writeSeed (folder, "snapshot-xml", slotBlobXml, text.toRawUTF8(), text.getNumBytesAsUTF8());
+        writeSeed (folder, "xml-text", outsideText, text.toRawUTF8(), text.getNumBytesAsUTF8());
     }
 
     const auto base64 = snapshot.toBase64Encoding();

@@ -6,6 +6,7 @@
 #include "state/SlotSnapshot.h"
 
 #include <cstdlib>
+#include <vector>
 
 namespace
 {
@@ -13,9 +14,12 @@ namespace
 KorvaAudioProcessor& processor()
 {
     // One instance for the whole run: building one per input would mostly fuzz the
-    // preset folder set-up. The fuzzer's thread is the message thread.
-    static juce::ScopedJuceInitialiser_GUI juce;
-    static auto instance = korva::fuzz::makeTwoSlotProcessor();
+    // preset folder set-up. The fuzzer's thread is the message thread. Both stay alive
+    // until the process ends: JUCE's own statics may be gone by the time function
+    // statics would be destroyed.
+    static auto* juce = new juce::ScopedJuceInitialiser_GUI();
+    static auto* instance = korva::fuzz::makeTwoSlotProcessor().release();
+    juce::ignoreUnused (juce);
     return *instance;
 }
 
@@ -23,6 +27,26 @@ void require (bool condition)
 {
     if (! condition)
         std::abort();
+}
+
+/** How deep the elements of a parsed document nest (text nodes are not elements). */
+int elementDepth (const juce::XmlElement& root)
+{
+    int deepest = 0;
+    std::vector<std::pair<const juce::XmlElement*, int>> pending { { &root, 1 } };
+
+    while (! pending.empty())
+    {
+        const auto [element, depth] = pending.back();
+        pending.pop_back();
+        deepest = std::max (deepest, depth);
+
+        for (const auto* child : element->getChildIterator())
+            if (! child->isTextElement())
+                pending.emplace_back (child, depth + 1);
+    }
+
+    return deepest;
 }
 
 void checkSettled (KorvaAudioProcessor& p)
@@ -39,6 +63,8 @@ void checkSettled (KorvaAudioProcessor& p)
 }
 
 } // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
@@ -82,7 +108,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         case outsideText:
         {
             const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (rest), (int) restSize);
-            korva::state::parseXmlTextSafely (text);
+            // Whatever the guard lets through must really be as shallow as it measured.
+            if (const auto xml = korva::state::parseXmlTextSafely (text))
+                require (elementDepth (*xml) <= korva::state::maxXmlNestingDepth);
+
             korva::state::isXmlNestingWithinLimit (reinterpret_cast<const char*> (rest), restSize);
 
             juce::MemoryBlock decoded;

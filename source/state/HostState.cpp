@@ -35,6 +35,27 @@ bool leadingIntegerIsNonZero (const juce::String& text)
     return false;
 }
 
+/** getIntAttribute (name, 0) != 0, read the way JUCE reads it (blanks, an optional "-",
+    digits kept modulo 2^32) but without its negation, which overflows for
+    "-2147483648" in an outside document. */
+bool intAttributeIsNonZero (const juce::XmlElement& element, const char* name)
+{
+    if (! element.hasAttribute (name))
+        return false;
+
+    auto t = element.getStringAttribute (name).getCharPointer().findEndOfWhitespace();
+
+    if (*t == '-')
+        ++t;
+
+    juce::uint32 value = 0;
+
+    for (auto c = t.getAndAdvance(); c >= '0' && c <= '9'; c = t.getAndAdvance())
+        value = value * 10 + (juce::uint32) (c - '0');
+
+    return value != 0;
+}
+
 /** A snapshot tree from a decoded block, or an invalid tree. */
 juce::ValueTree snapshotTreeFrom (const juce::MemoryBlock& blob, const juce::AudioProcessorValueTreeState& parameters,
                                   bool validate)
@@ -86,12 +107,12 @@ void KorvaAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     juce::MemoryBlock blobA, blobB;
     {
         const juce::SpinLock::ScopedLockType lock (slotBlobsLock);
-        (slotAActive ? storedBlobA : storedBlobB) = live;
+        korva::state::copyBlock (slotAActive ? storedBlobA : storedBlobB, live);
     }
     {
         const juce::SpinLock::ScopedLockType lock (slotBlobsLock);
-        blobA = storedBlobA;
-        blobB = storedBlobB;
+        korva::state::copyBlock (blobA, storedBlobA);
+        korva::state::copyBlock (blobB, storedBlobB);
     }
 
     juce::String presetA, presetB;
@@ -164,12 +185,12 @@ ParsedSlotState KorvaAudioProcessor::readSlotFromState (const juce::XmlElement& 
         return result;
 
     result.presetName = root.getStringAttribute (isB ? "slotPresetB" : "slotPresetA", fallbackPresetId);
-    result.dirty = root.getIntAttribute (isB ? "slotDirtyB" : "slotDirtyA", 0) != 0;
+    result.dirty = intAttributeIsNonZero (root, isB ? "slotDirtyB" : "slotDirtyA");
 
     juce::StringArray tokens;
     tokens.addTokens (root.getStringAttribute (isB ? "slotBaselineB01" : "slotBaselineA01"), ",", "");
 
-    bool baselineUsable = root.getIntAttribute (isB ? "slotHasBaselineB" : "slotHasBaselineA", 0) != 0
+    bool baselineUsable = intAttributeIsNonZero (root, isB ? "slotHasBaselineB" : "slotHasBaselineA")
                           && tokens.size() == numTrackedParameters;
 
     for (int i = 0; baselineUsable && i < numTrackedParameters; ++i)
@@ -272,8 +293,8 @@ void KorvaAudioProcessor::setStateInformation (const void* data, int sizeInBytes
 
     {
         const juce::SpinLock::ScopedLockType lock (slotBlobsLock);
-        storedBlobA = a.blob;
-        storedBlobB = b.blob;
+        korva::state::copyBlock (storedBlobA, a.blob);
+        korva::state::copyBlock (storedBlobB, b.blob);
     }
 
     isStateA.store (slotAActive);

@@ -1,7 +1,10 @@
 #include "state/SlotSnapshot.h"
 #include "processor/PluginProcessor.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <set>
 #include <vector>
 
@@ -97,8 +100,10 @@ private:
         if (startsWith ("<!--"))
             return skipPast (4, "-->") ? Step::carryOn : Step::reject;
 
+        // Only before the root (the XML header): inside an element the parser skips a
+        // processing instruction, finds text, rewinds to read it, and never gets past.
         if (startsWith ("<?"))
-            return skipPast (2, "?>") ? Step::carryOn : Step::reject;
+            return depth == 0 && skipPast (2, "?>") ? Step::carryOn : Step::reject;
 
         if (startsWith ("<![CDATA["))
             return skipPast (9, "]]>") ? Step::carryOn : Step::reject;
@@ -208,28 +213,22 @@ private:
         }
     }
 
-    /** The parser's skipNextWhiteSpace: blanks, comments and processing instructions. */
+    /** The parser's skipNextWhiteSpace inside a tag: blanks and comments. (It skips
+        processing instructions there too; JUCE never writes one, so they are refused.) */
     bool skipSpaceAndComments() noexcept
     {
         for (;;)
         {
             p.incrementToEndOfWhitespace();
 
-            if (startsWith ("<!--"))
-            {
-                if (! skipPast (4, "-->"))
-                    return false;
-                continue;
-            }
-
             if (startsWith ("<?"))
-            {
-                if (! skipPast (2, "?>"))
-                    return false;
-                continue;
-            }
+                return false;
 
-            return true;
+            if (! startsWith ("<!--"))
+                return true;
+
+            if (! skipPast (4, "-->"))
+                return false;
         }
     }
 
@@ -288,6 +287,45 @@ private:
 };
 
 //==============================================================================
+/** JUCE's UTF-8 pointer steps over as many bytes as a lead byte announces without
+    looking at them, so a truncated sequence at the end of an outside text walks the
+    parser past the terminator. Only well-formed UTF-8 (shortest forms, no lone
+    continuation bytes) is handed on. */
+bool isWellFormedUtf8 (const char* text, size_t numBytes) noexcept
+{
+    const auto* bytes = reinterpret_cast<const juce::uint8*> (text);
+
+    for (size_t i = 0; i < numBytes;)
+    {
+        const auto lead = bytes[i];
+        size_t extra = 0;
+
+        if (lead < 0x80)       extra = 0;
+        else if (lead < 0xc2)  return false; // a continuation byte, or an overlong two-byte form
+        else if (lead < 0xe0)  extra = 1;
+        else if (lead < 0xf0)  extra = 2;
+        else if (lead < 0xf5)  extra = 3;
+        else                   return false;
+
+        if (extra > numBytes - i - 1)
+            return false;
+
+        for (size_t k = 1; k <= extra; ++k)
+            if ((bytes[i + k] & 0xc0) != 0x80)
+                return false;
+
+        // Overlong three- and four-byte forms, and code points past U+10FFFF.
+        if ((lead == 0xe0 && bytes[i + 1] < 0xa0) || (lead == 0xf0 && bytes[i + 1] < 0x90)
+            || (lead == 0xf4 && bytes[i + 1] > 0x8f))
+            return false;
+
+        i += extra + 1;
+    }
+
+    return true;
+}
+
+//==============================================================================
 void migrateNode (juce::ValueTree node)
 {
     if (node.hasType (paramType))
@@ -322,13 +360,24 @@ void stripSnapshotOnlyState (juce::ValueTree& tree)
 
 void removeParamById (juce::ValueTree& tree, const juce::String& id)
 {
-    for (int i = tree.getNumChildren(); --i >= 0;)
+    const auto matches = [&] (const juce::ValueTree& child)
     {
-        const auto child = tree.getChild (i);
+        return child.hasType (paramType) && child.getProperty (idProperty).toString() == id;
+    };
 
-        if (child.hasType (paramType) && child.getProperty (idProperty).toString() == id)
-            tree.removeChild (i, nullptr);
-    }
+    if (std::none_of (tree.begin(), tree.end(), matches))
+        return;
+
+    // Rebuilt rather than removed one by one: an outside tree may repeat the id
+    // thousands of times, and each single removal moves every later child.
+    std::vector<juce::ValueTree> kept;
+    for (const auto& child : tree)
+        if (! matches (child))
+            kept.push_back (child);
+
+    tree.removeAllChildren (nullptr);
+    for (auto& child : kept)
+        tree.appendChild (child, nullptr);
 }
 
 void migrateLegacyFilterBoundaryValues (juce::ValueTree& tree)
@@ -387,16 +436,19 @@ bool sanitiseParamList (juce::ValueTree& tree, const juce::AudioProcessorValueTr
     if (! hasStateType (tree))
         return false;
 
-    auto copy = tree.createCopy();
+    // The copy is built child by child, leaving out what is dropped: removing from a
+    // full copy would move every later child on each removal.
+    juce::ValueTree copy (tree.getType());
+    copy.copyPropertiesFrom (tree, nullptr);
     std::set<juce::String> kept;
 
-    for (int i = 0; i < copy.getNumChildren();)
+    for (const auto& original : tree)
     {
-        auto child = copy.getChild (i);
+        auto child = original.createCopy();
 
         if (! child.hasType (paramType))
         {
-            ++i;
+            copy.appendChild (child, nullptr);
             continue;
         }
 
@@ -404,10 +456,7 @@ bool sanitiseParamList (juce::ValueTree& tree, const juce::AudioProcessorValueTr
         auto* parameter = parameters.getParameter (id);
 
         if (parameter == nullptr || excludedIds.contains (id) || kept.count (id) > 0)
-        {
-            copy.removeChild (i, nullptr);
-            continue;
-        }
+            continue; // the first occurrence of an id wins
 
         double parsed = 0.0;
 
@@ -417,8 +466,8 @@ bool sanitiseParamList (juce::ValueTree& tree, const juce::AudioProcessorValueTr
         const auto& range = parameter->getNormalisableRange();
         const auto clamped = (float) juce::jlimit ((double) range.start, (double) range.end, parsed);
         child.setProperty (valueProperty, (double) range.snapToLegalValue (clamped), nullptr);
+        copy.appendChild (child, nullptr);
         kept.insert (id);
-        ++i;
     }
 
     for (auto* p : parameters.processor.getParameters())
@@ -501,7 +550,10 @@ bool parseStrictDecimal (const juce::String& text, double& out)
 //==============================================================================
 bool isXmlNestingWithinLimit (const juce::String& text, int maxDepth)
 {
-    return XmlNestingScanner (text.getCharPointer(), maxDepth).isWithinLimit();
+    // strlen, not getNumBytesAsUTF8: the latter decodes, and stops early on bad bytes.
+    const auto* raw = text.toRawUTF8();
+    return isWellFormedUtf8 (raw, std::strlen (raw))
+           && XmlNestingScanner (text.getCharPointer(), maxDepth).isWithinLimit();
 }
 
 bool isXmlNestingWithinLimit (const char* utf8, size_t numBytes, int maxDepth)
@@ -568,8 +620,11 @@ bool decodeBase64Safely (const juce::String& text, juce::MemoryBlock& out, size_
     // JUCE's decoder reads every character from '+' to 'z' as six bits and skips the rest.
     size_t carriers = 0;
 
-    for (auto t = text.getCharPointer() + (dot + 1); ! t.isEmpty(); ++t)
-        if (*t >= '+' && *t <= 'z')
+    // getAndAdvance, like the decoder: it never steps past the end of malformed text.
+    auto t = text.getCharPointer() + (dot + 1);
+
+    for (auto c = t.getAndAdvance(); c != 0; c = t.getAndAdvance())
+        if (c >= '+' && c <= 'z')
             ++carriers;
 
     if (carriers < (declaredBytes * 8 + 5) / 6)

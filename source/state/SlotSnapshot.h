@@ -39,6 +39,16 @@ std::unique_ptr<juce::XmlElement> parseXmlTextSafely (const juce::String& text);
     maxBytes, and enough characters after the "." to carry that many bytes). */
 bool decodeBase64Safely (const juce::String& text, juce::MemoryBlock& out, size_t maxBytes);
 
+/** dest = src that is also defined for an empty source: JUCE's copy assignment passes
+    a null pointer to memcpy then, which UndefinedBehaviorSanitizer rightly reports. */
+inline void copyBlock (juce::MemoryBlock& dest, const juce::MemoryBlock& src)
+{
+    if (src.isEmpty())
+        dest.reset();
+    else
+        dest = src;
+}
+
 //==============================================================================
 // Dirty tracking at display precision.
 

@@ -192,7 +192,7 @@ bool KorvaAudioProcessor::getSlotBlob (int slot, juce::MemoryBlock& out)
 
     {
         const juce::SpinLock::ScopedLockType lock (slotBlobsLock);
-        out = fieldsOf (*this, slot).storedBlob;
+        korva::state::copyBlock (out, fieldsOf (*this, slot).storedBlob);
     }
 
     return isValidSlotBlob (out.getData(), out.getSize());
@@ -222,7 +222,7 @@ bool KorvaAudioProcessor::setSlotBlob (int slot, const juce::MemoryBlock& blob)
 
     {
         const juce::SpinLock::ScopedLockType lock (slotBlobsLock);
-        fieldsOf (*this, slot).storedBlob = normalised;
+        korva::state::copyBlock (fieldsOf (*this, slot).storedBlob, normalised);
     }
 
     if (! isSameSlot (slot, activeSlotOf (*this)))
@@ -295,8 +295,8 @@ void KorvaAudioProcessor::switchToSlot (int slot)
     juce::MemoryBlock targetBlob;
     {
         const juce::SpinLock::ScopedLockType lock (slotBlobsLock);
-        fieldsOf (*this, current).storedBlob = live;
-        targetBlob = fieldsOf (*this, target).storedBlob;
+        korva::state::copyBlock (fieldsOf (*this, current).storedBlob, live);
+        korva::state::copyBlock (targetBlob, fieldsOf (*this, target).storedBlob);
     }
 
     if (! applySlotBlob (targetBlob))
@@ -397,8 +397,8 @@ void KorvaAudioProcessor::seedEmptySlotSnapshots()
     captureCurrentSlotBlob (live);
 
     const juce::SpinLock::ScopedLockType lock (slotBlobsLock);
-    if (emptyA) storedBlobA = live;
-    if (emptyB) storedBlobB = live;
+    if (emptyA) korva::state::copyBlock (storedBlobA, live);
+    if (emptyB) korva::state::copyBlock (storedBlobB, live);
 }
 
 void KorvaAudioProcessor::fillEmptySlotSnapshots()

@@ -20,7 +20,7 @@ namespace
 std::atomic<bool> armed { false };
 std::atomic<std::size_t> largestRequest { 0 };
 
-void note (std::size_t bytes) noexcept
+[[maybe_unused]] void note (std::size_t bytes) noexcept
 {
     if (! armed.load (std::memory_order_relaxed))
         return;

@@ -350,6 +350,33 @@ TEST_F (HostStateFixture, BaselineListMustHoldFifteenNumbers)
     }
 }
 
+TEST_F (HostStateFixture, SlotFlagsAreReadAsIntegers)
+{
+    const auto blob = snapshotOf (slotAValues);
+    juce::StringArray baseline;
+    for (int i = 0; i < 15; ++i)
+        baseline.add ("0.5");
+
+    const struct { const char* text; bool set; } cases[] {
+        { "1", true }, { "0", false }, { " 7 ", true }, { "-3", true }, { "00", false }, { "x1", false },
+        { "+1", false }, { "", false }, { "-2147483648", true }, { "4294967296", false }, // as JUCE reads it, mod 2^32
+    };
+
+    for (const auto& c : cases)
+    {
+        auto doc = stateDocument (blob, blob);
+        doc.setAttribute ("slotHasBaselineA", c.text);
+        doc.setAttribute ("slotDirtyA", c.text);
+        doc.setAttribute ("slotBaselineA01", baseline.joinIntoString (","));
+
+        const auto parsed = proc().readSlotFromState (doc, 0);
+        ASSERT_TRUE (parsed.valid) << c.text;
+        EXPECT_EQ (parsed.dirty, c.set) << "'" << c.text << "'";
+        EXPECT_FLOAT_EQ (parsed.baseline[0], c.set ? 0.5f : proc().parameters.getParameter ("inputGain")->convertTo0to1 (-6.0f))
+            << "'" << c.text << "'";
+    }
+}
+
 TEST_F (HostStateFixture, BypassIsRestoredAfterTheSlotOnlyWhenStored)
 {
     const auto blob = snapshotOf (slotAValues);

@@ -44,7 +44,9 @@ TEST (XmlNestingGuard, MeasuresDepthAsTheParserReadsIt)
         { "tags inside CDATA", "<r><![CDATA[<a><a><a>]]></r>", 1, true },
         { "close tags inside an attribute", R"(<r v="</r><a><b>"><c/></r>)", 2, true },
         { "comment between attributes", R"(<r <!-- > --> v="1"><c/></r>)", 2, true },
-        { "processing instruction in content", "<r><?pi <a><a> ?><c/></r>", 2, true },
+        { "processing instruction before the root", "<?pi <a><a> ?><r><c/></r>", 2, true },
+        { "processing instruction in content", "<r>x<?pi?>y</r>", 16, false }, // the parser would loop forever
+        { "processing instruction in a tag", "<r <?pi?> v=\"1\"/>", 16, false },
         { "known entities", R"(<r v="&lt;&amp;&#60;&#x3C;">&gt;&quot;&apos;</r>)", 1, true },
         { "text after the root is never read", "<a/> trailing <<< &junk", 1, true },
         { "doctype", "<!DOCTYPE r [<!ENTITY e \"<a><a>\">]><r>&e;</r>", 16, false },
@@ -63,19 +65,29 @@ TEST (XmlNestingGuard, MeasuresDepthAsTheParserReadsIt)
         EXPECT_EQ (state::isXmlNestingWithinLimit (c.text, c.maxDepth), c.ok) << c.name;
 }
 
-TEST (XmlNestingGuard, DecodesBytesLikeTheParser)
+TEST (XmlNestingGuard, OnlyWellFormedUtf8ReachesTheParser)
 {
-    // 0xC0 0xBC is an overlong form of '<' that JUCE's UTF-8 reader decodes as '<'.
-    const char bytes[] = "<r>\xC0\xBC" "a>\xC0\xBC/a></r>";
-    const auto numBytes = sizeof (bytes) - 1;
+    // JUCE's UTF-8 reader skips as many bytes as a lead byte announces, and decodes the
+    // overlong form 0xC0 0xBC as '<': text it could misread is refused outright.
+    const struct { const char* name; std::string bytes; bool ok; } cases[] {
+        { "plain", "<r v=\"1\"/>", true },
+        { "two- and four-byte characters", "<r v=\"\xc3\xa9\xf0\x9f\x98\x80\"/>", true },
+        { "truncated sequence at the end", "<r/>\xf0", false },
+        { "truncated sequence in a value", "<r v=\"\xe2\x82\"/>", false },
+        { "lone continuation byte", "<r>\x80</r>", false },
+        { "overlong '<'", "<r>\xc0\xbc" "a/></r>", false },
+        { "overlong three-byte form", "<r>\xe0\x80\xbc</r>", false },
+        { "past U+10FFFF", "<r>\xf4\x90\x80\x80</r>", false },
+        { "0xFF", "<r>\xff</r>", false },
+    };
 
-    const auto parsed = juce::parseXML (juce::String::fromUTF8 (bytes, (int) numBytes));
-    ASSERT_NE (parsed, nullptr);
-    ASSERT_NE (parsed->getFirstChildElement(), nullptr);
-    EXPECT_EQ (parsed->getFirstChildElement()->getTagName(), "a");
+    for (const auto& c : cases)
+        EXPECT_EQ (state::isXmlNestingWithinLimit (c.bytes.data(), c.bytes.size()), c.ok) << c.name;
 
-    EXPECT_FALSE (state::isXmlNestingWithinLimit (bytes, numBytes, 1));
-    EXPECT_TRUE (state::isXmlNestingWithinLimit (bytes, numBytes, 2));
+    // The same bytes framed as a host state never reach the parser either.
+    const char truncated[] = "<KORVAStateV1 a=\"\xf0";
+    const auto framed = frameText (juce::String::fromUTF8 (truncated, (int) sizeof (truncated) - 1));
+    EXPECT_EQ (state::readBinaryXmlSafely (framed.getData(), framed.getSize()), nullptr);
 }
 
 TEST (XmlNestingGuard, DeepDocumentsAreRefusedWithoutRecursing)
@@ -145,6 +157,7 @@ TEST (SafeBase64, ChecksTheDeclaredSizeBeforeDecoding)
         { "sign before the count", "+" + encoded, false },
         { "no dot", "5", false },
         { "no count", ".AAAA", false },
+        { "malformed UTF-8 at the end (read only up to the end)", juce::String::fromUTF8 ("1.AB\xf0", 5), true },
         { "blank in the count", "5 ." + encoded.fromFirstOccurrenceOf (".", false, false), false },
     };
 
