@@ -304,7 +304,7 @@ bool PresetManager::isValidPresetXml (const juce::String& text) const
     if (text.isEmpty())
         return false;
 
-    const auto xml = juce::XmlDocument::parse (text);
+    const auto xml = korva::state::parseXmlTextSafely (text);
 
     if (xml == nullptr)
         return false;
