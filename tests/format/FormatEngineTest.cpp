@@ -50,6 +50,23 @@ juce::File referenceFile()
         .getChildFile ("unit/engine/data").getChildFile (reference::fileName);
 }
 
+/** The same scenario through the in-process processor, rendered by a separate program
+    that links the plug-in's own library (this host carries its own copy of JUCE). */
+std::vector<float> renderInProcess()
+{
+    juce::TemporaryFile output (".f32");
+    juce::ChildProcess renderer;
+
+    if (! renderer.start (juce::StringArray { KORVA_INPROCESS_RENDERER, output.getFile().getFullPathName() }))
+        return {};
+
+    renderer.waitForProcessToFinish (60000);
+    if (renderer.getExitCode() != 0)
+        return {};
+
+    return reference::readReference (output.getFile());
+}
+
 const char* nameOf (FormatKind kind) { return kind == FormatKind::vst3 ? "VST3" : "LV2"; }
 } // namespace
 
@@ -57,6 +74,9 @@ TEST (FormatEngine, BothFormatsMatchTheInProcessReferenceAndEachOther)
 {
     const auto stored = reference::readReference (referenceFile());
     ASSERT_FALSE (stored.empty()) << referenceFile().getFullPathName();
+
+    const auto inProcess = renderInProcess();
+    ASSERT_EQ (inProcess.size(), stored.size());
 
     std::map<FormatKind, std::vector<float>> outputs;
     for (const auto kind : { FormatKind::vst3, FormatKind::lv2 })
@@ -72,6 +92,7 @@ TEST (FormatEngine, BothFormatsMatchTheInProcessReferenceAndEachOther)
         {
             ASSERT_TRUE (std::isfinite (output[i])) << "sample " << i;
             ASSERT_NEAR (output[i], stored[i], 1.0e-5f) << "sample " << i;
+            ASSERT_EQ (output[i], inProcess[i]) << "sample " << i << ": hosted and in-process differ";
         }
     }
 
