@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "processor/ParameterLayout.h"
+#include "support/ParameterTreeHost.h"
 
 #include <cmath>
 
@@ -9,37 +10,13 @@ namespace params = korva::params;
 namespace
 {
 
-/** A bare processor holding only the parameter tree, so the layout is tested alone. */
-struct LayoutHolder : juce::AudioProcessor
-{
-    LayoutHolder() : state (*this, nullptr, "KORVAParamsV1", params::createParameterLayout()) {}
-
-    const juce::String getName() const override { return "holder"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState state;
-};
 
 class ParameterLayoutTest : public ::testing::Test
 {
 protected:
     juce::RangedAudioParameter& param (const char* id)
     {
-        auto* p = holder.state.getParameter (id);
+        auto* p = holder.parameters.getParameter (id);
         EXPECT_NE (p, nullptr) << id;
         return *p;
     }
@@ -60,7 +37,7 @@ protected:
         return p.convertFrom0to1 (p.getValueForText (text));
     }
 
-    LayoutHolder holder;
+    korva::test::ParameterTreeHost holder;
 };
 
 } // namespace

@@ -62,10 +62,6 @@ int spawnAndWait (const std::vector<std::string>& args, const std::vector<std::s
 
 //==============================================================================
 ParameterHost::ParameterHost()
-    : juce::AudioProcessor (BusesProperties()
-                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, juce::Identifier ("KORVAParamsV1"), korva::params::createParameterLayout())
 {
     parameters.state.setProperty ("filterOffSentinelsVersion", 1, nullptr);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/ParameterTreeHost.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "state/PresetManager.h"
@@ -12,30 +14,11 @@ namespace korva::test
 {
 
 /** A processor that only holds the plug-in's parameter tree, for the preset manager. */
-class ParameterHost : public juce::AudioProcessor
+class ParameterHost : public korva::test::ParameterTreeHost
 {
 public:
     ParameterHost();
 
-    const juce::String getName() const override { return "ParameterHost"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState parameters;
     std::atomic<int> stateLoading { 0 }, dirtyTrackingMuted { 0 };
     juce::CriticalSection operationLock;
     juce::StringArray loadedIds;
