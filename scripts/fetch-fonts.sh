@@ -27,6 +27,8 @@ tarball_of() {
 }
 
 mkdir -p "$fonts_dir"
+scratch=""
+trap 'rm -rf "$scratch"' EXIT   # an interrupted or failed unpack leaves nothing behind
 
 for entry in "${fonts[@]}"; do
     IFS='|' read -r target package inner sha <<< "$entry"
@@ -41,7 +43,12 @@ for entry in "${fonts[@]}"; do
     fi
 
     scratch="$(mktemp -d)"
-    tar -xzf "$tarball" -C "$scratch" "package/$inner"
+    # A damaged or wrong cached package is dropped, so that the next run fetches it anew.
+    if ! tar -xzf "$tarball" -C "$scratch" "package/$inner" 2> /dev/null; then
+        rm -rf "$scratch" "$tarball"
+        echo "fetch-fonts: could not unpack $inner from $package; run again to fetch it anew" >&2
+        exit 1
+    fi
     if ! has_hash "$scratch/package/$inner" "$sha"; then
         rm -rf "$scratch" "$tarball"
         echo "fetch-fonts: $inner from $package does not have the expected SHA-256" >&2

@@ -511,7 +511,13 @@ bool PresetManager::loadPresetFileLocked (const juce::File& file)
 
     if (onLoad)
     {
-        const auto relative = file.getRelativePathFrom (presetsRoot).replaceCharacter ('\\', '/');
+        // Only the platform's own separator becomes "/": where a backslash is an
+        // ordinary file-name character it belongs to the name.
+        auto relative = file.getRelativePathFrom (presetsRoot);
+
+        if (juce::File::getSeparatorChar() != '/')
+            relative = relative.replaceCharacter (juce::File::getSeparatorChar(), '/');
+
         onLoad (relative.upToLastOccurrenceOf (".zov", false, false));
     }
 

@@ -158,6 +158,13 @@ TEST_F (PresetFileTest, PresetIdsComeFromThePathBelowThePresetsFolder)
     ASSERT_TRUE (manager->loadPresetFile (outside));
 
     EXPECT_EQ (host.loadedIds, juce::StringArray ({ "User/Twice.zov", "User/Upper.ZOV", "../../../../Elsewhere" }));
+
+   #if ! JUCE_WINDOWS
+    // Where a backslash is an ordinary character of a file name it stays in the id.
+    host.loadedIds.clear();
+    ASSERT_TRUE (manager->loadPresetFile (writeUserPreset ("Back\\slash.zov", text)));
+    EXPECT_EQ (host.loadedIds, juce::StringArray ("User/Back\\slash"));
+   #endif
 }
 
 TEST_F (PresetFileTest, OlderPresetsAreMigratedAndMarkedOnLoad)
