@@ -56,6 +56,22 @@ bool intAttributeIsNonZero (const juce::XmlElement& element, const char* name)
     return value != 0;
 }
 
+/** How many entries StringArray::addTokens (text, ",", "") gives, counted without
+    splitting; counting stops just past the length of a baseline list. */
+int numberOfTokens (const juce::String& text)
+{
+    if (text.isEmpty())
+        return 0;
+
+    int count = 1;
+
+    for (auto t = text.getCharPointer(); ! t.isEmpty() && count <= KorvaAudioProcessor::numTrackedParameters; ++t)
+        if (*t == ',')
+            ++count;
+
+    return count;
+}
+
 /** A snapshot tree from a decoded block, or an invalid tree. */
 juce::ValueTree snapshotTreeFrom (const juce::MemoryBlock& blob, const juce::AudioProcessorValueTreeState& parameters,
                                   bool validate)
@@ -187,8 +203,12 @@ ParsedSlotState KorvaAudioProcessor::readSlotFromState (const juce::XmlElement& 
     result.presetName = root.getStringAttribute (isB ? "slotPresetB" : "slotPresetA", fallbackPresetId);
     result.dirty = intAttributeIsNonZero (root, isB ? "slotDirtyB" : "slotDirtyA");
 
+    const auto baselineText = root.getStringAttribute (isB ? "slotBaselineB01" : "slotBaselineA01");
     juce::StringArray tokens;
-    tokens.addTokens (root.getStringAttribute (isB ? "slotBaselineB01" : "slotBaselineA01"), ",", "");
+
+    // Split only a list of the right length: an outside list may hold millions of commas.
+    if (numberOfTokens (baselineText) == numTrackedParameters)
+        tokens.addTokens (baselineText, ",", "");
 
     bool baselineUsable = intAttributeIsNonZero (root, isB ? "slotHasBaselineB" : "slotHasBaselineA")
                           && tokens.size() == numTrackedParameters;

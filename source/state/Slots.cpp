@@ -75,7 +75,7 @@ bool parameterValuesEquivalent (const juce::AudioProcessorValueTreeState& parame
     auto* parameter = parameters.getParameter (id);
 
     if (parameter == nullptr)
-        return std::abs (a - b) <= 0.000001f;
+        return std::abs ((double) a - (double) b) <= 0.000001; // a float difference may round onto the limit
 
     const auto& range = parameter->getNormalisableRange();
     return quantiseForDisplay (id, range.convertFrom0to1 (a)) == quantiseForDisplay (id, range.convertFrom0to1 (b));
@@ -122,6 +122,9 @@ bool KorvaAudioProcessor::recomputeDirtyMask (int slot)
 
 void KorvaAudioProcessor::captureSlotBaseline (int slot)
 {
+    // A host thread restoring the state writes the same baselines.
+    const juce::ScopedLock operationLock (slotOperationLock);
+
     // Raise the guard first: changes arriving on other threads while the baseline is
     // half-written ask for a full recompute instead of comparing against it.
     const auto now = juce::Time::getMillisecondCounter();
@@ -166,6 +169,8 @@ juce::String KorvaAudioProcessor::getSlotPresetName (int slot) const
 void KorvaAudioProcessor::setSlotMetadata (int slot, const juce::String& presetId, bool dirty, bool hasBaseline,
                                            const std::vector<float>& baseline)
 {
+    const juce::ScopedLock operationLock (slotOperationLock);
+
     setSlotPresetName (slot, presetId);
 
     auto fields = fieldsOf (*this, slot);
@@ -358,6 +363,18 @@ void KorvaAudioProcessor::parameterChanged (const juce::String& parameterID, flo
 
 void KorvaAudioProcessor::handleAsyncUpdate()
 {
+    // While a host thread restores the state or a slot operation runs elsewhere, the
+    // active slot and its baseline may be half-replaced: a recompute now could write one
+    // slot's live values into the other slot's mask. Leave both requests pending and look
+    // again on the next poller tick instead of blocking the message thread.
+    const juce::ScopedTryLock operationLock (slotOperationLock);
+
+    if (! operationLock.isLocked())
+    {
+        rtAsync.trigger();
+        return;
+    }
+
     if (dirtyRecomputeRequested.exchange (false) && recomputeDirtyMask (activeSlotOf (*this)))
     {
         stateChanged.store (true, std::memory_order_relaxed);

@@ -350,6 +350,24 @@ TEST_F (HostStateFixture, BaselineListMustHoldFifteenNumbers)
     }
 }
 
+TEST_F (HostStateFixture, HugeBaselineListIsRefusedWithoutSplittingIt)
+{
+    // Millions of entries fit in a 4 MiB state; the list is unusable at any such length.
+    auto doc = stateDocument (snapshotOf (slotAValues), snapshotOf (slotBValues));
+    doc.setAttribute ("slotHasBaselineA", "1");
+    doc.setAttribute ("slotDirtyA", "1");
+    doc.setAttribute ("slotBaselineA01", juce::String::repeatedString (",", 3500000));
+    const auto state = toBinary (doc);
+    ASSERT_LE (state.getSize(), (size_t) KorvaAudioProcessor::maxStateBytes);
+
+    expectRefusedQuietly (proc(), state, "huge baseline list");
+
+    EXPECT_TRUE (proc().isStateA.load());
+    EXPECT_FLOAT_EQ (plainOf (proc(), "korvaDrive"), 2.0f);
+    EXPECT_FALSE (proc().slotDirtyA.load());
+    EXPECT_FLOAT_EQ (proc().slotBaselineA[2].load(), proc().parameters.getParameter ("korvaDrive")->convertTo0to1 (2.0f));
+}
+
 TEST_F (HostStateFixture, SlotFlagsAreReadAsIntegers)
 {
     const auto blob = snapshotOf (slotAValues);

@@ -261,6 +261,9 @@ TEST (SnapshotHelpers, ParseStrictDecimal)
         { "1e", false, 0 }, { "--1", false, 0 }, { "+-1", false, 0 }, { "", false, 0 }, { "+", false, 0 },
         { ".", false, 0 }, { "-.", false, 0 }, { "1x", false, 0 }, { "0x10", false, 0 }, { "1,5", false, 0 },
         { "inf", false, 0 }, { "nan", false, 0 }, { "1 2", false, 0 }, { "1e400", false, 0 }, { "e5", false, 0 },
+        // Exponents too long for an int still read as what they denote.
+        { "1e2147483648", false, 0 }, { "1e99999999999", false, 0 }, { "-1e-2147483649", true, 0.0 },
+        { "5e-000000000000000000001", true, 0.5 }, { "0e-4294967296", true, 0.0 },
     };
 
     for (const auto& c : cases)

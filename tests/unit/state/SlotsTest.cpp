@@ -4,6 +4,8 @@
 #include "StateTestSupport.h"
 #include "state/PresetManager.h"
 
+#include <thread>
+
 using namespace korva::statetest;
 namespace state = korva::state;
 
@@ -47,6 +49,8 @@ TEST_F (SlotFixture, EquivalenceComparesWhatTheEditorShows)
         { "lpfHz", 0.98f, 0.99f, false },  // 20000 Hz against off
         { "korvaFuzz", 0.5f, 0.5000005f, true },
         { "korvaFuzz", 0.5f, 0.50001f, false },
+        // 1.0000000062e-6 apart: the float difference would round down onto 0.000001f.
+        { "korvaFuzz", std::nextafter (0.000001f, 1.0f), 1.05e-13f, false },
     };
 
     for (const auto& c : normalisedCases)
@@ -123,6 +127,40 @@ TEST_F (SlotFixture, UntrackedChangesAndLoadsNeverMarkEdited)
     setPlain (proc(), "korvaTone", 9.0f);
     EXPECT_FALSE (proc().slotDirtyA.load());
     proc().stateLoading.fetch_sub (1);
+    settle();
+    EXPECT_TRUE (proc().slotDirtyA.load());
+}
+
+TEST_F (SlotFixture, RecomputeWaitsForASlotOperationOnAnotherThread)
+{
+    proc().captureSlotBaseline (0);
+    settle();
+
+    // A change made during a load only asks for the recompute.
+    proc().stateLoading.fetch_add (1);
+    setPlain (proc(), "korvaTone", 9.0f);
+    proc().stateLoading.fetch_sub (1);
+    ASSERT_FALSE (proc().slotDirtyA.load());
+
+    // Another thread is half-way through a restore or slot operation.
+    std::atomic<bool> held { false }, release { false };
+    std::thread other ([&]
+    {
+        const juce::ScopedLock lock (proc().slotOperationLock);
+        held = true;
+        while (! release.load())
+            std::this_thread::yield();
+    });
+
+    while (! held.load())
+        std::this_thread::yield();
+
+    proc().handleAsyncUpdate();
+    EXPECT_FALSE (proc().slotDirtyA.load()) << "recomputed in the middle of another slot operation";
+    EXPECT_TRUE (proc().dirtyRecomputeRequested.load()) << "the request was dropped";
+
+    release = true;
+    other.join();
     settle();
     EXPECT_TRUE (proc().slotDirtyA.load());
 }
