@@ -22,6 +22,9 @@ mkdir -p "$work/corpus" "$work/artifacts"
 
 HOME="$SCRATCH_HOME" "$build_dir/fuzz/korva_fuzz_seeds" "$work/corpus"
 
+# Inputs that once found a fault run first, every time.
+HOME="$SCRATCH_HOME" "$build_dir/fuzz/korva_fuzz_state" "$ROOT"/fuzz/regressions/*
+
 HOME="$SCRATCH_HOME" "$build_dir/fuzz/korva_fuzz_state" "$work/corpus" \
     -dict="$ROOT/fuzz/state.dict" \
     -max_total_time="$seconds" \

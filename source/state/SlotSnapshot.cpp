@@ -607,12 +607,89 @@ std::unique_ptr<juce::XmlElement> readBinaryXmlSafely (const void* data, size_t 
     return parseXmlTextSafely (text);
 }
 
+juce::String withBoundedExponent (const juce::String& text)
+{
+    // Walks the number at the start of the text the way the framework's decimal reader
+    // does (blanks, sign, digits, point, digits, exponent).
+    auto p = text.getCharPointer();
+    int index = 0;
+    auto advance = [&p, &index] { ++p; ++index; };
+
+    while (juce::CharacterFunctions::isWhitespace (*p))
+        advance();
+
+    if (*p == '+' || *p == '-')
+        advance();
+
+    int mantissaDigits = 0;
+    while (isAsciiDigit (*p)) { advance(); ++mantissaDigits; }
+
+    if (*p == '.')
+    {
+        advance();
+        while (isAsciiDigit (*p)) { advance(); ++mantissaDigits; }
+    }
+
+    if (mantissaDigits == 0 || (*p != 'e' && *p != 'E'))
+        return text;
+
+    advance();
+    if (*p == '+' || *p == '-')
+        advance();
+
+    const int digitsStart = index;
+    int significantDigits = 0;
+
+    while (isAsciiDigit (*p))
+    {
+        if (*p != '0' || significantDigits > 0)
+            ++significantDigits;
+        advance();
+    }
+
+    // The framework accumulates the exponent in an int without an overflow check. Nine
+    // significant digits always fit, and any longer exponent already means infinity or
+    // zero, so it is written as 999999999 with its sign.
+    constexpr int maxExponentSignificantDigits = 9;
+
+    if (significantDigits <= maxExponentSignificantDigits)
+        return text;
+
+    return text.substring (0, digitsStart) + "999999999" + text.substring (index);
+}
+
+namespace
+{
+void boundExponentsInAttributes (juce::XmlElement& element)
+{
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+    {
+        const auto& value = element.getAttributeValue (i);
+        const auto bounded = withBoundedExponent (value);
+
+        if (bounded != value)
+            element.setAttribute (element.getAttributeName (i), bounded);
+    }
+
+    for (auto* child : element.getChildIterator())
+        boundExponentsInAttributes (*child);
+}
+} // namespace
+
 std::unique_ptr<juce::XmlElement> parseXmlTextSafely (const juce::String& text)
 {
     if (! isXmlNestingWithinLimit (text))
         return {};
 
-    return juce::parseXML (text);
+    auto xml = juce::parseXML (text);
+
+    // Every number in outside XML is read by the framework sooner or later (parameter
+    // values, flags): bound the exponents here so no caller can miss one. The depth is
+    // already limited, so the walk's recursion is too.
+    if (xml != nullptr)
+        boundExponentsInAttributes (*xml);
+
+    return xml;
 }
 
 bool decodeBase64Safely (const juce::String& text, juce::MemoryBlock& out, size_t maxBytes)

@@ -31,7 +31,13 @@ bool isXmlNestingWithinLimit (const juce::String& text, int maxDepth = maxXmlNes
 /** getXmlFromBinary with the nesting guard applied to the text first. */
 std::unique_ptr<juce::XmlElement> readBinaryXmlSafely (const void* data, size_t size);
 
-/** XmlDocument::parse with the nesting guard applied first. */
+/** A number text whose exponent the framework could not read without int overflow gets
+    an exponent it can read with the same meaning (infinity or zero); other texts are
+    returned unchanged. */
+juce::String withBoundedExponent (const juce::String& text);
+
+/** XmlDocument::parse with the nesting guard applied first, and every attribute's number
+    exponent bounded (see withBoundedExponent). */
 std::unique_ptr<juce::XmlElement> parseXmlTextSafely (const juce::String& text);
 
 /** MemoryBlock::fromBase64Encoding for untrusted text: JUCE allocates whatever byte count

@@ -191,3 +191,61 @@ TEST (SafeBase64, AllocationProbeSeesLargeRequests)
     out.fromBase64Encoding ("4000000.A");
     EXPECT_GE (probe.largest(), (size_t) 4000000);
 }
+
+TEST (SafeNumbers, ExponentsTheFrameworkCannotReadAreBounded)
+{
+    const struct { const char* text; const char* bounded; } cases[] {
+        { "1e5", "1e5" },
+        { "-2.5E-300", "-2.5E-300" },
+        { "1e000000000123", "1e000000000123" },
+        { "1e999999999", "1e999999999" },
+        { "1e2147483649", "1e999999999" },
+        { "-1e-2147483649", "-1e-999999999" },
+        { " 7.5e+12345678901x", " 7.5e+999999999x" },
+        { "e2147483649", "e2147483649" },
+        { "abc", "abc" },
+        { "", "" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (state::withBoundedExponent (c.text), juce::String (c.bounded)) << c.text;
+}
+
+TEST (SafeNumbers, ParsedOutsideXmlCarriesOnlyReadableExponents)
+{
+    const auto xml = state::parseXmlTextSafely (
+        R"(<KORVAParamsV1><PARAM id="korvaDrive" value="3e-2147483649"/><PARAM id="korvaTone" value="2e2147483649"/></KORVAParamsV1>)");
+    ASSERT_NE (xml, nullptr);
+
+    const auto* drive = xml->getChildByAttribute ("id", "korvaDrive");
+    const auto* tone = xml->getChildByAttribute ("id", "korvaTone");
+    ASSERT_NE (drive, nullptr);
+    ASSERT_NE (tone, nullptr);
+    EXPECT_EQ (drive->getStringAttribute ("value"), "3e-999999999");
+    EXPECT_EQ (drive->getDoubleAttribute ("value"), 0.0);
+    EXPECT_EQ (tone->getStringAttribute ("value"), "2e999999999");
+}
+
+TEST (SafeNumbers, ASnapshotWithHugeExponentsAppliesQuietly)
+{
+    // Found by fuzzing: the framework's number reader overflowed on these exponents when the
+    // snapshot reached the parameter tree.
+    KorvaAudioProcessor processor;
+    juce::XmlElement root ("KORVAParamsV1");
+    root.setAttribute ("filterOffSentinelsVersion", 1);
+    auto* drive = root.createNewChildElement ("PARAM");
+    drive->setAttribute ("id", "korvaDrive");
+    drive->setAttribute ("value", "1e-2147483649");
+    auto* level = root.createNewChildElement ("PARAM");
+    level->setAttribute ("id", "korvaLevel");
+    level->setAttribute ("value", "5e2147483649");
+
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (root, blob);
+
+    EXPECT_TRUE (processor.setSlotBlob (0, blob));
+    EXPECT_FLOAT_EQ (processor.parameters.getParameter ("korvaDrive")->convertFrom0to1 (
+                         processor.parameters.getParameter ("korvaDrive")->getValue()), 0.0f);
+    EXPECT_FLOAT_EQ (processor.parameters.getParameter ("korvaLevel")->convertFrom0to1 (
+                         processor.parameters.getParameter ("korvaLevel")->getValue()), 12.0f);
+}
