@@ -21,8 +21,8 @@ has_hash() { [ -f "$1" ] && [ "$(sha256sum "$1" | cut -d' ' -f1)" = "$2" ]; }
 
 # "@scope/name@1.2.3" -> the tarball name npm pack writes: "scope-name-1.2.3.tgz"
 tarball_of() {
-    local spec="${1#@}"
-    local name="${spec%@*}" version="${spec##*@}"
+    local package="${1#@}"
+    local name="${package%@*}" version="${package##*@}"
     echo "${name//\//-}-$version.tgz"
 }
 

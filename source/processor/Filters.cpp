@@ -130,13 +130,13 @@ void KorvaAudioProcessor::SignalChainState::preparePedalFilters (KorvaAudioProce
 }
 
 void KorvaAudioProcessor::SignalChainState::prepareCutFilters (KorvaAudioProcessor& p,
-                                                               const juce::dsp::ProcessSpec& spec, float fs)
+                                                               double sampleRate, float fs)
 {
     using Type = StateVariableFilter::Type;
 
     for (auto* filter : { &p.preHighPass, &p.preLowPass, &p.postHighPass, &p.postLowPass })
     {
-        filter->prepare (spec.sampleRate);
+        filter->prepare (sampleRate);
         filter->setResonance (cutFilterResonance);
     }
 

@@ -175,7 +175,7 @@ public:
     void updateCutFilters (float highPassCutoff, float lowPassCutoff);
 
 private:
-    void prepareSignalChain (double sampleRate, int samplesPerBlock);
+    void prepareSignalChain (double sampleRate);
     void processSignalChain (juce::AudioBuffer<float>& buffer);
     void fillEmptySlotSnapshots();
     void seedEmptySlotSnapshots();

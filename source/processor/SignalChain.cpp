@@ -468,22 +468,21 @@ void KorvaAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     lastAudioBlockTime.store (now, std::memory_order_relaxed);
     lastTimerTickTime.store (now, std::memory_order_relaxed);
 
-    prepareSignalChain (fs, preparedSize);
+    prepareSignalChain (fs);
 
     preparedBlockSize.store (preparedSize, std::memory_order_relaxed);
 }
 
-void KorvaAudioProcessor::prepareSignalChain (double fs, int maxBlockSize)
+void KorvaAudioProcessor::prepareSignalChain (double fs)
 {
     auto& c = *chain;
     const float fsFloat = (float) fs;
-    const juce::dsp::ProcessSpec spec { fs, (juce::uint32) maxBlockSize, 2 };
 
     for (const auto& binding : smootherBindings)
         (this->*binding.smoother).reset (fs, binding.rampSeconds);
 
     c.preparePedalFilters (*this);
-    c.prepareCutFilters (*this, spec, fsFloat);
+    c.prepareCutFilters (*this, fs, fsFloat);
 
     // Every smoother starts at its target: the first block plays without a ramp.
     c.applyGainControls (*this);

@@ -82,7 +82,7 @@ struct KorvaAudioProcessor::SignalChainState
 
     // Filters (defined in Filters.cpp).
     void preparePedalFilters (KorvaAudioProcessor& p);
-    void prepareCutFilters (KorvaAudioProcessor& p, const juce::dsp::ProcessSpec& spec, float fs);
+    void prepareCutFilters (KorvaAudioProcessor& p, double sampleRate, float fs);
     void applyCutoff (KorvaAudioProcessor& p, bool highPass, float cutoff);
     void stepCutoffRefresh (KorvaAudioProcessor& p, float highPassCutoff, float lowPassCutoff, bool glideEnded);
 };
