@@ -520,12 +520,6 @@ bool parseStrictDecimal (const juce::String& text, double& out)
     if (mantissaDigits == 0)
         return false;
 
-    // The framework reads the exponent into an int without an overflow check. Nine
-    // significant digits always fit; any longer exponent already means infinity or zero,
-    // so it is read as 999999999 with its sign.
-    constexpr int maxExponentSignificantDigits = 9;
-    int exponentDigitsStart = -1;
-
     if (*t == 'e' || *t == 'E')
     {
         ++t;
@@ -533,31 +527,18 @@ bool parseStrictDecimal (const juce::String& text, double& out)
         if (*t == '+' || *t == '-')
             ++t;
 
-        // Everything read so far is ASCII, so the byte offset is the character index.
-        exponentDigitsStart = (int) (t.getAddress() - s.getCharPointer().getAddress());
-
-        int exponentDigits = 0, significantDigits = 0;
-
-        while (isAsciiDigit (*t))
-        {
-            if (*t != '0' || significantDigits > 0)
-                ++significantDigits;
-
-            ++t;
-            ++exponentDigits;
-        }
+        int exponentDigits = 0;
+        while (isAsciiDigit (*t)) { ++t; ++exponentDigits; }
 
         if (exponentDigits == 0)
             return false;
-
-        if (significantDigits <= maxExponentSignificantDigits)
-            exponentDigitsStart = -1;
     }
 
     if (! t.isEmpty())
         return false;
 
-    const auto readable = exponentDigitsStart < 0 ? s : s.substring (0, exponentDigitsStart) + "999999999";
+    // An exponent too long for the framework's int reader keeps its meaning (infinity or zero).
+    const auto readable = withBoundedExponent (s);
     auto reader = readable.getCharPointer();
     const auto value = juce::CharacterFunctions::readDoubleValue (reader);
 
