@@ -1,5 +1,7 @@
 #include "ui/toolkit/LookAndFeels.h"
 
+#include "ui/toolkit/Overlays.h"
+
 #include <BinaryData.h>
 
 #include <cmath>
@@ -101,9 +103,10 @@ ZovrinWhiteSmallKnobVectorLNF& getWhiteSmallKnobLookAndFeel()
 //==============================================================================
 std::optional<float> ZovrinHitboxLNF::shadeStrength (const juce::Button& button, bool highlighted, bool down)
 {
-    if (auto* source = dynamic_cast<const HoverShadeSource*> (&button))
+    // The hit area fades its shade itself; its hover and press flags do not matter here.
+    if (auto* hitbox = dynamic_cast<const ZovrinPanelToggleHitboxButton*> (&button))
     {
-        const auto amount = source->getHoverShadeAmount();
+        const auto amount = hitbox->hoverAmount;
         if (amount > 0.001f)
             return amount;
         return std::nullopt;

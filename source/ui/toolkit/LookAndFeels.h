@@ -44,15 +44,6 @@ public:
 /** The one white small-knob look shared by every editor in the process. */
 ZovrinWhiteSmallKnobVectorLNF& getWhiteSmallKnobLookAndFeel();
 
-/** A button that fades its own hover shade in and out (the panel toggle hit area) tells
-    the hit-box look how strong the shade is right now, from 0 to 1. */
-class HoverShadeSource
-{
-public:
-    virtual ~HoverShadeSource() = default;
-    virtual float getHoverShadeAmount() const noexcept = 0;
-};
-
 /** The invisible hit area over the logo: a rounded dark shade while hovered, no text. */
 class ZovrinHitboxLNF : public juce::LookAndFeel_V4
 {
@@ -62,8 +53,8 @@ public:
 
     void drawButtonText (juce::Graphics&, juce::TextButton&, bool, bool) override {}
 
-    /** The shade's strength for a button: its own fade when it animates one, else 1 while
-        hovered or pressed and nothing otherwise. */
+    /** The shade's strength for a button: the panel toggle hit area's own fade, else 1
+        while hovered or pressed; nothing when no shade is to be drawn. */
     static std::optional<float> shadeStrength (const juce::Button& button, bool highlighted, bool down);
 };
 

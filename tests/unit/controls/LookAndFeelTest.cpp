@@ -5,6 +5,7 @@
 
 #include "ui/toolkit/Faders.h"
 #include "ui/toolkit/LookAndFeels.h"
+#include "ui/toolkit/Overlays.h"
 
 #include <cmath>
 
@@ -245,14 +246,6 @@ TEST (WhiteSmallKnob, DiscFitsTheShorterSideWithNoOutline)
 //==============================================================================
 namespace
 {
-/** Stands in for the panel toggle hit area: a text button with its own shade fade. */
-struct FadingHitbox : public juce::TextButton,
-                      public HoverShadeSource
-{
-    float fade = 0.0f;
-    float getHoverShadeAmount() const noexcept override { return fade; }
-};
-
 juce::Image paintWith (juce::Button& button, ZovrinHitboxLNF& look)
 {
     button.setLookAndFeel (&look);
@@ -263,10 +256,10 @@ juce::Image paintWith (juce::Button& button, ZovrinHitboxLNF& look)
 }
 } // namespace
 
-TEST (HitboxLook, FadingButtonShadeFollowsItsFade)
+TEST (HitboxLook, PanelToggleShadeFollowsItsFade)
 {
     ZovrinHitboxLNF look;
-    FadingHitbox button;
+    ZovrinPanelToggleHitboxButton button;
     button.setButtonText ("never drawn");
 
     struct Case
@@ -281,7 +274,7 @@ TEST (HitboxLook, FadingButtonShadeFollowsItsFade)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.fade);
-        button.fade = c.fade;
+        button.hoverAmount = c.fade;
         // Hover and press flags do not matter to a button that fades its own shade.
         button.setState (juce::Button::buttonOver);
         const auto image = paintWith (button, look);
@@ -309,10 +302,39 @@ TEST (HitboxLook, FadingButtonShadeFollowsItsFade)
 TEST (HitboxLook, FullShadeIsCC1C1C1C)
 {
     ZovrinHitboxLNF look;
-    FadingHitbox button;
-    button.fade = 1.0f;
+    ZovrinPanelToggleHitboxButton button;
+    button.hoverAmount = 1.0f;
     const auto centre = paintWith (button, look).getPixelAt (64, 32);
     EXPECT_TRUE (nearlySameColour (centre, juce::Colour (0xCC1C1C1C), 1)) << centre.toDisplayString (true);
+}
+
+TEST (HitboxLook, ShadeFollowsTheHitAreasHoverFade)
+{
+    ZovrinHitboxLNF look;
+    ZovrinPanelToggleHitboxButton hitbox;
+    ManualClock time;
+    time.attachTo (hitbox.clock);
+    hitbox.setBounds (0, 0, 128, 64);
+    hitbox.setLookAndFeel (&look);
+
+    hitbox.mouseEnter (mouseEventAt (hitbox, { 60.0f, 30.0f }, {}));
+    EXPECT_EQ (render (hitbox).getPixelAt (64, 32).getAlpha(), 0);
+
+    hitbox.tick (time.now + 125);   // half way: smoothstep 0.5
+    EXPECT_NEAR (render (hitbox).getPixelAt (64, 32).getAlpha(), 102, 1);
+
+    hitbox.tick (time.now + 250);
+    EXPECT_NEAR (render (hitbox).getPixelAt (64, 32).getAlpha(), 204, 1);
+
+    // Leaving: the shade fades out even though the button is no longer hovered.
+    time.now += 250;
+    hitbox.mouseExit (mouseEventAt (hitbox, { 60.0f, 90.0f }, {}));
+    hitbox.tick (time.now + 125);
+    EXPECT_NEAR (render (hitbox).getPixelAt (64, 32).getAlpha(), 102, 1);
+    hitbox.tick (time.now + 250);
+    EXPECT_EQ (countPixels (render (hitbox), [] (juce::Colour p) { return p.getAlpha() != 0; }), 0);
+
+    hitbox.setLookAndFeel (nullptr);
 }
 
 TEST (HitboxLook, PlainButtonIsShadedOnlyWhileHoveredOrDown)
