@@ -186,7 +186,10 @@ void clickThroughWindow (juce::Component& target)
     auto* peer = target.getPeer();
     ASSERT_NE (peer, nullptr);
 
-    const auto position = peer->globalToLocal (target.getScreenBounds().getCentre().toFloat());
+    // Components ask X where the pointer is, so the real pointer goes there too.
+    const auto centre = target.getScreenBounds().getCentre();
+    juce::Desktop::setMousePosition (centre);
+    const auto position = peer->globalToLocal (centre.toFloat());
     const auto time = juce::Time::currentTimeMillis();
     const auto source = juce::MouseInputSource::InputSourceType::mouse;
 
