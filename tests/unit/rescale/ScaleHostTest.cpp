@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace korva::test::rescale
 {
@@ -301,6 +302,7 @@ TEST (ScaleUnprivileged, UnwritableSettingsFolderWritesNothingAndBreaksNothing)
         return;
     }
 
+    ASSERT_NE (::geteuid(), 0u) << "the child must not run as root, which may write anywhere";
     ASSERT_TRUE (haveDisplay()) << "the child could not reach the display";
 
     {

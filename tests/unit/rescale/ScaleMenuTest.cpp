@@ -311,6 +311,55 @@ TEST (SizeMenu, CurrentStepsRowHasTheAccentBar)
     EXPECT_LT (pixelOf (first, 0, 0).getAlpha(), 0x40);
 }
 
+TEST (ResizeButton, HoverFadesOverQuarterOfASecondFromWhereItIs)
+{
+    double now = 5000.0;
+    zovrin::ui::HiResClock clock;
+    clock.source = [&now] { return now; };
+
+    Surface::ResizeButton button (clock);
+    button.setBounds (0, 0, 28, 28);
+    EXPECT_FLOAT_EQ (button.getHoverAmount(), 0.0f);
+
+    button.menuOpen = true;
+    button.updateHoverFade();
+    now += 125.0;
+    button.updateHoverFade();
+    EXPECT_NEAR (button.getHoverAmount(), 0.5f, 1.0e-4f);
+
+    // Retargeted half-way: the fade back starts from 0.5.
+    button.menuOpen = false;
+    button.updateHoverFade();
+    now += 125.0;
+    button.updateHoverFade();
+    EXPECT_NEAR (button.getHoverAmount(), 0.25f, 1.0e-4f);
+    now += 1000.0;
+    button.updateHoverFade();
+    EXPECT_FLOAT_EQ (button.getHoverAmount(), 0.0f);
+}
+
+TEST (ResizeButton, IconIsTwoCornerBracketsInA24Box)
+{
+    zovrin::ui::HiResClock clock;
+    Surface::ResizeButton button (clock);
+    EXPECT_EQ (button.getIcon().getBounds(), juce::Rectangle<float> (4.0f, 4.0f, 16.0f, 16.0f));
+
+    // Drawn in white at 72 % when not hovered, nothing else.
+    button.setBounds (0, 0, 28, 28);
+    const auto image = button.createComponentSnapshot (button.getLocalBounds());
+    int drawn = 0;
+    for (int y = 0; y < 28; ++y)
+        for (int x = 0; x < 28; ++x)
+            if (const auto c = image.getPixelAt (x, y); c.getAlpha() > 0)
+            {
+                ++drawn;
+                EXPECT_LE (c.getAlpha(), 0xB8);
+                EXPECT_GE (c.getRed(), 0xF0) << "white";
+            }
+    EXPECT_GT (drawn, 40);
+    EXPECT_EQ (image.getPixelAt (14, 14).getAlpha(), 0) << "the centre stays clear";
+}
+
 TEST (SizeMenu, MenuIsARoundedDarkPanel)
 {
     Surface::Menu menu;
