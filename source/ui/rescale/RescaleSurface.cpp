@@ -1,5 +1,8 @@
 #include "RescaleSurface.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace zovRescale
 {
 namespace
