@@ -259,6 +259,46 @@ TEST_F (ShownScale, MenuClosesAtOnceWhenTheSurfaceIsHidden)
     EXPECT_EQ (surface().getTimerInterval(), 200);
 }
 
+TEST_F (ShownScale, ContentChangingItsSizeClosesTheMenuAtOnceAndKeepsTheStep)
+{
+    ASSERT_NE (openMenu(), nullptr);
+    surface().getContent()->setSize (400, 300);
+
+    EXPECT_EQ (surface().getMenuState(), Surface::Closed);
+    EXPECT_EQ (surface().getMenuBox(), nullptr);
+    EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0);
+    EXPECT_EQ (surface().getPendingStep(), 100);
+    EXPECT_EQ (rig->editor->getLocalBounds(), juce::Rectangle<int> (400, 300));
+
+    rig->tick();
+    rig->tick();
+    EXPECT_EQ (surface().getCurrentStep(), 100);
+}
+
+TEST_F (ShownScale, RowHoverFadesInAndOut)
+{
+    juce::uint32 now = 1000;
+    surface().millisecondClock.source = [&now] { return now; };
+    ASSERT_NE (openMenu(), nullptr);
+    auto& row = *surface().getMenu()->rows[1];
+
+    const auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const juce::MouseEvent event (source, {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &row, &row, juce::Time(), {},
+                                  juce::Time(), 1, false);
+
+    row.mouseEnter (event);
+    now += 125;
+    ASSERT_TRUE (pumpMessagesUntil ([&row] { return row.hoverAmount > 0.0f; }));
+    EXPECT_NEAR (row.hoverAmount, 0.5f, 1.0e-4f);
+
+    now += 1000;
+    ASSERT_TRUE (pumpMessagesUntil ([&row] { return row.hoverAmount >= 1.0f; }));
+
+    row.mouseExit (event);
+    now += 250;
+    ASSERT_TRUE (pumpMessagesUntil ([&row] { return row.hoverAmount <= 0.0f; }));
+}
+
 TEST_F (ShownScale, ClosingTheEditorWithTheMenuOpenLeavesNothingBehind)
 {
     ASSERT_NE (openMenu(), nullptr);
