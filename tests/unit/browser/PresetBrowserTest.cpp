@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 using korva::presets::PresetEntry;
 using ZovDialog::PresetCalloutContent;
 using RowKind = PresetCalloutContent::RowKind;
@@ -104,6 +106,76 @@ protected:
     std::vector<PresetEntry> list;
     juce::StringArray chosen;
     int saves = 0, deletes = 0, dismissals = 0;
+};
+
+/** A plain X window of another client that takes the X focus away from the test's
+    windows, as another application (or a host that keeps the focus) would. */
+class ForeignFocusWindow
+{
+public:
+    ForeignFocusWindow()
+    {
+        x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL);
+        if (x11 == nullptr)
+            return;
+
+        auto openDisplay = (void* (*) (const char*)) dlsym (x11, "XOpenDisplay");
+        auto defaultScreen = (int (*) (void*)) dlsym (x11, "XDefaultScreen");
+        auto rootWindow = (unsigned long (*) (void*, int)) dlsym (x11, "XRootWindow");
+        auto createWindow = (unsigned long (*) (void*, unsigned long, int, int, unsigned, unsigned, unsigned,
+                                                unsigned long, unsigned long)) dlsym (x11, "XCreateSimpleWindow");
+        auto mapRaised = (int (*) (void*, unsigned long)) dlsym (x11, "XMapRaised");
+        sync = (int (*) (void*, int)) dlsym (x11, "XSync");
+        setFocus = (int (*) (void*, unsigned long, int, unsigned long)) dlsym (x11, "XSetInputFocus");
+
+        if (openDisplay == nullptr || sync == nullptr || setFocus == nullptr || (display = openDisplay (nullptr)) == nullptr)
+            return;
+
+        window = createWindow (display, rootWindow (display, defaultScreen (display)), 700, 600, 200, 200, 0, 0, 0);
+        mapRaised (display, window);
+        sync (display, 0);
+    }
+
+    ~ForeignFocusWindow()
+    {
+        if (display == nullptr)
+            return;
+        ((int (*) (void*, unsigned long)) dlsym (x11, "XDestroyWindow")) (display, window);
+        ((int (*) (void*)) dlsym (x11, "XCloseDisplay")) (display);
+    }
+
+    /** Gives the focus to a window of the test, as a click of the user would, so that the
+        framework sees it arrive (it only notices a loss of focus it saw arrive). */
+    void giveFocusTo (juce::Component& component)
+    {
+        if (display == nullptr || component.getPeer() == nullptr)
+            return;
+
+        setFocus (display, (unsigned long) (juce::pointer_sized_uint) component.getPeer()->getNativeHandle(), 2, 0);
+        sync (display, 0);
+        korva::test::pumpMessagesFor (100);
+    }
+
+    /** Asks for the focus until the test's process no longer has it. */
+    bool takeFocus()
+    {
+        if (display == nullptr)
+            return false;
+
+        return korva::test::pumpMessagesUntil ([this]
+        {
+            setFocus (display, window, 2 /* RevertToParent */, 0 /* CurrentTime */);
+            sync (display, 0);
+            return ! juce::Process::isForegroundProcess();
+        }, 2000);
+    }
+
+private:
+    void* x11 = nullptr;
+    void* display = nullptr;
+    unsigned long window = 0;
+    int (*sync) (void*, int) = nullptr;
+    int (*setFocus) (void*, unsigned long, int, unsigned long) = nullptr;
 };
 
 const auto factoryAndUser = entriesFor ({ "Factory/Default", "Factory/Heat", "Factory/Classic OD", "User/Mine",
@@ -472,28 +544,30 @@ TEST_F (BrowserFixture, StaysOpenWithoutFocusAndARowClickLoads)
     editor->setVisible (true);
     korva::test::pumpMessagesFor (50);
 
+    editor->toFront (true);
     open (factoryAndUser, "Factory/Default");
     juce::Component::SafePointer<juce::CallOutBox> openBox (box());
     ASSERT_TRUE (openBox->isShowing());
 
-    const bool foreground = juce::Process::isForegroundProcess();
+    // The framework's own call-out, opened over it, for comparison.
+    auto label = std::make_unique<juce::Label> ("probe", "probe");
+    label->setSize (100, 30);
+    juce::Component::SafePointer<juce::CallOutBox> framework (
+        &juce::CallOutBox::launchAsynchronously (std::move (label), { 10, 300, 10, 10 }, editor.get()));
+
+    ForeignFocusWindow other;
+    other.giveFocusTo (*editor);
+    ASSERT_TRUE (other.takeFocus()) << "the X focus did not leave the test's window";
+
+    // Without the focus the framework's box closes itself within 200 ms...
+    EXPECT_TRUE (korva::test::pumpMessagesUntil ([&] { return framework == nullptr || ! framework->isVisible(); }, 1000));
+
+    // ...while the browser stays.
     korva::test::pumpMessagesFor (1000);
     ASSERT_NE (openBox.getComponent(), nullptr);
     EXPECT_TRUE (openBox->isVisible());
     EXPECT_TRUE (openBox->isCurrentlyModal());
     EXPECT_FLOAT_EQ (openBox->getAlpha(), 1.0f);
-
-    RecordProperty ("foregroundAtOpening", foreground ? "yes" : "no");
-
-    if (! foreground)
-    {
-        // The framework's box, in the same state, is gone by now.
-        auto label = std::make_unique<juce::Label> ("probe", "probe");
-        label->setSize (100, 30);
-        juce::Component::SafePointer<juce::CallOutBox> framework (
-            &juce::CallOutBox::launchAsynchronously (std::move (label), { 10, 300, 10, 10 }, editor.get()));
-        EXPECT_TRUE (korva::test::pumpMessagesUntil ([&] { return framework == nullptr || ! framework->isVisible(); }, 1000));
-    }
 
     click (visibleIndexOf ("Factory/Heat"));
     EXPECT_EQ (chosen.joinIntoString (","), "Factory/Heat");
