@@ -398,6 +398,12 @@ TEST (PresetNameContent, LayoutOfThe480By192NameDialog)
     EXPECT_EQ (c.textEditor.findColour (juce::TextEditor::backgroundColourId), juce::Colour (0xFF2D2D2D));
     EXPECT_EQ (c.textEditor.findColour (juce::CaretComponent::caretColourId), juce::Colour (0xFFD368AC));
     EXPECT_EQ (&dialog.editor.top().getLookAndFeel(), &c.dialogLookAndFeel);
+
+    // The field draws with the dialog look: rounded, in its own grey, no outline unfocused.
+    const auto field = c.textEditor.createComponentSnapshot (c.textEditor.getLocalBounds());
+    EXPECT_EQ (field.getPixelAt (0, 0).getAlpha(), 0);
+    EXPECT_EQ (field.getPixelAt (14, 16), juce::Colour (0xFF2D2D2D));
+    EXPECT_EQ (field.getPixelAt (216, 0), juce::Colour (0xFF2D2D2D));
 }
 
 TEST (PresetNameContent, ButtonsReturnAndSubmitDeliverTheTypedText)
@@ -463,6 +469,10 @@ TEST (PresetNameFocus, NameIsSelectedAndTheFieldKeepsEscape)
 
     ASSERT_TRUE (pumpMessagesUntil ([&] { return field.hasKeyboardFocus (false); }));
     EXPECT_EQ (field.getHighlightedRegion(), juce::Range<int> (0, 8));
+
+    // Focused, the field wears the dialog look's white outline.
+    const auto snapshot = field.createComponentSnapshot (field.getLocalBounds());
+    EXPECT_GT (snapshot.getPixelAt (field.getWidth() / 2, 0).getBrightness(), 0.9f);
 
     // The field's own change message for the proposed name is delivered before anyone
     // can type (JUCE 7 would otherwise put the proposed name back over typed text).
