@@ -1,4 +1,5 @@
 #include "DialogTestSupport.h"
+#include "PrivateDisplay.h"
 
 #include "ui/dialogs/DialogContents.h"
 #include "ui/dialogs/TextMeasure.h"
@@ -457,8 +458,7 @@ TEST (DialogLookAndFeel, TextFieldBackgroundIsRoundedInItsOwnColour)
 //==============================================================================
 TEST (PresetNameFocus, NameIsSelectedAndTheFieldKeepsEscape)
 {
-    if (! hasDisplay())
-        GTEST_SKIP() << "needs an X display";
+    KORVA_RUN_ON_PRIVATE_DISPLAY()
 
     ShownEditor shown;
     ASSERT_TRUE (shown.waitUntilShowing());
@@ -495,8 +495,7 @@ TEST (PresetNameFocus, NameIsSelectedAndTheFieldKeepsEscape)
 
 TEST (PresetNameFocus, EscapeOutsideTheFieldCancels)
 {
-    if (! hasDisplay())
-        GTEST_SKIP() << "needs an X display";
+    KORVA_RUN_ON_PRIVATE_DISPLAY()
 
     ShownEditor shown;
     ASSERT_TRUE (shown.waitUntilShowing());

@@ -1,4 +1,5 @@
 #include "DialogTestSupport.h"
+#include "PrivateDisplay.h"
 
 #include <thread>
 
@@ -461,8 +462,7 @@ TEST (DialogTick, ContentIsTickedEvery16msWithTheMillisecondCounter)
 //==============================================================================
 TEST (DialogFocus, OpenedDialogHasTheKeyboardFocusInAWindow)
 {
-    if (! hasDisplay())
-        GTEST_SKIP() << "needs an X display";
+    KORVA_RUN_ON_PRIVATE_DISPLAY()
 
     ShownEditor shown;
     ASSERT_TRUE (shown.waitUntilShowing());

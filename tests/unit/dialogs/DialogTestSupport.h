@@ -48,11 +48,6 @@ inline void flushPostedCalls()
     EXPECT_TRUE (pumpMessagesUntil ([done] { return done->load(); }));
 }
 
-inline bool hasDisplay()
-{
-    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
-}
-
 /** A clock that the test moves by hand. */
 struct ManualHiResClock
 {
