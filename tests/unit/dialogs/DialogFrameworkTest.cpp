@@ -373,6 +373,34 @@ TEST (DialogResult, ResultCallbackThatDeletesTheEditorIsSafe)
     EXPECT_EQ (editor, nullptr);
 }
 
+TEST (DialogResult, ResultCallbackCanOpenTheNextDialogOverTheClosingOne)
+{
+    // The preset flows ask a follow-up question from a result (a name, then "overwrite?").
+    StandInEditor editor;
+    ManualHiResClock clock;
+    std::unique_ptr<OpenDialog> followUp;
+
+    EmbeddedDialogHost* first = nullptr;
+    ZovDialog::Factory::showOwnedModal (
+        &editor, std::make_unique<RecordingContent>(),
+        [&] (ZovModalContent*, juce::Component* host, std::function<void (int)>) { first = dynamic_cast<EmbeddedDialogHost*> (host); },
+        [&] (ZovModalContent*, int) { followUp = std::make_unique<OpenDialog> (editor); });
+
+    driveFade (*first, clock);
+    clock.now += 250.0;
+    first->timerCallback();
+
+    first->closeFunction (1);
+    ASSERT_NE (followUp, nullptr);
+
+    // The result came first, then the release: the follow-up already holds the backdrop.
+    EXPECT_EQ (editor.released, std::vector<juce::Component*> { first });
+    EXPECT_FALSE (first->paintsBackdrop);
+    EXPECT_TRUE (followUp->host->paintsBackdrop);
+    EXPECT_FLOAT_EQ (followUp->host->dim, 1.0f);
+    EXPECT_EQ (editor.getChildren().getLast(), followUp->host);
+}
+
 //==============================================================================
 TEST (DialogRefusal, NothingIsShownAndTheContentIsDeleted)
 {
