@@ -2,27 +2,11 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "processor/ParameterTable.h"
+
 /** The sixteen parameters: ids, groups, ranges and their text conversions. */
 namespace korva::params
 {
-
-// Parameter ids.
-inline constexpr const char* bypassOn        = "bypassOn";
-inline constexpr const char* inputGain       = "inputGain";
-inline constexpr const char* outputGain      = "outputGain";
-inline constexpr const char* korvaDrive      = "korvaDrive";
-inline constexpr const char* korvaTone       = "korvaTone";
-inline constexpr const char* korvaLevel      = "korvaLevel";
-inline constexpr const char* korvaBite       = "korvaBite";
-inline constexpr const char* korvaMode       = "korvaMode";
-inline constexpr const char* limiterButton   = "limiterButton";
-inline constexpr const char* channelMode     = "channelMode";
-inline constexpr const char* hpfHz           = "hpfHz";
-inline constexpr const char* lpfHz           = "lpfHz";
-inline constexpr const char* filterButton    = "filterButton";
-inline constexpr const char* wetPolarity     = "wetPolarity";
-inline constexpr const char* msDelayForPhase = "msDelayForPhase";
-inline constexpr const char* globalMix       = "globalMix";
 
 /** Cut-filter "off" values of the current encoding. */
 inline constexpr float hpfOffValue = 0.0f;
