@@ -479,7 +479,7 @@ void Engine::prepare (double sampleRate, int /*blockSize*/, const BlockParameter
     ramp (Ramp::polarity).setTargetValue (sanitised (parameters, Param::wetPolarity) > 0.5f ? -1.0f : 1.0f);
 
     const float limiterChoice = std::round (sanitised (parameters, Param::limiterButton));
-    limiterModeIndex = (int) std::clamp (limiterChoice, 0.0f, 2.0f);
+    limiterModeIndex = (int) params::clampToRange (Param::limiterButton, limiterChoice);
     ramp (Ramp::limiterRelease).setTargetValue (limiterReleaseCoefficient (limiterModeIndex, fsFloat));
     ramp (Ramp::limiterAmount).setTargetValue (limiterChoice > 0.0f ? 1.0f : 0.0f);
     limiterGain = {};
@@ -520,7 +520,7 @@ void Engine::passThrough (float* left, float* right, int numSamples, double host
 {
     // A slot or preset is being applied: the parameters are half old, half new, so the
     // chain holds still and the input passes through untouched.
-    const float gain = decibelsToGain (std::clamp (sanitised (parameters, Param::inputGain), -30.0f, 30.0f));
+    const float gain = decibelsToGain (params::clampToRange (Param::inputGain, sanitised (parameters, Param::inputGain)));
     BlockPeaks peaks;
 
     const auto passChannel = [&] (float* samples, float& channelPeak)
@@ -593,20 +593,20 @@ void Engine::applyGainControls (const BlockParameters& parameters)
         }
     };
 
-    refresh (inputGainDb, inputGain, std::clamp (sanitised (parameters, Param::inputGain), -30.0f, 30.0f));
-    refresh (outputGainDb, outputGain, std::clamp (sanitised (parameters, Param::outputGain), -30.0f, 30.0f));
-    refresh (levelDb, levelGain, std::clamp (sanitised (parameters, Param::korvaLevel), -12.0f, 12.0f));
+    refresh (inputGainDb, inputGain, params::clampToRange (Param::inputGain, sanitised (parameters, Param::inputGain)));
+    refresh (outputGainDb, outputGain, params::clampToRange (Param::outputGain, sanitised (parameters, Param::outputGain)));
+    refresh (levelDb, levelGain, params::clampToRange (Param::korvaLevel, sanitised (parameters, Param::korvaLevel)));
     ramp (Ramp::inputGain).setTargetValue (inputGain);
     ramp (Ramp::outputGain).setTargetValue (outputGain);
     ramp (Ramp::levelGain).setTargetValue (levelGain);
 
-    ramp (Ramp::mix).setTargetValue (std::clamp (sanitised (parameters, Param::globalMix), 0.0f, 100.0f) / 100.0f);
+    ramp (Ramp::mix).setTargetValue (params::clampToRange (Param::globalMix, sanitised (parameters, Param::globalMix)) / 100.0f);
 }
 
 void Engine::applyPedalControls (const BlockParameters& parameters)
 {
-    const float drive = std::clamp (sanitised (parameters, Param::korvaDrive), 0.0f, 10.0f);
-    const float bite = std::clamp (sanitised (parameters, Param::korvaBite), 0.0f, 10.0f);
+    const float drive = params::clampToRange (Param::korvaDrive, sanitised (parameters, Param::korvaDrive));
+    const float bite = params::clampToRange (Param::korvaBite, sanitised (parameters, Param::korvaBite));
     const float curveTop = sanitiseDriveCurveTop (parameters.driveCurveTop);
     const float padeFactor = sanitisePadeDriveFactor (parameters.padeDriveFactor);
 
@@ -636,7 +636,7 @@ void Engine::applyPedalControls (const BlockParameters& parameters)
 void Engine::applyLimiterControls (const BlockParameters& parameters, bool stereo, float fs)
 {
     const float choice = std::round (sanitised (parameters, Param::limiterButton));
-    const int modeIndex = (int) std::clamp (choice, 0.0f, 2.0f);
+    const int modeIndex = (int) params::clampToRange (Param::limiterButton, choice);
 
     ramp (Ramp::limiterAmount).setTargetValue (choice > 0.0f ? 1.0f : 0.0f);
 

@@ -49,7 +49,7 @@ void Engine::updatePedalFilters (bool force, float fs, const BlockParameters& pa
     const bool rateChanged = ! lastFilterRate || std::abs (fs - *lastFilterRate) > 1.0f;
     const bool rateDiffers = ! lastFilterRate || fs != *lastFilterRate;
     const bool mode = sanitised (parameters, Param::korvaMode) > 0.5f;
-    const float tone = std::clamp (sanitised (parameters, Param::korvaTone), 0.0f, 10.0f);
+    const float tone = params::clampToRange (Param::korvaTone, sanitised (parameters, Param::korvaTone));
 
     if (lastTone && ! force && ! rateChanged && mode == lastMode && std::abs (tone - *lastTone) <= 0.0001f)
         return;
@@ -121,10 +121,10 @@ void Engine::prepareCutFilters (double sampleRate, float fs, const BlockParamete
 
     const float v = std::round (sanitised (parameters, Param::hpfHz));
     const float w = std::round (sanitised (parameters, Param::lpfHz));
-    const bool highPassOn = v >= 10.0f;
-    const bool lowPassOn = w <= 20000.0f;
-    const float highCutoff = highPassCutoffFor (highPassOn ? v : 10.0f, fs);
-    const float lowCutoff = lowPassCutoffFor (lowPassOn ? w : 20000.0f, fs);
+    const bool highPassOn = highPassIsOn (v);
+    const bool lowPassOn = lowPassIsOn (w);
+    const float highCutoff = highPassCutoffFor (highPassOn ? v : params::cutFilterLowestHz, fs);
+    const float lowCutoff = lowPassCutoffFor (lowPassOn ? w : params::cutFilterHighestHz, fs);
 
     applyCutoff (true, highCutoff);
     applyCutoff (false, lowCutoff);
@@ -143,8 +143,8 @@ void Engine::applyCutFilterControls (const BlockParameters& parameters, float fs
 {
     const float v = std::round (sanitised (parameters, Param::hpfHz));
     const float w = std::round (sanitised (parameters, Param::lpfHz));
-    const bool highPassOn = v >= 10.0f;
-    const bool lowPassOn = w <= 20000.0f;
+    const bool highPassOn = highPassIsOn (v);
+    const bool lowPassOn = lowPassIsOn (w);
 
     // A switched-off filter keeps gliding on its last cut-off and is faded out instead.
     const auto retarget = [this] (LinearSmoother& smoother, float target)
