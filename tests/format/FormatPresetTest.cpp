@@ -20,7 +20,7 @@ const juce::StringArray factoryPresetNames { "Classic OD.zov", "Default.zov", "G
 
 juce::File shippedPresetsFolder()
 {
-    return juce::File (__FILE__).getParentDirectory().getParentDirectory().getParentDirectory().getChildFile ("resources/presets");
+    return juce::File (KORVA_SOURCE_DIR).getChildFile ("resources/presets");
 }
 
 /** Points HOME at a new empty folder for one test; the plug-in resolves it on every
