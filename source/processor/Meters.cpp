@@ -2,12 +2,12 @@
 // end of each block and let down by the processor timer once the host stops calling.
 
 #include "processor/SignalChainState.h"
+#include "rt/MonotonicClock.h"
 
 namespace
 {
 using namespace korva::chain;
-
-double nowSeconds() { return juce::Time::getMillisecondCounterHiRes() / 1000.0; }
+using zovrin::rt::nowSeconds;
 
 void storeRelaxed (std::atomic<float>& field, float value) { field.store (value, std::memory_order_relaxed); }
 float loadRelaxed (const std::atomic<float>& field) { return field.load (std::memory_order_relaxed); }

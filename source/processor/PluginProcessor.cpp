@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 #include "processor/SignalChainState.h"
+#include "rt/MonotonicClock.h"
 #include "state/PresetManager.h"
 
 const juce::Identifier zovAaxAutomationParameter { "zovAaxAutomationParameter" };
@@ -19,8 +20,6 @@ const std::array<const char*, KorvaAudioProcessor::numTrackedParameters> tracked
     ids::korvaBite, ids::korvaMode, ids::limiterButton, ids::filterButton, ids::hpfHz,
     ids::lpfHz, ids::wetPolarity, ids::msDelayForPhase, ids::globalMix, ids::channelMode
 };
-
-double nowSeconds() { return juce::Time::getMillisecondCounterHiRes() / 1000.0; }
 } // namespace
 
 KorvaAudioProcessor::KorvaAudioProcessor()
@@ -53,7 +52,7 @@ KorvaAudioProcessor::KorvaAudioProcessor()
     if (defaultPreset.existsAsFile())
         presetManager->loadPresetFile (defaultPreset);
 
-    const auto now = nowSeconds();
+    const auto now = zovrin::rt::nowSeconds();
     lastAudioBlockTime.store (now, std::memory_order_relaxed);
     lastTimerTickTime.store (now, std::memory_order_relaxed);
 

@@ -79,7 +79,7 @@ TEST_F (HostStateFixture, DocumentHasEveryAttributeAndChildInOrder)
     EXPECT_EQ (xml->getStringAttribute ("slotPresetA"), "User/Alpha");
     EXPECT_EQ (xml->getStringAttribute ("slotDirtyA"), "1");
     EXPECT_EQ (xml->getStringAttribute ("slotDirtyB"), "0");
-    EXPECT_EQ (xml->getStringAttribute ("pluginVersion"), "1.5.4");
+    EXPECT_EQ (xml->getStringAttribute ("pluginVersion"), JucePlugin_VersionString);
 
     juce::StringArray baseline;
     baseline.addTokens (xml->getStringAttribute ("slotBaselineB01"), ",", "");
