@@ -4,6 +4,11 @@
 # `xvfb-run -a`, which probes for a free number and starts the server afterwards, two runs
 # started at the same moment can never end up on one display, and the command never talks
 # to a server that belongs to another program (and may go away under it).
+#
+# -noreset: by default an X server resets when its last client disconnects, and a client
+# that connects during the reset loses its connection; with ctest starting and ending
+# test processes all the time, a slow starter (valgrind) could connect just then and be
+# killed by SIGPIPE on its first write.
 #   with-xvfb.sh <command> [args...]
 set -euo pipefail
 
@@ -20,7 +25,7 @@ cleanup() {
 trap cleanup EXIT
 
 mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3> "$work/display" 2> "$work/xvfb.log" &
 xvfb_pid=$!
 
 # The server writes its display number when it is ready; end of file means it failed.
