@@ -119,7 +119,7 @@ bool copySlotToClipboard (const StateMenuSetup& setup)
         const juce::ScopedLock lock (clipboard.lock);
         korva::state::copyBlock (clipboard.snapshot, block);
         const auto id = view.presetId.trim();
-        clipboard.presetId = id.isNotEmpty() ? id : juce::String (fallbackPresetId);
+        clipboard.presetId = id.isNotEmpty() ? id : fallbackPresetId;
         clipboard.dirty = view.dirty;
         clipboard.hasBaseline = view.hasBaseline;
         clipboard.values.assign (view.values.begin(), view.values.end());
@@ -152,7 +152,7 @@ bool pasteClipboardIntoSlot (const StateMenuSetup& setup)
         || ! setup.processor.setSlotBlob (slot, snapshot))
         return false;
 
-    setup.processor.setSlotMetadata (slot, presetId.isNotEmpty() ? presetId : juce::String (fallbackPresetId), dirty,
+    setup.processor.setSlotMetadata (slot, presetId.isNotEmpty() ? presetId : fallbackPresetId, dirty,
                                      hasBaseline, values);
     callEditor (setup.selectStateSlot, slot);
     callEditor (setup.flashHighlightFrame, slot, 0.35f);

@@ -1,7 +1,9 @@
 #include "editor/presets/PresetBrowser.h"
 
 #include "state/PresetManager.h"
+#include "ui/dialogs/TextMeasure.h"
 #include "support/StandInEditor.h"
+#include "unit/dialogs/PrivateDisplay.h"
 #include "support/TestHelpers.h"
 #include "unit/toolkit/SyntheticInput.h"
 
@@ -466,7 +468,7 @@ TEST_F (BrowserFixture, TheWarningLineTakesItsTextHeightAndAtMostHalf)
         EXPECT_EQ (c.warningLabel.getText(), PresetCalloutContent::warningText);
 
         const int inner = c.getHeight() - 8;
-        const int measured = c.warningLabel.measureTextHeight (398);
+        const int measured = zovrin::ui::measureLabelTextHeight (c.warningLabel, 398);
         EXPECT_EQ (c.warningLabel.getHeight(), juce::jmin (measured, inner / 2)) << tc.userPresets;
         EXPECT_EQ (c.list.getY(), 4 + c.warningLabel.getHeight());
         EXPECT_EQ (c.list.getHeight(), inner - c.warningLabel.getHeight());
@@ -537,8 +539,8 @@ TEST_F (BrowserFixture, AClosedBoxDeletesItself)
 // which the framework's own asynchronous call-out does within 200 ms.
 TEST_F (BrowserFixture, StaysOpenWithoutFocusAndARowClickLoads)
 {
-    if (! korva::test::hasDisplay())
-        GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    // The case moves the X focus about: it runs on an X server of its own.
+    KORVA_RUN_ON_PRIVATE_DISPLAY()
 
     editor->addToDesktop (juce::ComponentPeer::windowHasDropShadow);
     editor->setVisible (true);
