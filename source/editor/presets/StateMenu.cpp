@@ -93,8 +93,12 @@ bool copySlotToOther (const StateMenuSetup& setup)
 {
     const int other = otherSlotOf (setup);
 
+    using SlotId = KorvaAudioProcessor::SlotId;
+    const auto from = thisSlotOf (setup) > 0 ? SlotId::B : SlotId::A;
+    const auto to = other > 0 ? SlotId::B : SlotId::A;
+
     // A failed copy changes nothing and shows nothing.
-    if (! setup.processor.copySlot (thisSlotOf (setup), other))
+    if (! setup.processor.copySlot (from, to))
         return false;
 
     callEditor (setup.selectStateSlot, other);
@@ -164,8 +168,9 @@ bool resetSlotToDefaults (const StateMenuSetup& setup)
     const int slot = thisSlotOf (setup);
     auto& processor = setup.processor;
 
-    auto tree = processor.parameters.copyState();
-    korva::state::resetParamValuesToDefaults (tree, processor.parameters);
+    auto& parameters = processor.getParameterTree();
+    auto tree = parameters.copyState();
+    korva::state::resetParamValuesToDefaults (tree, parameters);
     korva::state::stripSnapshotOnlyState (tree);
 
     juce::MemoryBlock block;
@@ -177,8 +182,11 @@ bool resetSlotToDefaults (const StateMenuSetup& setup)
         return false;
 
     std::vector<float> values;
-    for (auto* parameter : processor.trackedParameters)
+    for (const auto& id : processor.getTrackedParameterIds())
+    {
+        auto* parameter = parameters.getParameter (id);
         values.push_back (parameter != nullptr ? juce::jlimit (0.0f, 1.0f, parameter->getDefaultValue()) : 0.0f);
+    }
 
     if (! processor.setSlotBlob (slot, block))
         return false;
