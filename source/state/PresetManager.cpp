@@ -481,9 +481,37 @@ bool PresetManager::isInsidePresetFolders (const juce::File& file) const
     return below (factoryDir) || below (userDir);
 }
 
+namespace
+{
+/** An id with a folder names its own file first: "User/A.zov" is the listed file
+    "User/A.zov.zov" when that exists, else "User/A.zov" itself when that exists (also
+    spelled ".ZOV"); only then is its ".zov" ending taken off. */
+juce::File ownFileOfFolderId (const PresetManager& manager, const juce::String& id)
+{
+    if (! id.containsChar ('/') || ! isPlainRelativePath (id))
+        return {};
+
+    const auto isPresetFile = [&manager] (const juce::File& file)
+    {
+        return manager.isInsidePresetFolders (file) && file.existsAsFile();
+    };
+
+    if (const auto file = manager.presetsRoot.getChildFile (id + ".zov"); isPresetFile (file))
+        return file;
+
+    if (const auto file = manager.presetsRoot.getChildFile (id); id.endsWithIgnoreCase (".zov") && isPresetFile (file))
+        return file;
+
+    return {};
+}
+} // namespace
+
 juce::File resolvePresetFile (const PresetManager& manager, const juce::String& presetId)
 {
     auto id = presetId.trim();
+
+    if (const auto own = ownFileOfFolderId (manager, id); own != juce::File())
+        return own;
 
     if (id.endsWithIgnoreCase (".zov"))
         id = id.upToLastOccurrenceOf (".zov", false, false).trim();

@@ -9,8 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <optional>
 
 /*  A stand-in for the editor: a plain 512 x 528 component that owns the real dialog
     stack and forwards the dialogs' requests to it, as the editor does. */
@@ -92,36 +90,4 @@ inline void flushPostedCalls()
     EXPECT_TRUE (pumpMessagesUntil ([done] { return done->load(); }));
 }
 
-/** HOME pointed at a fresh folder for the lifetime of the object (the processor keeps
-    its preset folders there), restored and removed afterwards. */
-class ScopedHome
-{
-public:
-    ScopedHome()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("korva-flows-home", {}, false))
-    {
-        folder.createDirectory();
-
-        if (const char* previous = std::getenv ("HOME"))
-            previousHome = juce::String (previous);
-
-        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~ScopedHome()
-    {
-        if (previousHome.has_value())
-            setenv ("HOME", previousHome->toRawUTF8(), 1);
-        else
-            unsetenv ("HOME");
-
-        folder.deleteRecursively();
-    }
-
-    const juce::File folder;
-
-private:
-    std::optional<juce::String> previousHome;
-};
 } // namespace korva::test
