@@ -12,12 +12,6 @@ constexpr int maxSlotTextChars = 2097152;
 
 const char* flagText (bool on) { return on ? "1" : "0"; }
 
-juce::String trimmedPresetIdOrFallback (const juce::String& id)
-{
-    const auto trimmed = id.trim();
-    return trimmed.isEmpty() ? fallbackPresetId : trimmed;
-}
-
 /** How many entries StringArray::addTokens (text, ",", "") gives, counted without
     splitting; counting stops just past the length of a baseline list. */
 int numberOfTokens (const juce::String& text)
@@ -247,8 +241,8 @@ void KorvaAudioProcessor::setStateInformation (const void* data, int sizeInBytes
 
     {
         const juce::SpinLock::ScopedLockType lock (slotNamesLock);
-        slotPresetA = trimmedPresetIdOrFallback (a.presetName);
-        slotPresetB = trimmedPresetIdOrFallback (b.presetName);
+        slotPresetA = korva::state::storablePresetId (a.presetName);
+        slotPresetB = korva::state::storablePresetId (b.presetName);
     }
 
     // The editor owns bit 1: once it has set the switch, a project does not override it.

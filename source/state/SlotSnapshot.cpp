@@ -42,6 +42,31 @@ bool hasStateType (const juce::ValueTree& tree)
     return tree.isValid() && tree.getType() == juce::Identifier (parameterStateType);
 }
 
+bool isParamTag (const juce::ValueTree& child)
+{
+    return child.getType().toString().equalsIgnoreCase ("PARAM");
+}
+
+juce::ValueTree makeParamNode (const juce::String& id, double value)
+{
+    juce::ValueTree node (paramType);
+    node.setProperty (idProperty, id, nullptr);
+    node.setProperty (valueProperty, value, nullptr);
+    return node;
+}
+
+/** The root of a parameter tree with only the property the plug-in writes on it: the
+    filter-off marker, whose value is never read (its presence is what counts). */
+juce::ValueTree emptyCopyOfRoot (const juce::ValueTree& tree)
+{
+    juce::ValueTree copy (tree.getType());
+
+    if (tree.hasProperty (filterOffSentinelsVersion))
+        copy.setProperty (filterOffSentinelsVersion, 1, nullptr);
+
+    return copy;
+}
+
 } // namespace
 
 //==============================================================================
@@ -131,18 +156,20 @@ bool sanitiseParamList (juce::ValueTree& tree, const juce::AudioProcessorValueTr
         return false;
 
     // The copy is built child by child, leaving out what is dropped: removing from a
-    // full copy would move every later child on each removal.
-    juce::ValueTree copy (tree.getType());
-    copy.copyPropertiesFrom (tree, nullptr);
+    // full copy would move every later child on each removal. It carries only what the
+    // plug-in writes itself, so nothing an outside document adds reaches the live state.
+    auto copy = emptyCopyOfRoot (tree);
     std::set<juce::String> kept;
 
-    for (const auto& original : tree)
+    for (const auto& child : tree)
     {
-        auto child = original.createCopy();
-
-        if (! child.hasType (paramType))
+        // The validator takes the tag in any letter case; from here on it is "PARAM",
+        // so every later step (and the framework, which binds a parameter to any child
+        // with its id) sees the same children. Other children (which the validator
+        // refuses in outside documents) stay as they are.
+        if (! isParamTag (child))
         {
-            copy.appendChild (child, nullptr);
+            copy.appendChild (child.createCopy(), nullptr);
             continue;
         }
 
@@ -159,8 +186,7 @@ bool sanitiseParamList (juce::ValueTree& tree, const juce::AudioProcessorValueTr
 
         const auto& range = parameter->getNormalisableRange();
         const auto clamped = (float) juce::jlimit ((double) range.start, (double) range.end, parsed);
-        child.setProperty (valueProperty, (double) range.snapToLegalValue (clamped), nullptr);
-        copy.appendChild (child, nullptr);
+        copy.appendChild (makeParamNode (id, (double) range.snapToLegalValue (clamped)), nullptr);
         kept.insert (id);
     }
 
@@ -177,6 +203,61 @@ bool sanitiseParamList (juce::ValueTree& tree, const juce::AudioProcessorValueTr
 
     tree = copy;
     return true;
+}
+
+juce::ValueTree normaliseSnapshotTree (const juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& parameters)
+{
+    if (! hasStateType (tree))
+        return {};
+
+    auto copy = emptyCopyOfRoot (tree);
+    std::set<juce::String> kept;
+
+    for (const auto& child : tree)
+    {
+        if (! isParamTag (child))
+            continue;
+
+        const auto id = child.getProperty (idProperty).toString();
+        auto* parameter = parameters.getParameter (id);
+
+        if (parameter == nullptr || kept.count (id) > 0)
+            continue;
+
+        // The number grammar of the state documents; a value past the range (even an
+        // infinite one) is clamped, as the parameter itself would.
+        const auto text = child.getProperty (valueProperty).toString().trim();
+        const auto number = NumberText::scan (text, NumberText::Form::decimal);
+
+        if (number.mantissaDigits == 0 || number.start != 0 || number.end != text.length())
+            continue;
+
+        auto reader = withBoundedExponent (text).getCharPointer();
+        const auto value = juce::CharacterFunctions::readDoubleValue (reader);
+        const auto& range = parameter->getNormalisableRange();
+
+        if (std::isnan (value))
+            continue;
+
+        copy.appendChild (makeParamNode (id, juce::jlimit ((double) range.start, (double) range.end, value)), nullptr);
+        kept.insert (id);
+    }
+
+    // A parameter the snapshot lacks takes its default, as in a host state. Left out,
+    // the framework would keep the live value but give its tree node no value at all,
+    // and every state and preset saved after that would fail to load.
+    for (auto* p : parameters.processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            if (kept.count (ranged->paramID) == 0)
+                copy.appendChild (makeParamNode (ranged->paramID, ranged->convertFrom0to1 (ranged->getDefaultValue())), nullptr);
+
+    return copy;
+}
+
+juce::String storablePresetId (const juce::String& id)
+{
+    const auto trimmed = id.trim();
+    return trimmed.isEmpty() || trimmed.length() > maxPresetIdChars ? juce::String ("Factory/Default") : trimmed;
 }
 
 void mergeParamNode (juce::ValueTree& tree, const juce::String& id, double value)

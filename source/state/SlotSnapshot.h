@@ -22,6 +22,19 @@ bool sanitiseParamList (juce::ValueTree& tree, const juce::AudioProcessorValueTr
                         const juce::StringArray& excludedIds);
 void mergeParamNode (juce::ValueTree& tree, const juce::String& id, double value);
 
+/** A pasted or stored snapshot reduced to what the plug-in writes: the root's filter-off
+    marker and one "PARAM" (id and value only) per known parameter, the first of each
+    id, its value a number clamped to the range; parameters it lacks are added at their
+    defaults. Children that are not parameters or carry no number are left out. Invalid
+    when the tree is not a parameter tree. */
+juce::ValueTree normaliseSnapshotTree (const juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& parameters);
+
+/** A slot's preset id as stored: trimmed, and "Factory/Default" in place of an empty id
+    or one longer than any path (an outside state could otherwise grow every state saved
+    after it past what the reader accepts). */
+inline constexpr int maxPresetIdChars = 4096;
+juce::String storablePresetId (const juce::String& id);
+
 /** dest = src that is also defined for an empty source: JUCE's copy assignment passes
     a null pointer to memcpy then, which UndefinedBehaviorSanitizer rightly reports. */
 inline void copyBlock (juce::MemoryBlock& dest, const juce::MemoryBlock& src)
