@@ -7,7 +7,7 @@
 
 namespace
 {
-const juce::String fallbackPresetId { "Factory/Default" };
+const juce::String fallbackPresetId { korva::presets::fallbackPresetId };
 const juce::String presetExtension { ".zov" };
 const juce::String defaultSaveName { "My Preset" };
 
@@ -39,24 +39,12 @@ constexpr int flashFadeInMs = 50;
 constexpr int flashFadeOutMs = 300;
 constexpr float flashPeakAlpha = 0.4f;
 
-/** True for every id with a folder other than "User": those presets ship with the
-    plug-in and are never deleted. */
-bool isFactoryPresetId (const juce::String& presetId)
-{
-    const auto id = presetId.trim().replaceCharacter ('\\', '/');
-    return id.containsChar ('/') && ! id.startsWithIgnoreCase ("User/");
-}
-
-/** The name part of "Category/.../Name"; the whole id when it has no such parts. */
+/** The name a dialog shows for a preset: the last part of its id, or the whole id when
+    the id cannot be split. */
 juce::String presetNamePart (const juce::String& presetId)
 {
-    const auto firstSlash = presetId.indexOfChar ('/');
-
-    if (firstSlash <= 0 || firstSlash == presetId.length() - 1)
-        return presetId;
-
-    const auto name = presetId.fromLastOccurrenceOf ("/", false, false);
-    return name.isNotEmpty() ? name : presetId;
+    juce::String category, name;
+    return korva::presets::splitPresetId (presetId, category, name) ? name : presetId;
 }
 
 juce::String quoted (const juce::String& text)
@@ -188,8 +176,9 @@ juce::String PresetFlows::chooseDefaultPresetId()
 
     juce::StringArray candidates { fallbackPresetId, "Default" };
 
-    if (link.listedPresetIds)
-        candidates.addArray (link.listedPresetIds());
+    if (link.presetList)
+        for (const auto& entry : link.presetList())
+            candidates.add (entry.id);
 
     for (const auto& candidate : candidates)
         if (resolvePresetFile (*presetManager, candidate).existsAsFile())
@@ -365,7 +354,7 @@ void PresetFlows::confirmAndDeleteCurrent()
         return;
     }
 
-    if (isFactoryPresetId (id))
+    if (korva::presets::isFactoryPresetId (id))
     {
         showNotice (deleteTitle, factoryDeleteMessage);
         return;

@@ -2,10 +2,12 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/presets/PresetList.h"
 #include "ui/toolkit/Clock.h"
 #include "ui/toolkit/Overlays.h"
 
 #include <functional>
+#include <vector>
 
 class DialogStack;
 class KorvaAudioProcessor;
@@ -45,8 +47,8 @@ public:
         /** Builds the preset list when it was never built. */
         std::function<void()> buildPresetListIfNeeded;
         std::function<void()> rebuildPresetList;
-        /** The ids of the preset list, in list order. */
-        std::function<juce::StringArray()> listedPresetIds;
+        /** The editor's preset list, in list order. */
+        std::function<const std::vector<korva::presets::PresetEntry>&()> presetList;
 
         /** The preset id the editor shows for its current slot. */
         std::function<juce::String()> currentPresetId;

@@ -48,7 +48,7 @@ protected:
         link.dismissPresetBrowser = [this] { ++browserDismissals; };
         link.buildPresetListIfNeeded = [this] { if (! listBuilt) rebuildList(); };
         link.rebuildPresetList = [this] { rebuildList(); };
-        link.listedPresetIds = [this] { return presetList; };
+        link.presetList = [this]() -> const std::vector<korva::presets::PresetEntry>& { return presetList; };
         link.currentPresetId = [this] { return shownIds[(size_t) currentSlot]; };
         link.setShownSlotPresetId = [this] (int slot, const juce::String& id) { shownIds[(size_t) slot] = id; };
         link.copySlotIntoCache = [this] (int slot)
@@ -64,20 +64,17 @@ protected:
         flows->clock.source = [] { return (juce::uint32) 123456; };
     }
 
-    /** The preset list as the editor builds it: every ".zov" file below Presets that
-        lies in a folder, by id. */
+    /** The preset list as the editor builds it. */
     void rebuildList()
     {
         ++listRebuilds;
         listBuilt = true;
-        presetList.clear();
-        const auto root = manager().presetsRoot;
+        presetList = korva::presets::scanPresetFolder (manager().presetsRoot);
+    }
 
-        for (const auto& file : root.findChildFiles (juce::File::findFiles, true, "*.zov"))
-            if (const auto id = file.getRelativePathFrom (root).upToLastOccurrenceOf (".zov", false, false); id.containsChar ('/'))
-                presetList.add (id);
-
-        presetList.sortNatural();
+    bool listed (const juce::String& id) const
+    {
+        return std::any_of (presetList.begin(), presetList.end(), [&id] (const auto& e) { return e.id == id; });
     }
 
     PresetManager& manager() { return *processor->presetManager; }
@@ -153,7 +150,7 @@ protected:
     EphemeralOverlay flashOverlay;
 
     std::function<PresetSaveResult (const juce::File&)> writer;
-    juce::StringArray presetList;
+    std::vector<korva::presets::PresetEntry> presetList;
     bool listBuilt = false;
     std::array<juce::String, 2> shownIds { "Factory/Default", "Factory/Default" };
     std::array<bool, 2> cachedDirty { true, true };
@@ -218,7 +215,7 @@ TEST_F (PresetFlowsTest, SavingANewNameWritesTheFileLoadsItAndFlashesTheDisplay)
     EXPECT_FALSE (userFile ("My Preset.zov.zov").exists());
 
     // The list holds it, the slot is named after it and not edited.
-    EXPECT_TRUE (presetList.contains ("User/My Preset"));
+    EXPECT_TRUE (listed ("User/My Preset"));
     EXPECT_EQ (shownIds[0], "User/My Preset");
     EXPECT_EQ (processor->getSlotPresetName (0), "User/My Preset");
     EXPECT_FALSE (processor->slotDirtyA.load());
@@ -330,8 +327,8 @@ TEST_F (PresetFlowsTest, ANameEndingInTheExtensionNeverReplacesAnotherPreset)
     EXPECT_EQ (lead.loadFileAsString(), original);
     EXPECT_TRUE (userFile ("Lead.zov.zov").existsAsFile());
     EXPECT_EQ (shownIds[0], "User/Lead.zov");
-    EXPECT_TRUE (presetList.contains ("User/Lead.zov"));
-    EXPECT_TRUE (presetList.contains ("User/Lead"));
+    EXPECT_TRUE (listed ("User/Lead.zov"));
+    EXPECT_TRUE (listed ("User/Lead"));
 
     // Each listed id loads its own file.
     flows->loadPresetByName ("User/Lead");
@@ -472,7 +469,7 @@ TEST_F (PresetFlowsTest, DeletingTheCurrentUserPresetAsksThenDeletesAndLoadsTheD
     answer (1);
     expectNoDialog();
     EXPECT_FALSE (fat.exists());
-    EXPECT_FALSE (presetList.contains ("User/Fat"));
+    EXPECT_FALSE (listed ("User/Fat"));
     EXPECT_EQ (shownIds[0], "Factory/Default");
     EXPECT_EQ (processor->getSlotPresetName (0), "Factory/Default");
     EXPECT_FLOAT_EQ (drive(), 5.0f);
