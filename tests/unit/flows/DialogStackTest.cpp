@@ -1,4 +1,5 @@
 #include "FlowsTestSupport.h"
+#include "../dialogs/PrivateDisplay.h"
 
 #include <thread>
 
@@ -33,10 +34,6 @@ float smoothstep (double t)
     return (float) ((3.0 - 2.0 * t) * t * t);
 }
 
-bool hasDisplay()
-{
-    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
-}
 } // namespace
 
 //==============================================================================
@@ -271,13 +268,19 @@ TEST (DialogStack, ClosingAllAtOnceRemovesEveryHostWithoutAFadeOrTheBypassDim)
     EXPECT_FALSE (editor.bypassOverlay.isVisible());
 }
 
-// Needs an X server (run under xvfb-run); skipped headless.
+// Focus needs a window: the case runs on an X server of its own.
 TEST (DialogStack, AfterTheTopClosesTheLowerDialogHasTheKeyboardFocus)
 {
-    if (! hasDisplay())
-        GTEST_SKIP() << "needs an X display";
+    KORVA_RUN_ON_PRIVATE_DISPLAY()
 
     StackEditor editor;
+
+    // A control of the editor that takes the focus when nothing gives it to the dialog.
+    juce::TextButton control ("control");
+    control.setWantsKeyboardFocus (true);
+    editor.addAndMakeVisible (control);
+    control.setBounds (0, 0, 40, 20);
+
     editor.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     editor.setVisible (true);
     editor.toFront (true);
