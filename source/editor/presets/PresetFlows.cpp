@@ -131,7 +131,7 @@ void PresetFlows::loadPresetByName (const juce::String& presetId)
     const auto file = resolvePresetFile (*presetManager, id);
 
     // Loading a preset never changes the bypass.
-    auto* bypass = processor.parameters.getParameter ("bypassOn");
+    auto* bypass = processor.getParameterTree().getParameter ("bypassOn");
     const auto bypassBefore = (bypass != nullptr && bypass->getValue() > 0.5f) ? 1.0f : 0.0f;
 
     if (! presetManager->loadPresetFile (file))
@@ -214,7 +214,7 @@ void PresetFlows::flashPresetDisplay()
 
 int PresetFlows::activeSlot() const
 {
-    return processor.isStateA.load() ? 0 : 1;
+    return KorvaAudioProcessor::slotIndex (processor.getActiveSlot());
 }
 
 //==============================================================================
