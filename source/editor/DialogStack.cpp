@@ -30,6 +30,9 @@ zovrin::ui::ModalTransitionHost* nextOpenHostBelow (const juce::Component& closi
 DialogStack::DialogStack (juce::Component& editorToUse)
     : editor (editorToUse)
 {
+    // The weak references of posted calls may first be taken on another thread; making
+    // the shared master here keeps that from racing.
+    masterReference.getSharedPointer (this);
 }
 
 DialogStack::~DialogStack()
