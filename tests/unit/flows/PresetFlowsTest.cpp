@@ -238,6 +238,29 @@ TEST_F (PresetFlowsTest, SavingANewNameWritesTheFileLoadsItAndFlashesTheDisplay)
     EXPECT_GT (editor.getIndexOfChildComponent (&flashOverlay), editor.getIndexOfChildComponent (&presetDisplay));
 }
 
+TEST_F (PresetFlowsTest, TypedNamesBecomeTheirSanitisedFiles)
+{
+    const struct
+    {
+        juce::String typed, fileName, id;
+    } cases[] {
+        { "My Preset.zov", "My Preset.zov", "User/My Preset" },
+        { "a/b:c", "a b c.zov", "User/a b c" },
+        { juce::String::repeatedString ("x", 70), juce::String::repeatedString ("x", 64) + ".zov",
+          "User/" + juce::String::repeatedString ("x", 64) },
+    };
+
+    for (const auto& c : cases)
+    {
+        saveAs (c.typed);
+        expectNoDialog();
+        EXPECT_TRUE (userFile (c.fileName).existsAsFile()) << c.typed;
+        EXPECT_EQ (shownIds[0], c.id);
+    }
+
+    EXPECT_EQ (manager().userDir.findChildFiles (juce::File::findFiles, true).size(), 3);
+}
+
 TEST_F (PresetFlowsTest, TheSaveDialogProposesANameFromTheCurrentPreset)
 {
     const struct
