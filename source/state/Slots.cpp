@@ -153,9 +153,7 @@ void KorvaAudioProcessor::captureSlotBaseline (int slot)
 
 void KorvaAudioProcessor::setSlotPresetName (int slot, const juce::String& presetId)
 {
-    auto id = presetId.trim();
-    if (id.isEmpty())
-        id = fallbackPresetId;
+    const auto id = korva::state::storablePresetId (presetId);
 
     const juce::SpinLock::ScopedLockType lock (slotNamesLock);
     (slot > 0 ? slotPresetB : slotPresetA) = id;
@@ -212,9 +210,10 @@ bool KorvaAudioProcessor::setSlotBlob (int slot, const juce::MemoryBlock& blob)
         return false;
 
     const auto xml = korva::state::readBinaryXmlSafely (blob.getData(), blob.getSize());
-    auto tree = xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
+    auto tree = korva::state::normaliseSnapshotTree (xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree(),
+                                                     parameters);
 
-    if (! tree.isValid() || tree.getType() != juce::Identifier (korva::state::parameterStateType))
+    if (! tree.isValid())
         return false;
 
     korva::state::stripSnapshotOnlyState (tree);
