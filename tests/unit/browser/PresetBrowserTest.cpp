@@ -575,3 +575,24 @@ TEST_F (BrowserFixture, StaysOpenWithoutFocusAndARowClickLoads)
     EXPECT_EQ (chosen.joinIntoString (","), "Factory/Heat");
     EXPECT_TRUE (korva::test::pumpMessagesUntil ([&] { return openBox == nullptr; }));
 }
+
+TEST_F (BrowserFixture, TheListTakesNotchedWheelEventsButLeavesSmoothOnesFromItsRowsToTheViewport)
+{
+    auto& c = open (manyUserPresets (30), "Factory/Default");
+    auto* row = rowComponentFor (c, 3);
+    ASSERT_NE (row, nullptr);
+    ASSERT_EQ (viewY(), 0);
+
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaY = -0.5f;
+    wheel.isSmooth = true;
+
+    // Over a row the viewport has scrolled already; the list must not scroll again.
+    c.list.mouseWheelMove (korva::test::noButton (*row), wheel);
+    korva::test::pumpMessagesFor (20);   // the scroll bar tells the viewport asynchronously
+    EXPECT_EQ (viewY(), 0);
+
+    wheel.isSmooth = false;
+    c.list.mouseWheelMove (korva::test::noButton (*row), wheel);
+    EXPECT_TRUE (korva::test::pumpMessagesUntil ([&] { return viewY() > 0; }, 500));
+}
