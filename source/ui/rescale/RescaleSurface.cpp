@@ -468,7 +468,9 @@ void Surface::updateMenuFade()
         }
     }
 
-    if (menuBoxRef != nullptr && menuState == Open && ! menuBox->isCurrentlyModal())
+    // Only the box leaving the modal stack closes the menu; another modal component shown
+    // over it leaves it open beneath.
+    if (menuBoxRef != nullptr && menuState == Open && ! menuBox->isCurrentlyModal (false))
         closeMenu();
 }
 
