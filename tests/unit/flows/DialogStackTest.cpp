@@ -1,7 +1,7 @@
-#include <algorithm>
 #include "FlowsTestSupport.h"
 #include "../dialogs/PrivateDisplay.h"
 
+#include <algorithm>
 #include <thread>
 
 using namespace korva::test;
