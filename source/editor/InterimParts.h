@@ -1,8 +1,7 @@
 #pragma once
 
 // Stand-ins for the shortcut pieces (subscription list, preference file, key listener)
-// and the automation tag, until their own implementation is merged; the editor uses
-// only these names.
+// until their own implementation is merged; the editor uses only these names.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -46,15 +45,3 @@ public:
     bool keyPressed (const juce::KeyPress&, juce::Component*) override { return false; }
 };
 
-/** Marks a control with its parameter's index for AAX hosts' automation clicks. */
-inline void tagAutomationParameter (juce::AudioProcessor& processor, juce::AudioProcessorValueTreeState& state,
-                                    juce::Component& control, const juce::String& parameterId)
-{
-    if (processor.wrapperType != juce::AudioProcessor::wrapperType_AAX)
-        return;
-
-    control.getProperties().remove ("zovAaxAutomationParameter");
-
-    if (auto* parameter = state.getParameter (parameterId); parameter != nullptr && parameter->isAutomatable())
-        control.getProperties().set ("zovAaxAutomationParameter", parameter->getParameterIndex());
-}

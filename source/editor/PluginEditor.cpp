@@ -85,7 +85,7 @@ void styleFilledButton (BarButton& button)
 
 //==============================================================================
 KorvaAudioProcessorEditor::KorvaAudioProcessorEditor (KorvaAudioProcessor& p)
-    : juce::AudioProcessorEditor (p),
+    : zovAaxAutomation::Editor (p),
       processorRef (p),
       presetManager (p.getPresetManager()),
       presetDisplay ("Default", makeMontserratFont (17.0f)),
@@ -109,8 +109,8 @@ KorvaAudioProcessorEditor::KorvaAudioProcessorEditor (KorvaAudioProcessor& p)
     joinShortcutSubscription();                                            // step 3
 
     auto& state = processorRef.getParameterTree();
-    tagAutomationParameter (processorRef, state, limiterModeButton, ids::limiterButton);   // step 4
-    tagAutomationParameter (processorRef, state, phaseDelayControl, ids::msDelayForPhase);
+    zovAaxAutomation::tagAutomationParameter (limiterModeButton, state, ids::limiterButton);   // step 4
+    zovAaxAutomation::tagAutomationParameter (phaseDelayControl, state, ids::msDelayForPhase);
 
     setLookAndFeel (&braxLookAndFeel);                                     // step 5
     preloadEmbeddedTypefaces();
@@ -208,7 +208,7 @@ void KorvaAudioProcessorEditor::buildImagesAndPedal()
         auto& [knob, id] = mainKnobs[i];
         setUpMainKnob (*this, *knob);
         parameterAttachments.sliders[i] = std::make_unique<ParameterAttachments::SliderAttachment> (state, id, *knob);
-        tagAutomationParameter (processorRef, state, *knob, id);
+        zovAaxAutomation::tagAutomationParameter (*knob, state, id);
         setDoubleClickToDefault (state, *knob, id);
     }
 
@@ -223,7 +223,7 @@ void KorvaAudioProcessorEditor::buildImagesAndPedal()
         fader->thumbSize = 16;
         fader->repaint();
         parameterAttachments.sliders[4 + i] = std::make_unique<ParameterAttachments::SliderAttachment> (state, id, *fader);
-        tagAutomationParameter (processorRef, state, *fader, id);
+        zovAaxAutomation::tagAutomationParameter (*fader, state, id);
     }
 
     addAndMakeVisible (inputMeter);
@@ -243,14 +243,14 @@ void KorvaAudioProcessorEditor::buildImagesAndPedal()
     bypassSwitch.imageOff = bypassSwitch.imageOn;
     bypassSwitch.drawOnlyWhileDown = true;
     parameterAttachments.buttons[0] = std::make_unique<ParameterAttachments::ButtonAttachment> (state, ids::bypassOn, bypassSwitch);
-    tagAutomationParameter (processorRef, state, bypassSwitch, ids::bypassOn);
+    zovAaxAutomation::tagAutomationParameter (bypassSwitch, state, ids::bypassOn);
 
     addAndMakeVisible (modeSwitch);
     modeSwitch.imageOn = {};
     modeSwitch.imageOff = switchImage;
     modeSwitch.noImageFallback = true;
     parameterAttachments.buttons[1] = std::make_unique<ParameterAttachments::ButtonAttachment> (state, ids::korvaMode, modeSwitch);
-    tagAutomationParameter (processorRef, state, modeSwitch, ids::korvaMode);
+    zovAaxAutomation::tagAutomationParameter (modeSwitch, state, ids::korvaMode);
 }
 
 void KorvaAudioProcessorEditor::buildPanelsAndHitbox()
@@ -305,7 +305,7 @@ void KorvaAudioProcessorEditor::buildExtraControls()
     channelModeButton.hoverRing = false;
     channelModeButton.repaint();
     parameterAttachments.buttons[4] = std::make_unique<ParameterAttachments::ButtonAttachment> (state, ids::channelMode, channelModeButton);
-    tagAutomationParameter (processorRef, state, channelModeButton, ids::channelMode);
+    zovAaxAutomation::tagAutomationParameter (channelModeButton, state, ids::channelMode);
 
     extraControlsPanel.addAndMakeVisible (limiterModeButton);
     limiterModeButton.addListener (this);
@@ -316,7 +316,7 @@ void KorvaAudioProcessorEditor::buildExtraControls()
     polarityButton.setClickingTogglesState (true);
     styleFilledButton (polarityButton);
     parameterAttachments.buttons[2] = std::make_unique<ParameterAttachments::ButtonAttachment> (state, ids::wetPolarity, polarityButton);
-    tagAutomationParameter (processorRef, state, polarityButton, ids::wetPolarity);
+    zovAaxAutomation::tagAutomationParameter (polarityButton, state, ids::wetPolarity);
 
     extraControlsPanel.addAndMakeVisible (phaseDelayControl);
     const auto delayParameter = [this] { return processorRef.getParameterTree().getParameter (ids::msDelayForPhase); };
@@ -352,7 +352,7 @@ void KorvaAudioProcessorEditor::buildExtraControls()
     filterPlacementButton.setClickingTogglesState (true);
     styleFilledButton (filterPlacementButton);
     parameterAttachments.buttons[3] = std::make_unique<ParameterAttachments::ButtonAttachment> (state, ids::filterButton, filterPlacementButton);
-    tagAutomationParameter (processorRef, state, filterPlacementButton, ids::filterButton);
+    zovAaxAutomation::tagAutomationParameter (filterPlacementButton, state, ids::filterButton);
 }
 
 void KorvaAudioProcessorEditor::buildSmallKnobs()
@@ -384,7 +384,7 @@ void KorvaAudioProcessorEditor::buildSmallKnobs()
         k.knob.setTextValueSuffix (k.suffix);
         k.knob.setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xff000000));
         parameterAttachments.sliders[k.attachmentIndex] = std::make_unique<ParameterAttachments::SliderAttachment> (state, k.id, k.knob);
-        tagAutomationParameter (processorRef, state, k.knob, k.id);
+        zovAaxAutomation::tagAutomationParameter (k.knob, state, k.id);
         setDoubleClickToDefault (state, k.knob, k.id);
 
         extraControlsPanel.addAndMakeVisible (k.knob);

@@ -9,6 +9,7 @@
 #include "ui/toolkit/LookAndFeels.h"
 #include "ui/toolkit/Overlays.h"
 #include "ui/toolkit/ToggleImageButton.h"
+#include "editor/GestureShield.h"
 #include "editor/InterimParts.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -28,7 +29,7 @@ class PresetManager;
     Everything runs on the message thread, except the destructor, which may run on a host
     thread and then takes the message-manager lock first. While the destructor runs
     (isClosing) every handler returns at once. */
-class KorvaAudioProcessorEditor : public juce::AudioProcessorEditor,
+class KorvaAudioProcessorEditor : public zovAaxAutomation::Editor,
                                   public juce::Button::Listener,
                                   public juce::ChangeListener,
                                   public juce::AsyncUpdater,
