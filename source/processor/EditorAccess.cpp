@@ -88,6 +88,6 @@ void KorvaAudioProcessor::resetTuningValues() noexcept
 
 bool KorvaAudioProcessor::isTransportPlaying() const noexcept { return transportPlaying.load (std::memory_order_relaxed); }
 
-float KorvaAudioProcessor::getInputMeterLevel() const noexcept { return inputMeterLevel.load (std::memory_order_relaxed); }
+float KorvaAudioProcessor::getInputMeterLevel() const noexcept { return engine.meters().inputMeterLevel.load (std::memory_order_relaxed); }
 
-float KorvaAudioProcessor::getOutputMeterLevel() const noexcept { return outputMeterLevel.load (std::memory_order_relaxed); }
+float KorvaAudioProcessor::getOutputMeterLevel() const noexcept { return engine.meters().outputMeterLevel.load (std::memory_order_relaxed); }

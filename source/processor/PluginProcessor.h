@@ -5,8 +5,7 @@
 
 #include "rt/MessageThreadPoller.h"
 #include "processor/ParameterLayout.h"
-#include "processor/LinearSmoother.h"
-#include "processor/SignalChainDsp.h"
+#include "engine/Engine.h"
 
 #include <array>
 #include <atomic>
@@ -147,7 +146,8 @@ public:
     juce::AudioProcessorValueTreeState parameters;
     zovrin::rt::MessageThreadPoller rtAsync;
 
-    std::array<std::atomic<float>*, 16> rawParameterValues {};
+    /** Each parameter's raw value, at its position in the parameter table. */
+    std::array<std::atomic<float>*, korva::params::numParameters> rawParameterValues {};
     std::array<juce::String, numTrackedParameters> trackedParameterIds;
     std::array<juce::RangedAudioParameter*, numTrackedParameters> trackedParameters {};
 
@@ -184,47 +184,17 @@ public:
 
     std::atomic<int> preparedBlockSize { 0 };
 
-    std::atomic<float> inputPeak { 0.0f }, outputPeak { 0.0f };
-    std::atomic<float> inputMeterLevel { 0.0f }, outputMeterLevel { 0.0f };
     std::atomic<double> lastAudioBlockTime { 0.0 }, lastTimerTickTime { 0.0 };
     std::atomic<bool> transportPlaying { false };
 
     //==============================================================================
-    // Signal chain state, touched only by prepareToPlay and processBlock.
-    /** A biquad design shared by the left and right channels, each channel with its own
-        state. The sample loop runs both channels' biquads inline side by side (the same
-        transposed direct form II arithmetic as juce::dsp::IIR::Filter), which is what
-        keeps the chain fast; the coefficients are JUCE's designs. */
-    struct FilterPair
-    {
-        juce::dsp::IIR::Coefficients<float>::Ptr coefficients;
-        std::array<std::array<float, 2>, 2> state {};   // [channel][z1, z2]
-
-        void reset() noexcept { state = {}; }
-    };
-
-    FilterPair inputHighPassPair, midPeakPair, fixedLowPassPair, toneLowPassPair, bitePeakPair;
-    korva::chain::StateVariableFilter preHighPass, preLowPass, postHighPass, postLowPass;
-
-    korva::LinearSmoother inputGainSmooth, outputGainSmooth, levelGainSmooth, driveGainSmooth,
-        driveCompSmooth, biteAmountSmooth, padeGainSmooth, padeMakeupSmooth, padeBlendSmooth,
-        mixSmooth, bypassFadeSmooth, postWeightSmooth, hpfCutoffSmooth, lpfCutoffSmooth,
-        hpfOnSmooth, lpfOnSmooth, polaritySmooth, phaseDelaySmooth, limiterAmountSmooth,
-        limiterReleaseSmooth, channelModeSmooth;
-
-    korva::chain::PhaseDelayLine phaseDelayLine { 8192 + 8 };
-    int maxPhaseDelaySamples = 0;
-
-    float limiterGainLeft = 1.0f, limiterGainRight = 1.0f, limiterGainLinked = 1.0f;
-    int limiterModeIndex = -1;
-    int limiterDualMono = 0;
-
-    void updatePedalFilters (bool force, float fs);
-    void updateCutFilters (float highPassCutoff, float lowPassCutoff);
+    /** The signal chain and the meters. */
+    korva::engine::Engine& getEngine() noexcept { return engine; }
+    const korva::engine::Engine& getEngine() const noexcept { return engine; }
 
 private:
-    void prepareSignalChain (double sampleRate);
-    void processSignalChain (juce::AudioBuffer<float>& buffer);
+    /** The parameters' values as this block plays them, each read once. */
+    korva::engine::BlockParameters readBlockParameters() const noexcept;
     void fillEmptySlotSnapshots();
     void seedEmptySlotSnapshots();
     void switchToSlot (int slot);
@@ -232,13 +202,8 @@ private:
         flag changed. Does nothing for a slot without a baseline. */
     bool recomputeDirtyMask (int slot);
     void onPresetLoaded (const juce::String& presetId);
-    void updateMeters (float inputBlockPeak, float leftOutputPeak, float rightOutputPeak,
-                       int numSamples, double fs);
 
-    // Implementation state of the signal chain, filters, limiter and meters is declared
-    // in SignalChainState.h so it can grow without touching this interface.
-    struct SignalChainState;
-    std::unique_ptr<SignalChainState> chain;
+    korva::engine::Engine engine;
 
 public:
     /** Declared last so that it is destroyed first: it refers to the parameter tree. */

@@ -57,10 +57,10 @@ double quantiseForDisplay (const juce::String& id, double x)
     const auto roundedAwayFromZero = std::round ((float) x);
 
     if (id == ids::hpfHz)
-        return roundedAwayFromZero < 10.0f ? -1.0 : nearestInteger (x);
+        return roundedAwayFromZero < korva::params::cutFilterLowestHz ? -1.0 : nearestInteger (x);
 
     if (id == ids::lpfHz)
-        return roundedAwayFromZero > 20000.0f ? -1.0 : nearestInteger (x);
+        return roundedAwayFromZero > korva::params::cutFilterHighestHz ? -1.0 : nearestInteger (x);
 
     if (id == ids::globalMix || id == ids::limiterButton || id == ids::filterButton || id == ids::wetPolarity
         || id == ids::channelMode || id == ids::korvaMode)

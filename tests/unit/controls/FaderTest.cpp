@@ -2,6 +2,7 @@
 // hover fade and the caption's hold-and-fade timeline, on a clock the test moves.
 
 #include "ControlsTestSupport.h"
+#include "support/TestHelpers.h"
 
 #include "ui/toolkit/Faders.h"
 #include "ui/toolkit/Typefaces.h"
@@ -346,4 +347,90 @@ TEST (Fader, CaptionUsesTheEmbeddedTypefaceAndStripsNegativeZero)
     const auto value = captionOf (f.fader);
     EXPECT_EQ (countDifferentPixels (value, textAt ("0.0 dB", makeMontserratFont (18.0f), captionArea, 80, 298)), 0);
     EXPECT_GT (countDifferentPixels (value, textAt ("-0.0 dB", makeMontserratFont (18.0f), captionArea, 80, 298)), 0);
+}
+
+//==============================================================================
+// Mouse input through a window's peer, as the framework dispatches it: the hit band decides
+// what reaches the fader, and whether the mouse is still over it at the release is the
+// framework's answer. Needs a window, so an X display.
+class FaderOnScreen : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+            GTEST_SKIP() << "needs an X display";
+
+        f.fader.setTopLeftPosition (100, 100);
+        f.fader.addToDesktop (0);
+        f.fader.setVisible (true);
+        ASSERT_TRUE (f.fader.isShowing());
+        peer = f.fader.getPeer();
+        ASSERT_NE (peer, nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (f.fader.isOnDesktop())
+            f.fader.removeFromDesktop();
+    }
+
+    /** One pointer event at a point of the fader; events are spaced so that no two
+        presses make a double-click. The framework asks X where the pointer is when it
+        checks whether the mouse is over a component, so the pointer goes there too. */
+    void pointer (juce::Point<float> position, juce::ModifierKeys mods)
+    {
+        juce::Desktop::getInstance().getMainMouseSource().setScreenPosition (f.fader.localPointToGlobal (position));
+        eventTime += 1000;
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, mods,
+                                juce::MouseInputSource::defaultPressure,
+                                juce::MouseInputSource::defaultOrientation, eventTime);
+    }
+
+    EditorFader f;
+    juce::ComponentPeer* peer = nullptr;
+    juce::int64 eventTime = juce::Time::currentTimeMillis();
+};
+
+TEST_F (FaderOnScreen, ReleaseWithTheMouseStillOverKeepsTheHover)
+{
+    pointer ({ 40.0f, 118.0f }, {});
+    pointer ({ 40.0f, 118.0f }, leftButton);
+    pointer ({ 40.0f, 118.0f }, {});
+    f.fader.tick (f.time.now + 300);
+    EXPECT_FLOAT_EQ (f.fader.hoverAmount, 1.0f);
+    EXPECT_EQ (f.fader.valueDisplayState, IOVerticalSlider::holding);
+
+    // Dragged off the fader and released there: the hover goes.
+    f.time.now += 300;
+    pointer ({ 40.0f, 118.0f }, leftButton);
+    pointer ({ 40.0f, 250.0f }, leftButton);
+    pointer ({ 40.0f, 250.0f }, {});
+    f.fader.tick (f.time.now + 300);
+    EXPECT_FLOAT_EQ (f.fader.hoverAmount, 0.0f);
+}
+
+TEST_F (FaderOnScreen, DragMovesTheValueFromWhereItWas)
+{
+    // Pressed away from the thumb: no jump; 50 px up is a tenth of the 500 px range.
+    f.fader.setRange (-30.0, 30.0);
+    f.fader.setValue (0.0);
+    pointer ({ 40.0f, 190.0f }, {});
+    pointer ({ 40.0f, 190.0f }, leftButton);
+    EXPECT_DOUBLE_EQ (f.fader.getValue(), 0.0);
+    pointer ({ 40.0f, 140.0f }, leftButton);
+    pointer ({ 40.0f, 140.0f }, {});
+    EXPECT_NEAR (f.fader.getValue(), 6.0, 1e-9);
+}
+
+TEST_F (FaderOnScreen, CaptionAreaDoesNotReact)
+{
+    pointer ({ 40.0f, 250.0f }, {});
+    pointer ({ 40.0f, 250.0f }, leftButton);
+    pointer ({ 40.0f, 240.0f }, leftButton);
+    pointer ({ 40.0f, 240.0f }, {});
+    EXPECT_DOUBLE_EQ (f.fader.getValue(), 0.0);
+    EXPECT_FALSE (f.fader.showValueText);
+    f.fader.tick (f.time.now + 300);
+    EXPECT_FLOAT_EQ (f.fader.hoverAmount, 0.0f);
 }
