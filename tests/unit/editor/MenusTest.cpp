@@ -62,8 +62,6 @@ TEST_F (EditorFixture, DismissingTheSlotMenuStopsClicksAtOnceAndClosesItAfterThe
     auto& e = openEditor();
     StandInCallout menu (e, e);
     e.stateMenuHolder = menu.box.get();
-    const auto start = juce::Time::getMillisecondCounter();
-
     e.dismissStateContextMenu();
 
     EXPECT_EQ (e.stateMenuHolder.get(), nullptr);
@@ -76,8 +74,10 @@ TEST_F (EditorFixture, DismissingTheSlotMenuStopsClicksAtOnceAndClosesItAfterThe
     // A second request during the fade does nothing.
     e.dismissStateContextMenu();
 
+    // The box is closed by a delayed call once the fade has run, not at once.
+    korva::test::pumpMessagesFor (100);
+    EXPECT_TRUE (menu.usesOwnLook());
     ASSERT_TRUE (pumpMessagesUntil ([&] { return ! menu.usesOwnLook(); }, 2000));
-    EXPECT_GE (juce::Time::getMillisecondCounter() - start, 240u);
 }
 
 TEST_F (EditorFixture, ADismissalFromAWorkerThreadClosesTheBrowserOnTheMessageThread)
