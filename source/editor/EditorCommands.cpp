@@ -1,9 +1,11 @@
 #include "editor/PluginEditor.h"
 
+#include "editor/SiteLinks.h"
+
+namespace commands = korva::commands;
+
 namespace
 {
-constexpr juce::uint32 calloutReopenGuard = 220;
-
 const juce::Colour shortcutOnFill { 0xffd368ac };
 } // namespace
 
@@ -15,7 +17,7 @@ void KorvaAudioProcessorEditor::handleCommandMessage (int commandId)
 
     switch (commandId)
     {
-        case toggleExtraControlsCommand:
+        case commands::toggleExtraControls:
         {
             const bool open = ! extraControlsButton.getToggleState();
             extraControlsButton.setToggleState (open, juce::dontSendNotification);
@@ -23,13 +25,13 @@ void KorvaAudioProcessorEditor::handleCommandMessage (int commandId)
             break;
         }
 
-        case switchSlotCommand:
+        case commands::switchSlot:
             processorRef.switchToSlot (processorRef.isSlotAActive() ? KorvaAudioProcessor::SlotId::B
                                                                     : KorvaAudioProcessor::SlotId::A);
             afterSlotSwitch();
             break;
 
-        case toggleBypassCommand:
+        case commands::toggleBypass:
             if (auto* bypass = processorRef.getParameterTree().getParameter (korva::params::bypassOn))
             {
                 bypass->beginChangeGesture();
@@ -38,35 +40,28 @@ void KorvaAudioProcessorEditor::handleCommandMessage (int commandId)
             }
             break;
 
-        case copySlotCommand:
+        case commands::copySlotToOther:
             copyActiveSlotToOther();
             break;
 
-        case presetBrowserCommand:
-        {
-            const auto now = juce::Time::getMillisecondCounter();
-
-            if (presetCalloutHolder != nullptr)
+        case commands::presetBrowser:
+            switch (presetBrowserGuard.next (presetCalloutHolder != nullptr, juce::Time::getMillisecondCounter()))
             {
-                dismissPresetCallouts();
-                calloutReopenGuardMs = now + calloutReopenGuard;
-            }
-            else if (calloutReopenGuardMs == 0 || (juce::int32) (now - calloutReopenGuardMs) >= 0)
-            {
-                showPresetCalloutMenu();
+                case commands::PresetBrowserToggleGuard::Action::close: dismissPresetCallouts(); break;
+                case commands::PresetBrowserToggleGuard::Action::open: showPresetCalloutMenu(); break;
+                case commands::PresetBrowserToggleGuard::Action::none: break;
             }
             break;
-        }
 
-        case nextPresetCommand:
+        case commands::nextPreset:
             buttonClicked (&nextPresetButton);
             break;
 
-        case previousPresetCommand:
+        case commands::previousPreset:
             buttonClicked (&previousPresetButton);
             break;
 
-        case toggleTuningPanelCommand:
+        case commands::toggleTuningPanel:
             toggleTuningPanel();
             break;
 
@@ -134,19 +129,20 @@ void KorvaAudioProcessorEditor::buttonClicked (juce::Button* button)
     }
     else if (button == &presetDisplay)
     {
-        handleCommandMessage (presetBrowserCommand);
+        handleCommandMessage (commands::presetBrowser);
     }
     else if (button == &manualButton)
     {
-        getManualUrl().launchInDefaultBrowser();
+        korva::site::openManual();
     }
     else if (button == &websiteButton)
     {
-        getWebsiteUrl().launchInDefaultBrowser();
+        korva::site::openProductPage();
     }
     else if (button == &shortcutsButton)
     {
-        setUiShortcutsEnabled (processorRef, ! processorRef.areUiShortcutsOn());
+        zovUiShortcuts::setUiShortcutsEnabled (processorRef.getUiShortcutsSwitch(), processorRef.wrapperType, "KORVA",
+                                               ! processorRef.areUiShortcutsOn());
         updateShortcutsButton();
     }
     else if (button == &limiterModeButton)

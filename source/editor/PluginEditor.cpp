@@ -105,7 +105,7 @@ KorvaAudioProcessorEditor::KorvaAudioProcessorEditor (KorvaAudioProcessor& p)
 {
     panelToggleHitbox.setName ("zovrinPanelToggleHitbox");
 
-    readShortcutPreference();                                              // step 2
+    zovUiShortcuts::readShortcutPreference (processorRef.getUiShortcutsSwitch(), productName);   // step 2
     joinShortcutSubscription();                                            // step 3
 
     auto& state = processorRef.getParameterTree();
@@ -122,7 +122,15 @@ KorvaAudioProcessorEditor::KorvaAudioProcessorEditor (KorvaAudioProcessor& p)
 
     setWantsKeyboardFocus (true);                                          // step 10
     setMouseClickGrabsKeyboardFocus (true);
-    keyListener = std::make_unique<InfoKeyListener> (*this);
+    keyListener = std::make_unique<korva::commands::InfoKeyListener> (
+        *this,
+        [this] {
+            korva::commands::KeyContext context;
+            context.shortcutsEnabled = processorRef.areUiShortcutsOn();
+            context.openDialogCount = openDialogCount;
+            return context;
+        },
+        [this] (int command) { handleCommandMessage (command); });
     addKeyListener (keyListener.get());
 
     buildImagesAndPedal();                                                 // steps 11 to 17
@@ -135,30 +143,11 @@ KorvaAudioProcessorEditor::KorvaAudioProcessorEditor (KorvaAudioProcessor& p)
     finishConstruction();                                                  // step 34
 }
 
-void KorvaAudioProcessorEditor::readShortcutPreference()
-{
-    juce::FileInputStream stream (getShortcutPreferenceFile (productName));
-
-    if (! stream.openedOk())
-        return;
-
-    char bytes[3] {};
-    const auto count = stream.read (bytes, 3);
-
-    if (count == 2 && bytes[1] == '\n' && (bytes[0] == '0' || bytes[0] == '1'))
-        processorRef.setUiShortcutsFlags (bytes[0] == '1' ? 3 : 2);
-}
-
 void KorvaAudioProcessorEditor::joinShortcutSubscription()
 {
-    if (processorRef.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
-        return;
-
-    shortcutSubscription.enabledFlag = &processorRef.getUiShortcutsSwitch();
-    shortcutSubscription.productName = productName;
-    shortcutSubscription.wrapperType = (int) processorRef.wrapperType;
-    shortcutSubscription.onChanged = [this] { updateShortcutsButton(); };
-    zovUiShortcuts::addShortcutSubscription (&shortcutSubscription);
+    // The Standalone joins no list (the call leaves the entry empty there).
+    zovUiShortcuts::addShortcutSubscription (shortcutSubscription, processorRef.getUiShortcutsSwitch(), productName,
+                                             processorRef.wrapperType, [this] { updateShortcutsButton(); });
 }
 
 void KorvaAudioProcessorEditor::lookUpParameters()
@@ -715,8 +704,3 @@ void KorvaAudioProcessorEditor::destroyAttachments()
     for (auto& attachment : parameterAttachments.buttons)
         std::unique_ptr<ParameterAttachments::ButtonAttachment> (attachment.release()).reset();
 }
-
-//==============================================================================
-juce::URL KorvaAudioProcessorEditor::getManualUrl() { return juce::URL (juce::String (KORVA_WEBSITE_BASE) + "/manuals/"); }
-
-juce::URL KorvaAudioProcessorEditor::getWebsiteUrl() { return juce::URL (juce::String (KORVA_WEBSITE_BASE) + "/KORVA"); }

@@ -10,7 +10,8 @@
 #include "ui/toolkit/Overlays.h"
 #include "ui/toolkit/ToggleImageButton.h"
 #include "editor/GestureShield.h"
-#include "editor/InterimParts.h"
+#include "editor/KeyCommands.h"
+#include "editor/Shortcuts.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -43,21 +44,6 @@ public:
     static constexpr int editorWidth = 512;
     static constexpr int editorHeight = 528;
     static constexpr int timerIntervalMs = 16;
-
-    /** The thirteen commands, from 0xB7A1; the keyboard listener calls handleCommandMessage
-        with them, and the buttons run the same operations. */
-    enum Command
-    {
-        commandBase = 0xB7A1,
-        toggleExtraControlsCommand = commandBase + 0,
-        switchSlotCommand = commandBase + 1,
-        toggleBypassCommand = commandBase + 2,
-        copySlotCommand = commandBase + 3,
-        presetBrowserCommand = commandBase + 9,
-        nextPresetCommand = commandBase + 10,
-        previousPresetCommand = commandBase + 11,
-        toggleTuningPanelCommand = commandBase + 12
-    };
 
     /** One entry of the editor's preset list. */
     struct PresetEntry
@@ -124,10 +110,6 @@ public:
     void showPresetCalloutMenu();
     void loadPresetByName (const PresetEntry& entry);
     void showStateContextMenuForSlot (int slot, BarButton& button);
-
-    /** The site the MANUAL and WEBSITE buttons open ("/manuals/" and "/KORVA" on it). */
-    static juce::URL getManualUrl();
-    static juce::URL getWebsiteUrl();
 
     //==============================================================================
     /** Closes the information panel on a mouse-down anywhere on the desktop. */
@@ -199,8 +181,9 @@ public:
     BarButton filterPlacementButton;
     ParameterAttachments parameterAttachments;
     juce::WeakReference<juce::Component> presetCalloutHolder, stateMenuHolder;
-    juce::uint32 calloutReopenGuardMs = 0;
-    std::unique_ptr<InfoKeyListener> keyListener;
+    /** Holds calloutReopenGuardMs: the browser is not reopened within 220 ms of a close. */
+    korva::commands::PresetBrowserToggleGuard presetBrowserGuard;
+    std::unique_ptr<korva::commands::InfoKeyListener> keyListener;
     std::shared_ptr<TransparentCalloutLookAndFeel> calloutLookAndFeel;
     std::unique_ptr<ZovrinHitboxLNF> hitboxLookAndFeel;
     bool isClosing = false;
@@ -224,7 +207,6 @@ public:
     juce::ComponentAnimator panelAnimator;
 
 private:
-    void readShortcutPreference();
     void joinShortcutSubscription();
     void lookUpParameters();
     void seedSwitchStates();

@@ -1,8 +1,11 @@
 #include "EditorTestSupport.h"
 
+#include "editor/SiteLinks.h"
+
 using namespace korva::editortest;
 using korva::test::pumpMessagesUntil;
 using Editor = KorvaAudioProcessorEditor;
+namespace commands = korva::commands;
 
 namespace
 {
@@ -12,14 +15,14 @@ TEST_F (EditorFixture, SwitchCommandAlternatesTheSlotsAndRelabels)
     auto& e = openEditor();
     processor->setSlotPresetName (1, "User/Other");
 
-    e.handleCommandMessage (Editor::switchSlotCommand);
+    e.handleCommandMessage (commands::switchSlot);
     EXPECT_FALSE (processor->isSlotAActive());
     EXPECT_EQ (e.currentSlot, 1);
     EXPECT_TRUE (e.slotBButton.showAsOn);
     EXPECT_FALSE (e.slotAButton.showAsOn);
     EXPECT_EQ (e.presetDisplay.getButtonText(), " Other ");
 
-    e.handleCommandMessage (Editor::switchSlotCommand);
+    e.handleCommandMessage (commands::switchSlot);
     EXPECT_TRUE (processor->isSlotAActive());
     EXPECT_EQ (e.currentSlot, 0);
     EXPECT_TRUE (e.slotAButton.showAsOn);
@@ -58,8 +61,8 @@ TEST_F (EditorFixture, BypassCommandTogglesInsideOneGesture)
     } log;
     param ("bypassOn").addListener (&log);
 
-    editor->handleCommandMessage (Editor::toggleBypassCommand);
-    editor->handleCommandMessage (Editor::toggleBypassCommand);
+    editor->handleCommandMessage (commands::toggleBypass);
+    editor->handleCommandMessage (commands::toggleBypass);
 
     param ("bypassOn").removeListener (&log);
     EXPECT_EQ (log.events, juce::StringArray ({ "begin", "value 1", "end", "begin", "value 0", "end" }));
@@ -71,7 +74,7 @@ TEST_F (EditorFixture, CopyCommandCopiesAndPulsesTheOtherSlotTwice)
     processor->setSlotPresetName (0, "User/Source");
     korva::test::setPlainValue (params(), "korvaDrive", 8.0f);
 
-    e.handleCommandMessage (Editor::copySlotCommand);
+    e.handleCommandMessage (commands::copySlotToOther);
 
     EXPECT_EQ (processor->getSlotPresetIds()[1], "User/Source");
     EXPECT_EQ (e.slotPresetIds[1], "User/Source");
@@ -89,7 +92,7 @@ TEST_F (EditorFixture, AFailedCopyShowsNoSuccessPulse)
 
     // A live state too large for a slot snapshot: the copy is refused.
     params().state.setProperty ("oversized", juce::String::repeatedString ("x", 1100000), nullptr);
-    e.handleCommandMessage (Editor::copySlotCommand);
+    e.handleCommandMessage (commands::copySlotToOther);
 
     EXPECT_FALSE (e.highlightOverlay.isVisible());
     EXPECT_EQ (processor->getSlotPresetIds(), idsBefore);
@@ -102,8 +105,8 @@ TEST_F (EditorFixture, UnusedCommandIdsChangeNothing)
     juce::MemoryBlock before;
     processor->getStateInformation (before);
 
-    for (int id : { Editor::commandBase + 4, Editor::commandBase + 5, Editor::commandBase + 6, Editor::commandBase + 7,
-                    Editor::commandBase + 8, Editor::commandBase + 13, Editor::commandBase - 1, 0, -1 })
+    for (int id : { commands::base + 4, commands::base + 5, commands::base + 6, commands::base + 7,
+                    commands::base + 8, commands::base + 13, commands::base - 1, 0, -1 })
         e.handleCommandMessage (id);
 
     juce::MemoryBlock after;
@@ -117,9 +120,9 @@ TEST_F (EditorFixture, UnusedCommandIdsChangeNothing)
 TEST_F (EditorFixture, ExtraControlsCommandFlipsThePlusButton)
 {
     auto& e = openEditor();
-    e.handleCommandMessage (Editor::toggleExtraControlsCommand);
+    e.handleCommandMessage (commands::toggleExtraControls);
     EXPECT_TRUE (e.extraControlsButton.getToggleState());
-    e.handleCommandMessage (Editor::toggleExtraControlsCommand);
+    e.handleCommandMessage (commands::toggleExtraControls);
     EXPECT_FALSE (e.extraControlsButton.getToggleState());
 }
 
@@ -132,12 +135,12 @@ TEST_F (EditorFixture, ClosingTheBrowserByCommandGuardsAgainstReopeningFor220Ms)
     e.presetCalloutHolder = &browser;
 
     const auto before = juce::Time::getMillisecondCounter();
-    e.handleCommandMessage (Editor::presetBrowserCommand);
+    e.handleCommandMessage (commands::presetBrowser);
     const auto after = juce::Time::getMillisecondCounter();
 
     EXPECT_EQ (e.presetCalloutHolder.get(), nullptr);
-    EXPECT_GE (e.calloutReopenGuardMs, before + 220);
-    EXPECT_LE (e.calloutReopenGuardMs, after + 220);
+    EXPECT_GE (e.presetBrowserGuard.guardUntilMs(), before + 220);
+    EXPECT_LE (e.presetBrowserGuard.guardUntilMs(), after + 220);
 }
 
 TEST_F (EditorFixture, ButtonClicksFlashTheButtonButTheDisplayDoesNot)
@@ -192,8 +195,8 @@ TEST_F (EditorFixture, WebButtonsOpenTheSiteInTheDefaultBrowser)
     ::setenv ("PATH", oldPath.toRawUTF8(), 1);
 
     const auto lines = juce::StringArray::fromLines (record.loadFileAsString().trim());
-    EXPECT_EQ (lines[0], Editor::getManualUrl().toString (false));
-    EXPECT_EQ (lines[1], Editor::getWebsiteUrl().toString (false));
+    EXPECT_EQ (lines[0], korva::site::manualPage().toString (false));
+    EXPECT_EQ (lines[1], korva::site::productPage().toString (false));
     EXPECT_TRUE (lines[0].startsWith ("https://") && lines[0].endsWith ("/manuals/"));
     EXPECT_TRUE (lines[1].startsWith ("https://") && lines[1].endsWith ("/KORVA"));
 }

@@ -23,7 +23,7 @@ class PreferenceFileTest : public EditorFixture,
 TEST_P (PreferenceFileTest, OnlyExactlyOneDigitAndALineFeedCount)
 {
     const auto& c = GetParam();
-    const auto file = getShortcutPreferenceFile ("KORVA");
+    const auto file = zovUiShortcuts::getShortcutPreferenceFile ("KORVA");
 
     if (c.writeFile)
     {
@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P (Editor, PreferenceFileTest,
 
 TEST_F (EditorFixture, PreferenceFileLivesInTheUsersConfigFolder)
 {
-    const auto file = getShortcutPreferenceFile ("KORVA");
+    const auto file = zovUiShortcuts::getShortcutPreferenceFile ("KORVA");
     EXPECT_EQ (file, home.path().getChildFile (".config/zovrin/Rescale-KORVA-Shortcuts.pref"));
 }
 
