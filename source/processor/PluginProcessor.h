@@ -17,8 +17,9 @@ class PresetManager;
 /** The component property that the gesture shield reads on parameter controls. */
 extern const juce::Identifier zovAaxAutomationParameter;
 
-/** Product version, stored in the host state and shown by the editor. */
-inline constexpr const char* korvaPluginVersion = "1.5.4";
+/** Product version, stored in the host state and shown by the editor: the CMake
+    project's version, which JUCE passes to the code. */
+inline constexpr const char* korvaPluginVersion = JucePlugin_VersionString;
 
 /** One slot read back from a host state (see readSlotFromState). */
 struct ParsedSlotState

@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "state/PresetIds.h"
 #include "state/SlotSnapshot.h"
 
 namespace
@@ -6,55 +7,10 @@ namespace
 namespace ids = korva::params;
 
 const juce::String stateTag { "KORVAStateV1" };
-const juce::String fallbackPresetId { "Factory/Default" };
+using korva::state::fallbackPresetId;
 constexpr int maxSlotTextChars = 2097152;
 
 const char* flagText (bool on) { return on ? "1" : "0"; }
-
-juce::String trimmedPresetIdOrFallback (const juce::String& id)
-{
-    const auto trimmed = id.trim();
-    return trimmed.isEmpty() ? fallbackPresetId : trimmed;
-}
-
-/** The leading decimal integer of a text is not 0 (blanks, then an optional sign, then
-    digits up to the first other character). Read digit by digit: a long number must not
-    overflow, only its being non-zero matters. */
-bool leadingIntegerIsNonZero (const juce::String& text)
-{
-    auto t = text.getCharPointer();
-    t.incrementToEndOfWhitespace();
-
-    if (*t == '+' || *t == '-')
-        ++t;
-
-    for (; *t >= '0' && *t <= '9'; ++t)
-        if (*t != '0')
-            return true;
-
-    return false;
-}
-
-/** getIntAttribute (name, 0) != 0, read the way JUCE reads it (blanks, an optional "-",
-    digits kept modulo 2^32) but without its negation, which overflows for
-    "-2147483648" in an outside document. */
-bool intAttributeIsNonZero (const juce::XmlElement& element, const char* name)
-{
-    if (! element.hasAttribute (name))
-        return false;
-
-    auto t = element.getStringAttribute (name).getCharPointer().findEndOfWhitespace();
-
-    if (*t == '-')
-        ++t;
-
-    juce::uint32 value = 0;
-
-    for (auto c = t.getAndAdvance(); c >= '0' && c <= '9'; c = t.getAndAdvance())
-        value = value * 10 + (juce::uint32) (c - '0');
-
-    return value != 0;
-}
 
 /** How many entries StringArray::addTokens (text, ",", "") gives, counted without
     splitting; counting stops just past the length of a baseline list. */
@@ -201,7 +157,7 @@ ParsedSlotState KorvaAudioProcessor::readSlotFromState (const juce::XmlElement& 
         return result;
 
     result.presetName = root.getStringAttribute (isB ? "slotPresetB" : "slotPresetA", fallbackPresetId);
-    result.dirty = intAttributeIsNonZero (root, isB ? "slotDirtyB" : "slotDirtyA");
+    result.dirty = korva::state::intAttributeIsNonZero (root, isB ? "slotDirtyB" : "slotDirtyA");
 
     const auto baselineText = root.getStringAttribute (isB ? "slotBaselineB01" : "slotBaselineA01");
     juce::StringArray tokens;
@@ -210,7 +166,7 @@ ParsedSlotState KorvaAudioProcessor::readSlotFromState (const juce::XmlElement& 
     if (numberOfTokens (baselineText) == numTrackedParameters)
         tokens.addTokens (baselineText, ",", "");
 
-    bool baselineUsable = intAttributeIsNonZero (root, isB ? "slotHasBaselineB" : "slotHasBaselineA")
+    bool baselineUsable = korva::state::intAttributeIsNonZero (root, isB ? "slotHasBaselineB" : "slotHasBaselineA")
                           && tokens.size() == numTrackedParameters;
 
     for (int i = 0; baselineUsable && i < numTrackedParameters; ++i)
@@ -285,13 +241,13 @@ void KorvaAudioProcessor::setStateInformation (const void* data, int sizeInBytes
 
     {
         const juce::SpinLock::ScopedLockType lock (slotNamesLock);
-        slotPresetA = trimmedPresetIdOrFallback (a.presetName);
-        slotPresetB = trimmedPresetIdOrFallback (b.presetName);
+        slotPresetA = korva::state::storablePresetId (a.presetName);
+        slotPresetB = korva::state::storablePresetId (b.presetName);
     }
 
     // The editor owns bit 1: once it has set the switch, a project does not override it.
     const int shortcuts = ! root->hasAttribute ("uiShortcutsEnabled")
-                              || leadingIntegerIsNonZero (root->getStringAttribute ("uiShortcutsEnabled"))
+                              || korva::state::leadingIntegerIsNonZero (root->getStringAttribute ("uiShortcutsEnabled"))
                               ? 1 : 0;
     for (auto current = uiShortcutsEnabled.load(); (current & 2) == 0;)
         if (uiShortcutsEnabled.compare_exchange_weak (current, shortcuts))

@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "state/PresetIds.h"
 #include "state/SlotSnapshot.h"
 
 #include <cmath>
@@ -7,7 +8,7 @@ namespace
 {
 namespace ids = korva::params;
 
-const juce::String fallbackPresetId { "Factory/Default" };
+using korva::state::fallbackPresetId;
 
 /** How long dirty tracking defers to a baseline capture that is being written. */
 constexpr juce::uint32 captureGuardMs = 200;
@@ -152,9 +153,7 @@ void KorvaAudioProcessor::captureSlotBaseline (int slot)
 
 void KorvaAudioProcessor::setSlotPresetName (int slot, const juce::String& presetId)
 {
-    auto id = presetId.trim();
-    if (id.isEmpty())
-        id = fallbackPresetId;
+    const auto id = korva::state::storablePresetId (presetId);
 
     const juce::SpinLock::ScopedLockType lock (slotNamesLock);
     (slot > 0 ? slotPresetB : slotPresetA) = id;
@@ -211,9 +210,10 @@ bool KorvaAudioProcessor::setSlotBlob (int slot, const juce::MemoryBlock& blob)
         return false;
 
     const auto xml = korva::state::readBinaryXmlSafely (blob.getData(), blob.getSize());
-    auto tree = xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
+    auto tree = korva::state::normaliseSnapshotTree (xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree(),
+                                                     parameters);
 
-    if (! tree.isValid() || tree.getType() != juce::Identifier (korva::state::parameterStateType))
+    if (! tree.isValid())
         return false;
 
     korva::state::stripSnapshotOnlyState (tree);
