@@ -1,5 +1,6 @@
 #include "editor/PluginEditor.h"
 
+#include "editor/presets/MenuCallOutBox.h"
 #include "ui/toolkit/Typefaces.h"
 
 #include <BinaryData.h>
@@ -582,21 +583,21 @@ void KorvaAudioProcessorEditor::finishConstruction()
 //==============================================================================
 KorvaAudioProcessorEditor::~KorvaAudioProcessorEditor()
 {
-    // Leave the process-wide subscription list first, so that no other editor's
-    // SHORTCUTS toggle reaches this one while it goes.
-    if (shortcutSubscription.enabledFlag != nullptr)
-    {
-        zovUiShortcuts::removeShortcutSubscription (&shortcutSubscription);
-        shortcutSubscription.enabledFlag = nullptr;
-        shortcutSubscription.onChanged = nullptr;
-    }
-
     // A host may destroy the editor on a thread of its own: hold the message thread
     // still for the whole teardown.
     std::unique_ptr<juce::MessageManagerLock> messageLock;
     if (auto* mm = juce::MessageManager::getInstanceWithoutCreating();
         mm != nullptr && ! mm->isThisTheMessageThread() && ! mm->currentThreadHasLockedMessageManager())
         messageLock = std::make_unique<juce::MessageManagerLock>();
+
+    // Leave the process-wide subscription list under that lock, so that no other editor's
+    // SHORTCUTS toggle, which walks the list on the message thread, reaches this one.
+    if (shortcutSubscription.enabledFlag != nullptr)
+    {
+        zovUiShortcuts::removeShortcutSubscription (&shortcutSubscription);
+        shortcutSubscription.enabledFlag = nullptr;
+        shortcutSubscription.onChanged = nullptr;
+    }
 
     const bool uiAccess = juce::MessageManager::existsAndIsLockedByCurrentThread();
     const bool onMessageThread = uiAccess && juce::MessageManager::getInstance()->isThisTheMessageThread();
@@ -639,6 +640,14 @@ KorvaAudioProcessorEditor::~KorvaAudioProcessorEditor()
 
         dismissPresetCallouts();
         dismissStateContextMenu();
+
+        // Off the message thread (holding its lock) the dismissals post nothing while
+        // closing; the boxes are closed here, or they would outlive the editor.
+        for (auto* holder : { &presetCalloutHolder, &stateMenuHolder })
+        {
+            korva::presets::closeCalloutNow (holder->get(), this);
+            *holder = nullptr;
+        }
 
         if (onMessageThread)
         {

@@ -2,6 +2,7 @@
 
 #include "processor/PluginProcessor.h"
 #include "ui/toolkit/BarButton.h"
+#include "ui/toolkit/Clock.h"
 #include "ui/toolkit/DelayControl.h"
 #include "ui/toolkit/Faders.h"
 #include "ui/toolkit/Knobs.h"
@@ -97,8 +98,7 @@ public:
     void selectStateSlot (unsigned int slot);
     bool applySlotState (unsigned int slot);
 
-    // Panels (the slot highlight and the control hooks are here; the panels' opening and
-    // closing come with the panel work).
+    // Panels.
     void toggleInfoPanel();
     void setExtraControlsOpen (bool open);
     void toggleTuningPanel();
@@ -205,6 +205,8 @@ public:
     bool bypassOverlayShown = false;
     juce::Label versionLabel;
     juce::ComponentAnimator panelAnimator;
+    /** Stamps the outside clicks of the information panel; tests replace it. */
+    zovrin::ui::MillisecondClock panelClock;
 
 private:
     void joinShortcutSubscription();
