@@ -641,13 +641,21 @@ KorvaAudioProcessorEditor::~KorvaAudioProcessorEditor()
         dismissPresetCallouts();
         dismissStateContextMenu();
 
-        // Off the message thread (holding its lock) the dismissals post nothing while
-        // closing; the boxes are closed here, or they would outlive the editor.
-        for (auto* holder : { &presetCalloutHolder, &stateMenuHolder })
+        // A dismissed box deletes itself on a later message, but not when its parent is
+        // deleted first: the framework then leaves it to the parent, which does not own it.
+        // So every box still hanging from the editor (open, fading out, or left open by
+        // the dismissals, which post nothing off the message thread while closing) is
+        // closed and let go here, and deletes itself afterwards.
+        for (int i = getNumChildComponents(); --i >= 0;)
         {
-            korva::presets::closeCalloutNow (holder->get(), this);
-            *holder = nullptr;
+            if (auto* box = dynamic_cast<juce::CallOutBox*> (getChildComponent (i)))
+            {
+                korva::presets::closeCalloutNow (box, this);
+                removeChildComponent (box);
+            }
         }
+        presetCalloutHolder = nullptr;
+        stateMenuHolder = nullptr;
 
         if (onMessageThread)
         {
