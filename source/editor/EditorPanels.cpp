@@ -177,9 +177,9 @@ void KorvaAudioProcessorEditor::showStateContextMenuForSlot (int slot, BarButton
     if (isClosing)
         return;
 
-    // A second right-click replaces the open menu; the browser closes too.
-    if (auto* box = stateMenuHolder.get(); box != nullptr && box->isShowing())
-        dismissStateContextMenu();
+    // A second right-click replaces the open menu; the browser closes too. The open menu
+    // is closed even while not on screen, so that no box is left behind unreferenced.
+    dismissStateContextMenu();
     dismissPresetCallouts();
 
     korva::presets::StateMenuSetup setup (*this, processorRef, slot, anchor);
