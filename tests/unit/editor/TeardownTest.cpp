@@ -135,6 +135,39 @@ TEST_F (EditorFixture, DestroyedOnAWorkerThreadWhileTheMessageThreadRuns)
     korva::test::pumpMessagesFor (50);
 }
 
+TEST_F (EditorFixture, DestroyedOnAWorkerThreadWithMenusOpenLeavesNoBoxListeningToIt)
+{
+    auto& e = openEditor();
+    juce::Component elsewhere;
+    elsewhere.setSize (400, 300);
+    juce::Component browserContent, menuContent;
+    browserContent.setSize (100, 60);
+    menuContent.setSize (100, 60);
+    juce::CallOutBox browser (browserContent, { 100, 20, 10, 10 }, &elsewhere);
+    juce::CallOutBox menu (menuContent, { 100, 20, 10, 10 }, &elsewhere);
+    for (auto* box : { &browser, &menu })
+        box->addComponentListener (&e);
+    e.presetCalloutHolder = &browser;
+    e.stateMenuHolder = &menu;
+
+    std::atomic<bool> done { false };
+    std::thread worker ([&]
+    {
+        editor.reset();
+        done = true;
+    });
+    const bool finished = pumpMessagesUntil ([&] { return done.load(); }, 5000);
+    worker.join();
+    ASSERT_TRUE (finished);
+
+    // Were the editor still a listener of either box, these would call into freed memory
+    // (the address sanitizer stage reports it).
+    browser.setVisible (false);
+    menu.setVisible (false);
+    browser.setBounds (0, 0, 50, 50);
+    korva::test::pumpMessagesFor (50);
+}
+
 TEST_F (EditorFixture, EditorsComeAndGoWithoutLeavingListeners)
 {
     for (int i = 0; i < 5; ++i)
