@@ -168,6 +168,41 @@ TEST_F (EditorFixture, DestroyedOnAWorkerThreadWithMenusOpenLeavesNoBoxListening
     korva::test::pumpMessagesFor (50);
 }
 
+TEST_F (EditorFixture, DestroyedOnAWorkerThreadWhileAnotherEditorTogglesShortcuts)
+{
+    KorvaAudioProcessor otherProcessor;
+    KorvaAudioProcessorEditor other (otherProcessor);
+
+    for (int round = 0; round < 5; ++round)
+    {
+        openEditor();
+        std::atomic<bool> done { false };
+
+        std::thread worker ([&]
+        {
+            editor.reset();
+            done = true;
+        });
+
+        // The message thread walks the subscription list again and again meanwhile.
+        const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+        while (! done.load() && juce::Time::getMillisecondCounter() < deadline)
+        {
+            other.buttonClicked (&other.shortcutsButton);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        }
+
+        worker.join();
+        ASSERT_TRUE (done.load()) << "round " << round;
+    }
+
+    // The closed editors left the list: a toggle now leaves this processor alone.
+    processor->setUiShortcutsFlags (1);
+    other.buttonClicked (&other.shortcutsButton);
+    other.buttonClicked (&other.shortcutsButton);
+    EXPECT_EQ (processor->getUiShortcutsFlags(), 1);
+}
+
 TEST_F (EditorFixture, EditorsComeAndGoWithoutLeavingListeners)
 {
     for (int i = 0; i < 5; ++i)
