@@ -435,21 +435,21 @@ void KorvaAudioProcessorEditor::buildTuningKnobs()
 
     for (auto [knob, popup] : captions)
     {
-        knob->onDragStart = [popup]
+        knob->onDragStart = [popup = popup]
         {
             popup->overlayState = SmallKnobTextOverlay::touched;
             popup->overlayMix = 1.0f;
             popup->overrideText = popup->getValueText();
             popup->repaint();
         };
-        knob->onValueChange = [popup]
+        knob->onValueChange = [popup = popup]
         {
             if (popup->overlayState != SmallKnobTextOverlay::touched)
                 return;
             popup->overrideText = popup->getValueText();
             popup->repaint();
         };
-        knob->onDragEnd = [popup]
+        knob->onDragEnd = [popup = popup]
         {
             if (popup->overlayState != SmallKnobTextOverlay::touched)
                 return;
