@@ -2,12 +2,12 @@
 
 #include "editor/presets/MenuCallOutBox.h"
 #include "state/PresetManager.h"
+#include "ui/dialogs/TextMeasure.h"
 #include "ui/toolkit/BarButton.h"
 #include "ui/toolkit/GlassPanel.h"
 #include "ui/toolkit/Typefaces.h"
 
 #include <algorithm>
-#include <cmath>
 #include <optional>
 
 namespace ZovDialog
@@ -309,35 +309,6 @@ void PresetCalloutContent::applyHeightToMatchRows()
 }
 
 //==============================================================================
-void PresetCalloutContent::WarningLabel::paint (juce::Graphics& g)
-{
-    const int textWidth = juce::jmax (1, getWidth() - 14);
-    const auto layout = layoutFor (getWidth());
-    const float y = juce::jmax (0.0f, ((float) getHeight() - layout.getHeight()) * 0.5f);
-
-    juce::Graphics::ScopedSaveState state (g);
-    g.reduceClipRegion (0, 0, juce::jmax (0, getWidth() - 14), getHeight());
-    layout.draw (g, { 0.0f, y, (float) textWidth, layout.getHeight() });
-}
-
-juce::TextLayout PresetCalloutContent::WarningLabel::layoutFor (int width) const
-{
-    juce::AttributedString text;
-    text.append (getText(), getFont(), findColour (juce::Label::textColourId, false));
-    text.setJustification (juce::Justification::centred);
-    text.setWordWrap (juce::AttributedString::byWord);
-
-    juce::TextLayout layout;
-    layout.createLayout (text, (float) juce::jmax (1, width - 14));
-    return layout;
-}
-
-int PresetCalloutContent::WarningLabel::measureTextHeight (int width) const
-{
-    return (int) std::ceil (layoutFor (width).getHeight()) + 4;
-}
-
-//==============================================================================
 void PresetCalloutContent::paint (juce::Graphics& g)
 {
     paintGlassPanel (g, browserPanelStyle(), getLocalBounds().toFloat());
@@ -360,7 +331,7 @@ void PresetCalloutContent::resized()
         warningLabel.setColour (juce::Label::textColourId, textColour);
         warningLabel.setText (warningText, juce::dontSendNotification);
 
-        const int textHeight = warningLabel.measureTextHeight (innerWidth);
+        const int textHeight = zovrin::ui::measureLabelTextHeight (warningLabel, innerWidth);
         const int labelHeight = juce::jmin (innerHeight, juce::jmin (textHeight, innerHeight / 2));
         warningLabel.setBounds (padding, padding, innerWidth, labelHeight);
         list.setBounds (padding, padding + labelHeight, innerWidth, innerHeight - labelHeight);

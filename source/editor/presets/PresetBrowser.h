@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/presets/PresetList.h"
+#include "ui/dialogs/ModalMessageLabel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -95,22 +96,11 @@ public:
     /** Calls onDismiss, unless the content is gone by now. */
     static void dismissThroughWeakReference (const juce::WeakReference<juce::Component>& content);
 
-    /** The line shown above the list while the factory presets could not be updated. */
-    class WarningLabel : public juce::Label
-    {
-    public:
-        void paint (juce::Graphics&) override;
-        /** The wrapped text's height at a width, plus 4 px. */
-        int measureTextHeight (int width) const;
-
-    private:
-        juce::TextLayout layoutFor (int width) const;
-    };
-
     static constexpr const char* warningText =
         "Some factory presets couldn't be updated. If this continues, contact support.";
 
-    WarningLabel warningLabel;
+    /** The line shown above the list while the factory presets could not be updated. */
+    zovrin::ui::ModalMessageLabel warningLabel;
     std::vector<Row> visibleRows;
     std::vector<Row> allRows;
     std::map<juce::String, bool>* expandedState = nullptr;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "state/PresetIds.h"
+
 #include <juce_core/juce_core.h>
 
 #include <vector>
@@ -32,7 +34,7 @@ struct GroupedPresets
     std::vector<PresetEntry> uncategorised;
 };
 
-inline constexpr const char* fallbackPresetId = "Factory/Default";
+using korva::state::fallbackPresetId;
 inline constexpr const char* fallbackPresetName = "Default";
 
 /** Splits "Category/…/Name" into its first and last parts. Fails (returns false) when the

@@ -93,8 +93,12 @@ bool copySlotToOther (const StateMenuSetup& setup)
 {
     const int other = otherSlotOf (setup);
 
+    using SlotId = KorvaAudioProcessor::SlotId;
+    const auto from = thisSlotOf (setup) > 0 ? SlotId::B : SlotId::A;
+    const auto to = other > 0 ? SlotId::B : SlotId::A;
+
     // A failed copy changes nothing and shows nothing.
-    if (! setup.processor.copySlot (thisSlotOf (setup), other))
+    if (! setup.processor.copySlot (from, to))
         return false;
 
     callEditor (setup.selectStateSlot, other);
@@ -119,7 +123,7 @@ bool copySlotToClipboard (const StateMenuSetup& setup)
         const juce::ScopedLock lock (clipboard.lock);
         korva::state::copyBlock (clipboard.snapshot, block);
         const auto id = view.presetId.trim();
-        clipboard.presetId = id.isNotEmpty() ? id : juce::String (fallbackPresetId);
+        clipboard.presetId = id.isNotEmpty() ? id : fallbackPresetId;
         clipboard.dirty = view.dirty;
         clipboard.hasBaseline = view.hasBaseline;
         clipboard.values.assign (view.values.begin(), view.values.end());
@@ -152,7 +156,7 @@ bool pasteClipboardIntoSlot (const StateMenuSetup& setup)
         || ! setup.processor.setSlotBlob (slot, snapshot))
         return false;
 
-    setup.processor.setSlotMetadata (slot, presetId.isNotEmpty() ? presetId : juce::String (fallbackPresetId), dirty,
+    setup.processor.setSlotMetadata (slot, presetId.isNotEmpty() ? presetId : fallbackPresetId, dirty,
                                      hasBaseline, values);
     callEditor (setup.selectStateSlot, slot);
     callEditor (setup.flashHighlightFrame, slot, 0.35f);
@@ -164,8 +168,9 @@ bool resetSlotToDefaults (const StateMenuSetup& setup)
     const int slot = thisSlotOf (setup);
     auto& processor = setup.processor;
 
-    auto tree = processor.parameters.copyState();
-    korva::state::resetParamValuesToDefaults (tree, processor.parameters);
+    auto& parameters = processor.getParameterTree();
+    auto tree = parameters.copyState();
+    korva::state::resetParamValuesToDefaults (tree, parameters);
     korva::state::stripSnapshotOnlyState (tree);
 
     juce::MemoryBlock block;
@@ -177,8 +182,11 @@ bool resetSlotToDefaults (const StateMenuSetup& setup)
         return false;
 
     std::vector<float> values;
-    for (auto* parameter : processor.trackedParameters)
+    for (const auto& id : processor.getTrackedParameterIds())
+    {
+        auto* parameter = parameters.getParameter (id);
         values.push_back (parameter != nullptr ? juce::jlimit (0.0f, 1.0f, parameter->getDefaultValue()) : 0.0f);
+    }
 
     if (! processor.setSlotBlob (slot, block))
         return false;

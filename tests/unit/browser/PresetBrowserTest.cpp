@@ -1,7 +1,9 @@
 #include "editor/presets/PresetBrowser.h"
 
 #include "state/PresetManager.h"
+#include "ui/dialogs/TextMeasure.h"
 #include "support/StandInEditor.h"
+#include "unit/dialogs/PrivateDisplay.h"
 #include "support/TestHelpers.h"
 #include "unit/toolkit/SyntheticInput.h"
 
@@ -466,7 +468,7 @@ TEST_F (BrowserFixture, TheWarningLineTakesItsTextHeightAndAtMostHalf)
         EXPECT_EQ (c.warningLabel.getText(), PresetCalloutContent::warningText);
 
         const int inner = c.getHeight() - 8;
-        const int measured = c.warningLabel.measureTextHeight (398);
+        const int measured = zovrin::ui::measureLabelTextHeight (c.warningLabel, 398);
         EXPECT_EQ (c.warningLabel.getHeight(), juce::jmin (measured, inner / 2)) << tc.userPresets;
         EXPECT_EQ (c.list.getY(), 4 + c.warningLabel.getHeight());
         EXPECT_EQ (c.list.getHeight(), inner - c.warningLabel.getHeight());
@@ -537,8 +539,8 @@ TEST_F (BrowserFixture, AClosedBoxDeletesItself)
 // which the framework's own asynchronous call-out does within 200 ms.
 TEST_F (BrowserFixture, StaysOpenWithoutFocusAndARowClickLoads)
 {
-    if (! korva::test::hasDisplay())
-        GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+    // The case moves the X focus about: it runs on an X server of its own.
+    KORVA_RUN_ON_PRIVATE_DISPLAY()
 
     editor->addToDesktop (juce::ComponentPeer::windowHasDropShadow);
     editor->setVisible (true);
@@ -572,4 +574,25 @@ TEST_F (BrowserFixture, StaysOpenWithoutFocusAndARowClickLoads)
     click (visibleIndexOf ("Factory/Heat"));
     EXPECT_EQ (chosen.joinIntoString (","), "Factory/Heat");
     EXPECT_TRUE (korva::test::pumpMessagesUntil ([&] { return openBox == nullptr; }));
+}
+
+TEST_F (BrowserFixture, TheListTakesNotchedWheelEventsButLeavesSmoothOnesFromItsRowsToTheViewport)
+{
+    auto& c = open (manyUserPresets (30), "Factory/Default");
+    auto* row = rowComponentFor (c, 3);
+    ASSERT_NE (row, nullptr);
+    ASSERT_EQ (viewY(), 0);
+
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaY = -0.5f;
+    wheel.isSmooth = true;
+
+    // Over a row the viewport has scrolled already; the list must not scroll again.
+    c.list.mouseWheelMove (korva::test::noButton (*row), wheel);
+    korva::test::pumpMessagesFor (20);   // the scroll bar tells the viewport asynchronously
+    EXPECT_EQ (viewY(), 0);
+
+    wheel.isSmooth = false;
+    c.list.mouseWheelMove (korva::test::noButton (*row), wheel);
+    EXPECT_TRUE (korva::test::pumpMessagesUntil ([&] { return viewY() > 0; }, 500));
 }

@@ -1,6 +1,7 @@
 #include "FlowsTestSupport.h"
 #include "../dialogs/PrivateDisplay.h"
 
+#include <algorithm>
 #include <thread>
 
 using namespace korva::test;
@@ -188,7 +189,11 @@ TEST (DialogStack, AReleaseFromAWorkerThreadFadesOnTheMessageThread)
     destroyer.join();
 
     ASSERT_TRUE (pumpMessagesUntil ([second] { return second->closing; }));
-    EXPECT_EQ (editor.stack.dialogHosts.size(), 2u);
+
+    // Still in the stack while it fades (the first host may be gone by now: moving the
+    // shared clock on for the second one's opening also ended the first one's fade-out).
+    const auto& hosts = editor.stack.dialogHosts;
+    EXPECT_TRUE (std::any_of (hosts.begin(), hosts.end(), [second] (const auto& h) { return h.get() == second; }));
 }
 
 TEST (DialogStack, TheBypassDimIsHiddenWhileADialogIsOpenAndComesBackAfterTheLastCloses)
