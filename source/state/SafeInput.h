@@ -67,11 +67,17 @@ inline constexpr int maxXmlNestingDepth = 16;
     lookups are linear: refused before parsing. */
 inline constexpr int maxXmlAttributesPerElement = 64;
 
+/** The same for child elements (a parameter tree has sixteen) and for character
+    references and entities in a whole document (only preset ids carry them, and an id
+    has at most a few thousand characters). */
+inline constexpr int maxXmlChildrenPerElement = 256;
+inline constexpr int maxXmlEntities = 16384;
+
 bool isXmlNestingWithinLimit (const char* utf8, size_t numBytes, int maxDepth = maxXmlNestingDepth);
 
 /** The same guard on text that is already a juce::String (what the parser will read).
-    Also refuses malformed UTF-8 and elements with more than maxXmlAttributesPerElement
-    attributes. */
+    Also refuses malformed UTF-8, and documents past the attribute, child and entity
+    bounds above. */
 bool isXmlNestingWithinLimit (const juce::String& text, int maxDepth = maxXmlNestingDepth);
 
 /** Parses outside XML text: the scan above first, then the parser, then a check of what
