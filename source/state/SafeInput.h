@@ -102,6 +102,27 @@ std::unique_ptr<juce::XmlElement> readBinaryXmlSafely (const void* data, size_t 
 bool decodeBase64Safely (const juce::String& text, juce::MemoryBlock& out, size_t maxBytes);
 
 //==============================================================================
+// Entry points.
+
+/** Runs a reader of outside input so that no exception leaves it: an exception that
+    reaches a host can end the host. The guards above keep the framework from throwing
+    on any document; this catches what is left (running out of memory, say). Returns
+    false when something was thrown. */
+template <typename Function>
+bool runWithoutExceptions (Function&& function) noexcept
+{
+    try
+    {
+        function();
+        return true;
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+
+//==============================================================================
 // Files.
 
 /** Reads a regular file of at most maxBytes whole. False, without blocking, for
