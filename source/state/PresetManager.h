@@ -72,7 +72,9 @@ private:
 };
 
 /** The file a preset id names: "Folder/Name" below the Presets folder, a bare name in
-    User first, then Factory (the User path when neither exists). A ".zov" ending is
+    User first, then Factory (the User path when neither exists). An id with a folder
+    names its own file first: "Folder/Name" + ".zov" when that exists, else "Folder/Name"
+    itself when it exists and ends in ".zov" in any case; otherwise a ".zov" ending is
     taken off first. Ids come from host states and the editor, so an id that would
     name anything outside the Factory and User folders (a ".." or "." component, an
     absolute or drive part, an empty component) gives no file (juce::File()). */

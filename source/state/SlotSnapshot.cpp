@@ -25,10 +25,12 @@ void migrateNode (juce::ValueTree node)
         const auto id = node.getProperty (idProperty).toString();
         const auto v = (float) (double) node.getProperty (valueProperty);
 
-        if (id == korva::params::hpfHz && std::abs (v - 10.0f) <= 0.0001f)
-            node.setProperty (valueProperty, 0.0, nullptr);
-        else if (id == korva::params::lpfHz && std::abs (v - 20000.0f) <= 0.0001f)
-            node.setProperty (valueProperty, 20001.0, nullptr);
+        using namespace korva::params;
+
+        if (id == hpfHz && std::abs (v - highPassScale.legacyOffValue) <= 0.0001f)
+            node.setProperty (valueProperty, (double) highPassScale.offValue, nullptr);
+        else if (id == lpfHz && std::abs (v - lowPassScale.legacyOffValue) <= 0.0001f)
+            node.setProperty (valueProperty, (double) lowPassScale.offValue, nullptr);
     }
 
     for (auto child : node)

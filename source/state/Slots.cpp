@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "state/PresetIds.h"
 #include "state/SlotSnapshot.h"
 
 #include <cmath>
@@ -7,7 +8,7 @@ namespace
 {
 namespace ids = korva::params;
 
-const juce::String fallbackPresetId { "Factory/Default" };
+using korva::state::fallbackPresetId;
 
 /** How long dirty tracking defers to a baseline capture that is being written. */
 constexpr juce::uint32 captureGuardMs = 200;
@@ -57,10 +58,10 @@ double quantiseForDisplay (const juce::String& id, double x)
     const auto roundedAwayFromZero = std::round ((float) x);
 
     if (id == ids::hpfHz)
-        return roundedAwayFromZero < 10.0f ? -1.0 : nearestInteger (x);
+        return roundedAwayFromZero < korva::params::cutFilterLowestHz ? -1.0 : nearestInteger (x);
 
     if (id == ids::lpfHz)
-        return roundedAwayFromZero > 20000.0f ? -1.0 : nearestInteger (x);
+        return roundedAwayFromZero > korva::params::cutFilterHighestHz ? -1.0 : nearestInteger (x);
 
     if (id == ids::globalMix || id == ids::limiterButton || id == ids::filterButton || id == ids::wetPolarity
         || id == ids::channelMode || id == ids::korvaMode)

@@ -10,7 +10,7 @@
 //
 // The digests depend on libm's exp, pow and tan as well, so they are checked where they
 // were recorded: glibc on x86-64. After a deliberate change to the sound, rewrite them
-// with KORVA_WRITE_BITEXACT_GOLDEN=1 and say why in the commit.
+// with scripts/record-references.sh (never as part of a test run) and say why in the commit.
 
 #include "EngineTestSupport.h"
 
@@ -187,6 +187,7 @@ public:
 
 private:
     void setPlain (const char* id, float plain) { korva::test::setPlainValue (processor.parameters, id, plain); }
+    korva::engine::Engine& engine() { return processor.getEngine(); }
 
     void engageEverything()
     {
@@ -313,9 +314,9 @@ private:
         const float nan = std::numeric_limits<float>::quiet_NaN();
         switch (random.below (3))
         {
-            case 0:  processor.toneLowPassPair.state[0][0] = std::numeric_limits<float>::infinity(); break;
-            case 1:  processor.limiterGainLeft = nan; break;
-            default: processor.midPeakPair.state[1][1] = nan; break;
+            case 0:  engine().pedalFilter (PedalStage::toneLowPass).state[0][0] = std::numeric_limits<float>::infinity(); break;
+            case 1:  engine().limiterGains().left = nan; break;
+            default: engine().pedalFilter (PedalStage::midPeak).state[1][1] = nan; break;
         }
     }
 
@@ -399,8 +400,8 @@ private:
             for (int i = 0; i < length; ++i)
                 digest.add (buffer.getSample (ch, i));
 
-        for (auto* meter : { &processor.inputPeak, &processor.outputPeak, &processor.inputMeterLevel,
-                             &processor.outputMeterLevel })
+        const auto& meters = processor.getEngine().meters();
+        for (auto* meter : { &meters.inputPeak, &meters.outputPeak, &meters.inputMeterLevel, &meters.outputMeterLevel })
             digest.add (meter->load());
     }
 
@@ -416,7 +417,7 @@ private:
 //==============================================================================
 juce::File goldenFile()
 {
-    return juce::File (__FILE__).getParentDirectory().getChildFile ("data").getChildFile (goldenFileName);
+    return juce::File (KORVA_SOURCE_DIR).getChildFile ("tests/unit/engine/data").getChildFile (goldenFileName);
 }
 
 std::string hex (std::uint64_t value)
@@ -440,6 +441,14 @@ std::map<int, std::string> readGolden (const juce::File& file)
     }
     return digests;
 }
+
+std::vector<std::string> digestsOf (const std::vector<Scenario>& scenarios)
+{
+    std::vector<std::string> digests;
+    for (const auto& s : scenarios)
+        digests.push_back (hex (ScenarioRun (s).run()));
+    return digests;
+}
 } // namespace
 
 TEST (BitExact, EveryScenarioMatchesItsRecordedDigest)
@@ -449,20 +458,8 @@ TEST (BitExact, EveryScenarioMatchesItsRecordedDigest)
 #endif
 
     const auto scenarios = allScenarios();
-    std::vector<std::string> digests;
-    for (const auto& s : scenarios)
-        digests.push_back (hex (ScenarioRun (s).run()));
-
+    const auto digests = digestsOf (scenarios);
     const auto file = goldenFile();
-
-    if (juce::SystemStats::getEnvironmentVariable ("KORVA_WRITE_BITEXACT_GOLDEN", {}).isNotEmpty())
-    {
-        juce::String text ("# scenario digest description (FNV-1a 64 over output and meter bits)\n");
-        for (size_t i = 0; i < scenarios.size(); ++i)
-            text << scenarios[i].index << " " << digests[i] << " " << scenarios[i].describe() << "\n";
-        ASSERT_TRUE (file.replaceWithText (text, false, false, "\n"));
-    }
-
     const auto golden = readGolden (file);
     ASSERT_EQ (golden.size(), scenarios.size()) << file.getFullPathName();
 
@@ -479,4 +476,17 @@ TEST (BitExact, EveryScenarioMatchesItsRecordedDigest)
         }
     }
     EXPECT_EQ (mismatches, 0);
+}
+
+// Writes the digests instead of checking them. Disabled, so no test run ever records;
+// scripts/record-references.sh runs it on purpose.
+TEST (BitExact, DISABLED_RecordDigests)
+{
+    const auto scenarios = allScenarios();
+    const auto digests = digestsOf (scenarios);
+
+    juce::String text ("# scenario digest description (FNV-1a 64 over output and meter bits)\n");
+    for (size_t i = 0; i < scenarios.size(); ++i)
+        text << scenarios[i].index << " " << digests[i] << " " << scenarios[i].describe() << "\n";
+    ASSERT_TRUE (goldenFile().replaceWithText (text, false, false, "\n"));
 }

@@ -4,6 +4,7 @@
 #include "support/TestHelpers.h"
 
 using korva::test::pumpMessagesFor;
+using korva::test::pumpMessagesUntil;
 
 namespace
 {
@@ -93,11 +94,11 @@ TEST (KorvaProcessor, ConstructionState)
         EXPECT_EQ (processor.trackedParameters[(size_t) i], processor.parameters.getParameter (tracked[i]));
     }
 
-    const char* raw[] { "inputGain", "korvaDrive", "korvaTone", "korvaLevel", "korvaBite", "korvaMode",
-                        "outputGain", "bypassOn", "limiterButton", "channelMode", "filterButton", "hpfHz",
-                        "lpfHz", "wetPolarity", "msDelayForPhase", "globalMix" };
-    for (size_t i = 0; i < 16; ++i)
-        EXPECT_EQ (processor.rawParameterValues[i], processor.parameters.getRawParameterValue (raw[i])) << raw[i];
+    // Each raw value sits at its parameter's position in the table.
+    ASSERT_EQ (processor.rawParameterValues.size(), processor.getParameters().size());
+    for (const auto& row : korva::params::table)
+        EXPECT_EQ (processor.rawParameterValues[korva::params::indexOf (row.param)],
+                   processor.parameters.getRawParameterValue (row.id)) << row.id;
 
     EXPECT_NE (processor.presetManager, nullptr);
 }
@@ -148,10 +149,19 @@ TEST (KorvaProcessor, DestroyingWithARaisedFlagRunsNoCallbackLater)
     {
         KorvaAudioProcessor processor;
         processor.addChangeListener (&counter);
+
+        // Control: the same raised flag does reach the listener while the processor lives.
         processor.stateChanged.store (true);
         processor.rtAsync.trigger();
-        processor.removeChangeListener (&counter);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return counter.count == 1; }));
+
+        // Raise it again and keep the message thread busy past the poller's period, so
+        // its tick is already posted when the processor goes, with the listener still
+        // attached. Sleeping is the point of the case, not a wait for a result.
+        processor.stateChanged.store (true);
+        processor.rtAsync.trigger();
+        juce::Thread::sleep (60);
     }
     pumpMessagesFor (60);
-    EXPECT_EQ (counter.count, 0);
+    EXPECT_EQ (counter.count, 1);
 }
