@@ -433,8 +433,11 @@ void KorvaAudioProcessorEditor::buildTuningKnobs()
         { { &hpfKnob, &hpfValuePopup }, { &mixKnob, &mixValuePopup }, { &lpfKnob, &lpfValuePopup } }
     };
 
-    for (auto [knob, popup] : captions)
+    for (const auto& caption : captions)
     {
+        auto* knob = caption.first;
+        auto* popup = caption.second;
+
         knob->onDragStart = [popup]
         {
             popup->overlayState = SmallKnobTextOverlay::touched;
