@@ -6,9 +6,14 @@ namespace korva::params
 {
 namespace
 {
-constexpr float hpfKnee = 200.0f;
-constexpr float lpfKnee = 2000.0f;
-constexpr float topHz = 20000.0f;
+constexpr float hpfKnee = highPassScale.knee;
+constexpr float lpfKnee = lowPassScale.knee;
+constexpr float lowestHz = cutFilterLowestHz;
+constexpr float topHz = cutFilterHighestHz;
+constexpr float offBand = cutFilterOffBand;
+constexpr float onTravel = 1.0f - cutFilterOffBand;   // the part of the travel that sets a frequency
+constexpr float kneeTravel = onTravel * 0.5f;           // up to the knee
+static_assert (onTravel == 0.98f && kneeTravel == 0.49f);
 
 /** Whole number with halves away from zero. */
 float roundAway (float v) noexcept { return std::round (v); }
@@ -16,7 +21,7 @@ float roundAway (float v) noexcept { return std::round (v); }
 float kneeCurve (float t, float knee) noexcept
 {
     if (t <= 0.5f)
-        return 10.0f + (knee - 10.0f) * 2.0f * t;
+        return lowestHz + (knee - lowestHz) * 2.0f * t;
 
     return (float) ((double) knee * std::pow ((double) (topHz / knee), (double) (2.0f * (t - 0.5f))));
 }
@@ -29,13 +34,13 @@ float kneeLogPosition (float v, float knee) noexcept
 float snapHpf (float value) noexcept
 {
     const auto v = roundAway (value);
-    return v < 10.0f ? 0.0f : juce::jmin (v, topHz);
+    return v < lowestHz ? hpfOffValue : juce::jmin (v, topHz);
 }
 
 float snapLpf (float value) noexcept
 {
     const auto v = roundAway (value);
-    return v > topHz ? lpfOffValue : juce::jmax (v, 10.0f);
+    return v > topHz ? lpfOffValue : juce::jmax (v, lowestHz);
 }
 
 juce::String twoDecimals (float value)
@@ -53,21 +58,6 @@ juce::String withoutHertz (juce::String text)
     return text;
 }
 
-juce::AudioParameterFloatAttributes decibelAttributes()
-{
-    return juce::AudioParameterFloatAttributes()
-        .withLabel ("dB")
-        .withStringFromValueFunction ([] (float v, int) { return decibelText (v); })
-        .withValueFromStringFunction ([] (const juce::String& t) { return parseNumberWithUnit (t); });
-}
-
-juce::AudioParameterBoolAttributes onOffAttributes()
-{
-    return juce::AudioParameterBoolAttributes()
-        .withStringFromValueFunction ([] (bool v, int) { return juce::String (v ? "On" : "Off"); })
-        .withValueFromStringFunction ([] (const juce::String& t) { return onOffFromText (t); });
-}
-
 juce::ParameterID pid (const char* id) { return juce::ParameterID { id, 0 }; }
 } // namespace
 
@@ -76,25 +66,26 @@ juce::NormalisableRange<float> makeHpfRange()
     auto from0to1 = [] (float, float, float x)
     {
         x = juce::jlimit (0.0f, 1.0f, x);
-        if (x < 0.02f)
-            return 0.0f;
-        return kneeCurve ((x - 0.02f) / 0.98f, hpfKnee);
+        if (x < offBand)
+            return hpfOffValue;
+        return kneeCurve ((x - offBand) / onTravel, hpfKnee);
     };
 
     auto to0to1 = [] (float, float, float value)
     {
         const auto v = snapHpf (value);
-        if (v <= 0.0f)
+        if (v <= hpfOffValue)
             return 0.0f;
         if (v <= hpfKnee)
-            return (v - 10.0f) / juce::jmax (hpfKnee - 10.0f, 0.0001f) * 0.49f + 0.02f;
+            return (v - lowestHz) / juce::jmax (hpfKnee - lowestHz, 0.0001f) * kneeTravel + offBand;
         const auto r = kneeLogPosition (v, hpfKnee);
-        return juce::jlimit (0.02f, 1.0f, (r * 0.5f + 0.5f) * 0.98f + 0.02f);
+        return juce::jlimit (offBand, 1.0f, (r * 0.5f + 0.5f) * onTravel + offBand);
     };
 
     auto snap = [] (float, float, float value) { return snapHpf (value); };
 
-    return { 0.0f, topHz, from0to1, to0to1, snap };
+    const auto& row = spec (Param::hpfHz);
+    return { row.start, row.end, from0to1, to0to1, snap };
 }
 
 juce::NormalisableRange<float> makeLpfRange()
@@ -102,9 +93,9 @@ juce::NormalisableRange<float> makeLpfRange()
     auto from0to1 = [] (float, float, float x)
     {
         x = juce::jlimit (0.0f, 1.0f, x);
-        if (x > 0.98f)
+        if (x > onTravel)
             return lpfOffValue;
-        return kneeCurve (x / 0.98f, lpfKnee);
+        return kneeCurve (x / onTravel, lpfKnee);
     };
 
     auto to0to1 = [] (float, float, float value)
@@ -113,14 +104,15 @@ juce::NormalisableRange<float> makeLpfRange()
         if (v >= lpfOffValue)
             return 1.0f;
         if (v <= lpfKnee)
-            return (v - 10.0f) / juce::jmax (lpfKnee - 10.0f, 0.0001f) * 0.49f;
+            return (v - lowestHz) / juce::jmax (lpfKnee - lowestHz, 0.0001f) * kneeTravel;
         const auto r = kneeLogPosition (v, lpfKnee);
-        return juce::jlimit (0.0f, 0.98f, (r * 0.5f + 0.5f) * 0.98f);
+        return juce::jlimit (0.0f, onTravel, (r * 0.5f + 0.5f) * onTravel);
     };
 
     auto snap = [] (float, float, float value) { return snapLpf (value); };
 
-    return { 10.0f, lpfOffValue, from0to1, to0to1, snap };
+    const auto& row = spec (Param::lpfHz);
+    return { row.start, row.end, from0to1, to0to1, snap };
 }
 
 float parseNumberWithUnit (const juce::String& input)
@@ -172,9 +164,12 @@ juce::String percentText (float value)
     return juce::String (juce::roundToInt (juce::jlimit (0.0f, 100.0f, value))) + "%";
 }
 
+juce::String onOffText (float value) { return value > 0.5f ? "On" : "Off"; }
+juce::String modeText (float value)  { return value > 0.5f ? "Vintage" : "Modern"; }
+
 juce::String highPassText (float value)
 {
-    if (roundAway (value) < 10.0f)
+    if (roundAway (value) < lowestHz)
         return "Off";
     return juce::String (juce::roundToInt (value)) + " Hz";
 }
@@ -186,34 +181,34 @@ juce::String lowPassText (float value)
     return juce::String (juce::roundToInt (value)) + " Hz";
 }
 
-bool onOffFromText (const juce::String& input)
+float onOffValueFromText (const juce::String& input)
 {
     const auto text = input.trim();
-    return text.equalsIgnoreCase ("on") || text.equalsIgnoreCase ("true") || text == "1";
+    return text.equalsIgnoreCase ("on") || text.equalsIgnoreCase ("true") || text == "1" ? 1.0f : 0.0f;
 }
 
-bool modeFromText (const juce::String& input)
+float modeValueFromText (const juce::String& input)
 {
     const auto text = input.trim();
     if (text.equalsIgnoreCase ("Vintage"))
-        return true;
+        return 1.0f;
     if (text.equalsIgnoreCase ("Modern"))
-        return false;
+        return 0.0f;
 
     // Otherwise the words and digits that JUCE's own bool parameter accepts.
     const auto lower = input.toLowerCase();
     for (auto* word : { "on", "yes", "true" })
         if (lower == word)
-            return true;
+            return 1.0f;
     for (auto* word : { "off", "no", "false" })
         if (lower == word)
-            return false;
-    return input.getIntValue() != 0;
+            return 0.0f;
+    return input.getIntValue() != 0 ? 1.0f : 0.0f;
 }
 
 float percentFromText (const juce::String& text)
 {
-    return juce::jlimit (0.0f, 100.0f, parseNumberWithUnit (text));
+    return clampToRange (Param::globalMix, parseNumberWithUnit (text));
 }
 
 float highPassFromText (const juce::String& input)
@@ -221,7 +216,7 @@ float highPassFromText (const juce::String& input)
     if (input.trim().equalsIgnoreCase ("off"))
         return hpfOffValue;
     const auto v = roundAway (parseNumberWithUnit (withoutHertz (input)));
-    return v < 10.0f ? hpfOffValue : juce::jmin (v, topHz);
+    return v < lowestHz ? hpfOffValue : juce::jmin (v, topHz);
 }
 
 float lowPassFromText (const juce::String& input)
@@ -229,61 +224,70 @@ float lowPassFromText (const juce::String& input)
     if (input.trim().equalsIgnoreCase ("off"))
         return lpfOffValue;
     const auto v = roundAway (parseNumberWithUnit (withoutHertz (input)));
-    return v > topHz ? lpfOffValue : juce::jmax (v, 10.0f);
+    return v > topHz ? lpfOffValue : juce::jmax (v, lowestHz);
 }
+
+namespace
+{
+juce::NormalisableRange<float> rangeOf (const ParameterSpec& row)
+{
+    if (row.cutScale == &highPassScale)
+        return makeHpfRange();
+    if (row.cutScale == &lowPassScale)
+        return makeLpfRange();
+    return { row.start, row.end, row.step };
+}
+
+std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterSpec& row)
+{
+    const auto id = pid (row.id);
+
+    switch (row.kind)
+    {
+        case Kind::toggle:
+        {
+            auto attributes = juce::AudioParameterBoolAttributes().withLabel (row.label);
+            if (auto toText = row.toText)
+                attributes = attributes.withStringFromValueFunction ([toText] (bool v, int) { return toText (v ? 1.0f : 0.0f); });
+            if (auto fromText = row.fromText)
+                attributes = attributes.withValueFromStringFunction ([fromText] (const juce::String& t) { return fromText (t) > 0.5f; });
+            return std::make_unique<juce::AudioParameterBool> (id, row.name, row.defaultValue > 0.5f, attributes);
+        }
+
+        case Kind::choice:
+        {
+            juce::StringArray names;
+            for (int i = 0; i < row.numChoices(); ++i)
+                names.add (row.choices[(size_t) i]);
+            return std::make_unique<juce::AudioParameterChoice> (id, row.name, names, (int) row.defaultValue);
+        }
+
+        case Kind::continuous:
+            break;
+    }
+
+    auto attributes = juce::AudioParameterFloatAttributes().withLabel (row.label);
+    if (auto toText = row.toText)
+        attributes = attributes.withStringFromValueFunction ([toText] (float v, int) { return toText (v); });
+    if (auto fromText = row.fromText)
+        attributes = attributes.withValueFromStringFunction ([fromText] (const juce::String& t) { return fromText (t); });
+    return std::make_unique<juce::AudioParameterFloat> (id, row.name, rangeOf (row), row.defaultValue, attributes);
+}
+} // namespace
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
-    using Float = juce::AudioParameterFloat;
-    using Bool = juce::AudioParameterBool;
-    using Choice = juce::AudioParameterChoice;
-
-    const auto decibels = decibelAttributes();
-    const auto onOff = onOffAttributes();
-
-    auto general = std::make_unique<juce::AudioProcessorParameterGroup> ("general", "General", "/");
-    general->addChild (std::make_unique<Bool> (pid (bypassOn), "Bypass", false, onOff));
-    general->addChild (std::make_unique<Float> (pid (inputGain), "Input", juce::NormalisableRange<float> (-30.0f, 30.0f), 0.0f, decibels));
-    general->addChild (std::make_unique<Float> (pid (outputGain), "Output", juce::NormalisableRange<float> (-30.0f, 30.0f), 0.0f, decibels));
-
-    auto pedal = std::make_unique<juce::AudioProcessorParameterGroup> ("pedal", "Pedal", "/");
-    pedal->addChild (std::make_unique<Float> (pid (korvaDrive), "Drive", 0.0f, 10.0f, 5.0f));
-    pedal->addChild (std::make_unique<Float> (pid (korvaTone), "Tone", 0.0f, 10.0f, 5.0f));
-    pedal->addChild (std::make_unique<Float> (pid (korvaLevel), "Level", -12.0f, 12.0f, 0.0f));
-    pedal->addChild (std::make_unique<Float> (pid (korvaBite), "Bite", 0.0f, 10.0f, 5.0f));
-    pedal->addChild (std::make_unique<Bool> (pid (korvaMode), "Mode", false,
-        juce::AudioParameterBoolAttributes()
-            .withStringFromValueFunction ([] (bool v, int) { return juce::String (v ? "Vintage" : "Modern"); })
-            .withValueFromStringFunction ([] (const juce::String& t) { return modeFromText (t); })));
-
-    auto advanced = std::make_unique<juce::AudioProcessorParameterGroup> ("advanced", "Advanced", "/");
-    advanced->addChild (std::make_unique<Choice> (pid (limiterButton), "Limiter Mode", juce::StringArray { "Off", "Safe", "Aggro" }, 0));
-    advanced->addChild (std::make_unique<Choice> (pid (channelMode), "Channel Mode (ignored in mono)", juce::StringArray { "Stereo", "Dual Mono" }, 0));
-    advanced->addChild (std::make_unique<Float> (pid (hpfHz), "HPF", makeHpfRange(), hpfOffValue,
-        juce::AudioParameterFloatAttributes()
-            .withLabel ("Hz")
-            .withStringFromValueFunction ([] (float v, int) { return highPassText (v); })
-            .withValueFromStringFunction ([] (const juce::String& t) { return highPassFromText (t); })));
-    advanced->addChild (std::make_unique<Float> (pid (lpfHz), "LPF", makeLpfRange(), lpfOffValue,
-        juce::AudioParameterFloatAttributes()
-            .withLabel ("Hz")
-            .withStringFromValueFunction ([] (float v, int) { return lowPassText (v); })
-            .withValueFromStringFunction ([] (const juce::String& t) { return lowPassFromText (t); })));
-    advanced->addChild (std::make_unique<Choice> (pid (filterButton), "Filters Placement", juce::StringArray { "Pre Pedal", "Post Pedal" }, 0));
-    advanced->addChild (std::make_unique<Bool> (pid (wetPolarity), "Phase Flip", false, onOff));
-    advanced->addChild (std::make_unique<Float> (pid (msDelayForPhase), "Delay (ms)", juce::NormalisableRange<float> (0.0f, 6.0f, 0.01f), 0.0f,
-        juce::AudioParameterFloatAttributes()
-            .withLabel ("ms")
-            .withStringFromValueFunction ([] (float v, int) { return millisecondText (v); })
-            .withValueFromStringFunction ([] (const juce::String& t) { return parseNumberWithUnit (t); })));
-    advanced->addChild (std::make_unique<Float> (pid (globalMix), "Global Mix", juce::NormalisableRange<float> (0.0f, 100.0f), 100.0f,
-        juce::AudioParameterFloatAttributes()
-            .withLabel ("%")
-            .withStringFromValueFunction ([] (float v, int) { return percentText (v); })
-            .withValueFromStringFunction ([] (const juce::String& t) { return percentFromText (t); })));
-
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (std::move (general), std::move (pedal), std::move (advanced));
+
+    for (const auto& group : groups)
+    {
+        auto node = std::make_unique<juce::AudioProcessorParameterGroup> (group.id, group.name, groupSeparator);
+        for (const auto& row : table)
+            if (row.group == group.group)
+                node->addChild (makeParameter (row));
+        layout.add (std::move (node));
+    }
+
     return layout;
 }
 

@@ -2,51 +2,16 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-/** The sixteen parameters: ids, groups, ranges and their text conversions. */
+#include "processor/ParameterTable.h"
+
+/** The parameter layout the processor's tree is built from, made from the table. */
 namespace korva::params
 {
 
-// Parameter ids.
-inline constexpr const char* bypassOn        = "bypassOn";
-inline constexpr const char* inputGain       = "inputGain";
-inline constexpr const char* outputGain      = "outputGain";
-inline constexpr const char* korvaDrive      = "korvaDrive";
-inline constexpr const char* korvaTone       = "korvaTone";
-inline constexpr const char* korvaLevel      = "korvaLevel";
-inline constexpr const char* korvaBite       = "korvaBite";
-inline constexpr const char* korvaMode       = "korvaMode";
-inline constexpr const char* limiterButton   = "limiterButton";
-inline constexpr const char* channelMode     = "channelMode";
-inline constexpr const char* hpfHz           = "hpfHz";
-inline constexpr const char* lpfHz           = "lpfHz";
-inline constexpr const char* filterButton    = "filterButton";
-inline constexpr const char* wetPolarity     = "wetPolarity";
-inline constexpr const char* msDelayForPhase = "msDelayForPhase";
-inline constexpr const char* globalMix       = "globalMix";
-
-/** Cut-filter "off" values of the current encoding. */
-inline constexpr float hpfOffValue = 0.0f;
-inline constexpr float lpfOffValue = 20001.0f;
-
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
+/** The cut filters' ranges (CutFilterScale). */
 juce::NormalisableRange<float> makeHpfRange();
 juce::NormalisableRange<float> makeLpfRange();
-
-/** Reads a typed number with an optional unit ("%", "dB", "ms", "sec", "s", "x");
-    anything that is not a plain decimal number gives 0. */
-float parseNumberWithUnit (const juce::String& text);
-
-/** Text conversions attached to the parameters (exposed for the tests and the editor). */
-juce::String decibelText (float value);
-juce::String millisecondText (float value);
-juce::String percentText (float value);
-juce::String highPassText (float value);
-juce::String lowPassText (float value);
-bool onOffFromText (const juce::String& text);
-bool modeFromText (const juce::String& text);
-float percentFromText (const juce::String& text);
-float highPassFromText (const juce::String& text);
-float lowPassFromText (const juce::String& text);
 
 } // namespace korva::params

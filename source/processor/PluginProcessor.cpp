@@ -1,25 +1,18 @@
 #include "processor/PluginProcessor.h"
-#include "processor/SignalChainState.h"
 #include "rt/MonotonicClock.h"
 #include "state/PresetManager.h"
+#include "editor/PluginEditor.h"
 
 const juce::Identifier zovAaxAutomationParameter { "zovAaxAutomationParameter" };
 
 namespace
 {
-namespace ids = korva::params;
+using korva::params::Param;
 
-const std::array<const char*, 16> rawParameterOrder {
-    ids::inputGain, ids::korvaDrive, ids::korvaTone, ids::korvaLevel, ids::korvaBite, ids::korvaMode,
-    ids::outputGain, ids::bypassOn, ids::limiterButton, ids::channelMode, ids::filterButton,
-    ids::hpfHz, ids::lpfHz, ids::wetPolarity, ids::msDelayForPhase, ids::globalMix
-};
+constexpr double audioFlowingSeconds = 0.05;
+constexpr double transportTimeoutSeconds = 0.2;
 
-const std::array<const char*, KorvaAudioProcessor::numTrackedParameters> trackedOrder {
-    ids::inputGain, ids::outputGain, ids::korvaDrive, ids::korvaLevel, ids::korvaTone,
-    ids::korvaBite, ids::korvaMode, ids::limiterButton, ids::filterButton, ids::hpfHz,
-    ids::lpfHz, ids::wetPolarity, ids::msDelayForPhase, ids::globalMix, ids::channelMode
-};
+using zovrin::rt::nowSeconds;
 } // namespace
 
 KorvaAudioProcessor::KorvaAudioProcessor()
@@ -27,21 +20,22 @@ KorvaAudioProcessor::KorvaAudioProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, juce::Identifier ("KORVAParamsV1"), korva::params::createParameterLayout()),
-      rtAsync ([this] { handleAsyncUpdate(); }),
-      chain (std::make_unique<SignalChainState>())
+      rtAsync ([this] { handleAsyncUpdate(); })
 {
     parameters.state.setProperty ("filterOffSentinelsVersion", 1, nullptr);
 
-    for (size_t i = 0; i < rawParameterOrder.size(); ++i)
-        rawParameterValues[i] = parameters.getRawParameterValue (rawParameterOrder[i]);
+    for (const auto& row : korva::params::table)
+        rawParameterValues[korva::params::indexOf (row.param)] = parameters.getRawParameterValue (row.id);
 
-    for (size_t i = 0; i < trackedOrder.size(); ++i)
+    static_assert (korva::params::trackedOrder.size() == numTrackedParameters);
+    for (size_t i = 0; i < korva::params::trackedOrder.size(); ++i)
     {
-        trackedParameterIds[i] = trackedOrder[i];
-        trackedParameters[i] = parameters.getParameter (trackedOrder[i]);
+        const auto* id = korva::params::spec (korva::params::trackedOrder[i]).id;
+        trackedParameterIds[i] = id;
+        trackedParameters[i] = parameters.getParameter (id);
 
         if (trackedParameters[i] != nullptr)
-            parameters.addParameterListener (trackedOrder[i], this);
+            parameters.addParameterListener (id, this);
     }
 
     presetManager = std::make_unique<PresetManager> (
@@ -52,7 +46,7 @@ KorvaAudioProcessor::KorvaAudioProcessor()
     if (defaultPreset.existsAsFile())
         presetManager->loadPresetFile (defaultPreset);
 
-    const auto now = zovrin::rt::nowSeconds();
+    const auto now = nowSeconds();
     lastAudioBlockTime.store (now, std::memory_order_relaxed);
     lastTimerTickTime.store (now, std::memory_order_relaxed);
 
@@ -83,6 +77,107 @@ void KorvaAudioProcessor::releaseResources()
     stateChanged.store (false, std::memory_order_relaxed);
 }
 
+//==============================================================================
+void KorvaAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    preparedBlockSize.store (0, std::memory_order_relaxed);
+
+    const int preparedSize = samplesPerBlock < 1 ? 64 : samplesPerBlock;
+
+    if (! slotsInitialised)
+        fillEmptySlotSnapshots();
+
+    const auto now = nowSeconds();
+    lastAudioBlockTime.store (now, std::memory_order_relaxed);
+    lastTimerTickTime.store (now, std::memory_order_relaxed);
+
+    engine.prepare (sampleRate, preparedSize, readBlockParameters());
+
+    preparedBlockSize.store (preparedSize, std::memory_order_relaxed);
+}
+
+void KorvaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const int prepared = preparedBlockSize.load (std::memory_order_relaxed);
+    const int numSamples = buffer.getNumSamples();
+    const int numChannels = buffer.getNumChannels();
+
+    if (prepared <= 0 || numSamples <= 0 || numChannels <= 0)
+    {
+        if (! buffer.hasBeenCleared())
+            buffer.clear();
+        return;
+    }
+
+    juce::ScopedNoDenormals noDenormals;
+
+    // Longer blocks than prepared for run in slices; each slice refers to the caller's
+    // channel memory, so nothing is copied or allocated.
+    const int maxBlock = std::max (1, prepared);
+    if (numSamples > maxBlock)
+    {
+        for (int start = 0; start < numSamples; start += maxBlock)
+        {
+            juce::AudioBuffer<float> slice (buffer.getArrayOfWritePointers(), numChannels, start,
+                                            std::min (maxBlock, numSamples - start));
+            processBlock (slice, midi);
+        }
+        return;
+    }
+
+    bool playing = true;
+    if (auto* head = getPlayHead())
+        if (const auto position = head->getPosition())
+            playing = position->getIsPlaying() || position->getIsRecording();
+    transportPlaying.store (playing, std::memory_order_relaxed);
+
+    float* left = buffer.getWritePointer (0);
+    float* right = numChannels >= 2 ? buffer.getWritePointer (1) : nullptr;
+    const auto block = readBlockParameters();
+
+    if (isStateLoading())
+        engine.passThrough (left, right, numSamples, getSampleRate(), block);
+    else
+        engine.process (left, right, numSamples, getSampleRate(), block);
+
+    lastAudioBlockTime.store (nowSeconds(), std::memory_order_relaxed);
+}
+
+korva::engine::BlockParameters KorvaAudioProcessor::readBlockParameters() const noexcept
+{
+    auto block = korva::engine::BlockParameters::defaults();
+
+    for (size_t i = 0; i < rawParameterValues.size(); ++i)
+        if (const auto* raw = rawParameterValues[i])
+            block.plain[i] = raw->load (std::memory_order_relaxed);
+
+    block.padeDriveFactor = padeDriveFactor.load (std::memory_order_relaxed);
+    block.driveCurveTop = driveCurveTop.load (std::memory_order_relaxed);
+    return block;
+}
+
+void KorvaAudioProcessor::timerCallback()
+{
+    const double now = nowSeconds();
+    const double sinceLastBlock = now - lastAudioBlockTime.load (std::memory_order_relaxed);
+
+    if (sinceLastBlock >= transportTimeoutSeconds)
+        transportPlaying.store (false, std::memory_order_relaxed);
+
+    // While blocks arrive, only the audio thread moves the meters.
+    if (sinceLastBlock < audioFlowingSeconds)
+    {
+        lastTimerTickTime.store (now, std::memory_order_relaxed);
+        return;
+    }
+
+    const double lastTick = lastTimerTickTime.load (std::memory_order_relaxed);
+    const double dt = lastTick > 0.0 ? now - lastTick : 1.0 / 60.0;
+    lastTimerTickTime.store (now, std::memory_order_relaxed);
+
+    engine.meters().releaseIdle (dt);
+}
+
 double KorvaAudioProcessor::getTailLengthSeconds() const { return 0.0; }
 bool KorvaAudioProcessor::acceptsMidi() const { return false; }
 bool KorvaAudioProcessor::producesMidi() const { return false; }
@@ -90,7 +185,7 @@ bool KorvaAudioProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* KorvaAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new KorvaAudioProcessorEditor (*this);
 }
 
 bool KorvaAudioProcessor::hasEditor() const { return true; }

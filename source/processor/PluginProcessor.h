@@ -5,8 +5,7 @@
 
 #include "rt/MessageThreadPoller.h"
 #include "processor/ParameterLayout.h"
-#include "processor/LinearSmoother.h"
-#include "processor/SignalChainDsp.h"
+#include "engine/Engine.h"
 
 #include <array>
 #include <atomic>
@@ -90,6 +89,54 @@ public:
     void switchToSlotA();
     void switchToSlotB();
 
+    //==============================================================================
+    // Editor access. The editor reads and changes the processor only through this block
+    // (and the slot operations above: switchToSlotA, switchToSlotB, copySlot,
+    // captureSlotBaseline, getSlotBlob, setSlotBlob, setSlotMetadata, setSlotPresetName).
+    // Slot indices are ints as everywhere in the slot code: 0 is A, anything above 0 is B.
+
+    enum class SlotId { A, B };
+    static constexpr int slotIndex (SlotId slot) noexcept { return slot == SlotId::A ? 0 : 1; }
+
+    juce::AudioProcessorValueTreeState& getParameterTree() noexcept;
+    const juce::AudioProcessorValueTreeState& getParameterTree() const noexcept;
+    /** The tracked parameters' ids, in the order slot baselines use. */
+    const std::array<juce::String, numTrackedParameters>& getTrackedParameterIds() const noexcept;
+    /** May be null; owned by the processor for its whole life. */
+    PresetManager* getPresetManager() const noexcept;
+
+    SlotId getActiveSlot() const noexcept;
+    bool isSlotAActive() const noexcept;
+    /** Both slots' preset ids, copied under one hold of the names lock. */
+    std::array<juce::String, 2> getSlotPresetIds() const;
+    bool isSlotEdited (int slot) const noexcept;
+    bool slotHasBaseline (int slot) const noexcept;
+    /** The slot's baseline: normalised values in tracked-parameter order. */
+    std::array<float, numTrackedParameters> getSlotBaseline (int slot) const noexcept;
+    void switchToSlot (SlotId slot);
+    bool copySlot (SlotId from, SlotId to);
+
+    /** The keyboard-shortcut switch: bit 0 on, bit 1 set by the editor (file or toggle).
+        The atomic itself is handed out for the process-wide subscription list, through
+        which one editor updates the switch of another editor's processor. */
+    std::atomic<int>& getUiShortcutsSwitch() noexcept;
+    int getUiShortcutsFlags() const noexcept;
+    void setUiShortcutsFlags (int flags) noexcept;
+    bool areUiShortcutsOn() const noexcept;
+
+    /** The two tuning values of the drive stage (bite soft-clip drive, top of the drive curve). */
+    float getBiteDriveFactor() const noexcept;
+    void setBiteDriveFactor (float value) noexcept;
+    float getDriveCurveTop() const noexcept;
+    void setDriveCurveTop (float value) noexcept;
+    void resetTuningValues() noexcept;
+
+    bool isTransportPlaying() const noexcept;
+    float getInputMeterLevel() const noexcept;
+    float getOutputMeterLevel() const noexcept;
+    // End of editor access.
+    //==============================================================================
+
     /** True while a slot snapshot or preset replaces the parameter state. */
     bool isStateLoading() const noexcept { return stateLoading.load (std::memory_order_relaxed) > 0; }
 
@@ -100,7 +147,8 @@ public:
     juce::AudioProcessorValueTreeState parameters;
     zovrin::rt::MessageThreadPoller rtAsync;
 
-    std::array<std::atomic<float>*, 16> rawParameterValues {};
+    /** Each parameter's raw value, at its position in the parameter table. */
+    std::array<std::atomic<float>*, korva::params::numParameters> rawParameterValues {};
     std::array<juce::String, numTrackedParameters> trackedParameterIds;
     std::array<juce::RangedAudioParameter*, numTrackedParameters> trackedParameters {};
 
@@ -137,47 +185,17 @@ public:
 
     std::atomic<int> preparedBlockSize { 0 };
 
-    std::atomic<float> inputPeak { 0.0f }, outputPeak { 0.0f };
-    std::atomic<float> inputMeterLevel { 0.0f }, outputMeterLevel { 0.0f };
     std::atomic<double> lastAudioBlockTime { 0.0 }, lastTimerTickTime { 0.0 };
     std::atomic<bool> transportPlaying { false };
 
     //==============================================================================
-    // Signal chain state, touched only by prepareToPlay and processBlock.
-    /** A biquad design shared by the left and right channels, each channel with its own
-        state. The sample loop runs both channels' biquads inline side by side (the same
-        transposed direct form II arithmetic as juce::dsp::IIR::Filter), which is what
-        keeps the chain fast; the coefficients are JUCE's designs. */
-    struct FilterPair
-    {
-        juce::dsp::IIR::Coefficients<float>::Ptr coefficients;
-        std::array<std::array<float, 2>, 2> state {};   // [channel][z1, z2]
-
-        void reset() noexcept { state = {}; }
-    };
-
-    FilterPair inputHighPassPair, midPeakPair, fixedLowPassPair, toneLowPassPair, bitePeakPair;
-    korva::chain::StateVariableFilter preHighPass, preLowPass, postHighPass, postLowPass;
-
-    korva::LinearSmoother inputGainSmooth, outputGainSmooth, levelGainSmooth, driveGainSmooth,
-        driveCompSmooth, biteAmountSmooth, padeGainSmooth, padeMakeupSmooth, padeBlendSmooth,
-        mixSmooth, bypassFadeSmooth, postWeightSmooth, hpfCutoffSmooth, lpfCutoffSmooth,
-        hpfOnSmooth, lpfOnSmooth, polaritySmooth, phaseDelaySmooth, limiterAmountSmooth,
-        limiterReleaseSmooth, channelModeSmooth;
-
-    korva::chain::PhaseDelayLine phaseDelayLine { 8192 + 8 };
-    int maxPhaseDelaySamples = 0;
-
-    float limiterGainLeft = 1.0f, limiterGainRight = 1.0f, limiterGainLinked = 1.0f;
-    int limiterModeIndex = -1;
-    int limiterDualMono = 0;
-
-    void updatePedalFilters (bool force, float fs);
-    void updateCutFilters (float highPassCutoff, float lowPassCutoff);
+    /** The signal chain and the meters. */
+    korva::engine::Engine& getEngine() noexcept { return engine; }
+    const korva::engine::Engine& getEngine() const noexcept { return engine; }
 
 private:
-    void prepareSignalChain (double sampleRate);
-    void processSignalChain (juce::AudioBuffer<float>& buffer);
+    /** The parameters' values as this block plays them, each read once. */
+    korva::engine::BlockParameters readBlockParameters() const noexcept;
     void fillEmptySlotSnapshots();
     void seedEmptySlotSnapshots();
     void switchToSlot (int slot);
@@ -185,13 +203,8 @@ private:
         flag changed. Does nothing for a slot without a baseline. */
     bool recomputeDirtyMask (int slot);
     void onPresetLoaded (const juce::String& presetId);
-    void updateMeters (float inputBlockPeak, float leftOutputPeak, float rightOutputPeak,
-                       int numSamples, double fs);
 
-    // Implementation state of the signal chain, filters, limiter and meters is declared
-    // in SignalChainState.h so it can grow without touching this interface.
-    struct SignalChainState;
-    std::unique_ptr<SignalChainState> chain;
+    korva::engine::Engine engine;
 
 public:
     /** Declared last so that it is destroyed first: it refers to the parameter tree. */

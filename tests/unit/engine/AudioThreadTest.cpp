@@ -189,7 +189,7 @@ TEST (AudioThread, RateChangesMonoLongBlocksLoadingAndDamageStayQuiet)
     expectQuietAudioThread (engine, 4, 2, 256, [&] (int b)
     {
         if (b == 1)
-            engine->phaseDelayLine.pushSample (0, std::numeric_limits<float>::quiet_NaN());
+            engine.dsp().phaseDelay().pushSample (0, std::numeric_limits<float>::quiet_NaN());
     });
     auto broken = testSignal (2, 256);
     broken.setSample (0, 3, std::numeric_limits<float>::infinity());

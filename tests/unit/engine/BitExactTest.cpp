@@ -187,6 +187,7 @@ public:
 
 private:
     void setPlain (const char* id, float plain) { korva::test::setPlainValue (processor.parameters, id, plain); }
+    korva::engine::Engine& engine() { return processor.getEngine(); }
 
     void engageEverything()
     {
@@ -313,9 +314,9 @@ private:
         const float nan = std::numeric_limits<float>::quiet_NaN();
         switch (random.below (3))
         {
-            case 0:  processor.toneLowPassPair.state[0][0] = std::numeric_limits<float>::infinity(); break;
-            case 1:  processor.limiterGainLeft = nan; break;
-            default: processor.midPeakPair.state[1][1] = nan; break;
+            case 0:  engine().pedalFilter (PedalStage::toneLowPass).state[0][0] = std::numeric_limits<float>::infinity(); break;
+            case 1:  engine().limiterGains().left = nan; break;
+            default: engine().pedalFilter (PedalStage::midPeak).state[1][1] = nan; break;
         }
     }
 
@@ -399,8 +400,8 @@ private:
             for (int i = 0; i < length; ++i)
                 digest.add (buffer.getSample (ch, i));
 
-        for (auto* meter : { &processor.inputPeak, &processor.outputPeak, &processor.inputMeterLevel,
-                             &processor.outputMeterLevel })
+        const auto& meters = processor.getEngine().meters();
+        for (auto* meter : { &meters.inputPeak, &meters.outputPeak, &meters.inputMeterLevel, &meters.outputMeterLevel })
             digest.add (meter->load());
     }
 

@@ -13,6 +13,9 @@
 namespace korva::enginetest
 {
 namespace ids = korva::params;
+using korva::engine::CutStage;
+using korva::engine::PedalStage;
+using korva::engine::Ramp;
 
 /** A processor with every parameter at its layout default, prepared the way a host
     prepares it (rate and block size first, then prepareToPlay). */
@@ -55,6 +58,10 @@ struct Engine
             process (part);
         }
     }
+
+    /** The processor's signal chain, and its meters. */
+    korva::engine::Engine& dsp() { return processor->getEngine(); }
+    korva::engine::Meters& meters() { return processor->getEngine().meters(); }
 
     KorvaAudioProcessor& operator*() { return *processor; }
     KorvaAudioProcessor* operator->() { return processor.get(); }

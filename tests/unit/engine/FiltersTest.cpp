@@ -7,7 +7,7 @@
 
 using namespace korva::enginetest;
 using Designs = juce::dsp::IIR::ArrayCoefficients<float>;
-using Pair = KorvaAudioProcessor::FilterPair;
+using Pair = korva::engine::FilterPair;
 
 namespace
 {
@@ -43,7 +43,10 @@ double poleRadius (const Pair& pair)
 
 std::array<const Pair*, 5> pedalPairs (KorvaAudioProcessor& p)
 {
-    return { &p.inputHighPassPair, &p.midPeakPair, &p.fixedLowPassPair, &p.toneLowPassPair, &p.bitePeakPair };
+    auto& e = p.getEngine();
+    return { &e.pedalFilter (PedalStage::inputHighPass), &e.pedalFilter (PedalStage::midPeak),
+             &e.pedalFilter (PedalStage::fixedLowPass), &e.pedalFilter (PedalStage::toneLowPass),
+             &e.pedalFilter (PedalStage::presencePeak) };
 }
 
 bool stateIsZero (const Pair& pair)
@@ -72,10 +75,10 @@ void processSignal (Engine& engine, int samples)
 TEST (PedalFilters, DesignsAtTheDefaultRate)
 {
     Engine engine;
-    expectDesign (engine->inputHighPassPair, Designs::makeHighPass (44100.0, 300.0f, 0.7f), "input high-pass");
-    expectDesign (engine->midPeakPair, Designs::makePeakFilter (44100.0, 1200.0f, 0.8f, 1.1885022f), "mid peak");
-    expectDesign (engine->fixedLowPassPair, Designs::makeLowPass (44100.0, 5000.0f, 0.7f), "fixed low-pass");
-    expectDesign (engine->bitePeakPair, Designs::makePeakFilter (44100.0, 2300.0f, 0.7f, 2.8183830f), "presence peak");
+    expectDesign (engine.dsp().pedalFilter (PedalStage::inputHighPass), Designs::makeHighPass (44100.0, 300.0f, 0.7f), "input high-pass");
+    expectDesign (engine.dsp().pedalFilter (PedalStage::midPeak), Designs::makePeakFilter (44100.0, 1200.0f, 0.8f, 1.1885022f), "mid peak");
+    expectDesign (engine.dsp().pedalFilter (PedalStage::fixedLowPass), Designs::makeLowPass (44100.0, 5000.0f, 0.7f), "fixed low-pass");
+    expectDesign (engine.dsp().pedalFilter (PedalStage::presencePeak), Designs::makePeakFilter (44100.0, 2300.0f, 0.7f, 2.8183830f), "presence peak");
 }
 
 TEST (PedalFilters, ToneSweepsFrequencyAndQ)
@@ -88,7 +91,7 @@ TEST (PedalFilters, ToneSweepsFrequencyAndQ)
         Engine engine;
         engine.set (ids::korvaTone, c.tone);
         engine.prepare (44100.0, 512);
-        expectDesign (engine->toneLowPassPair, Designs::makeLowPass (44100.0, c.hz, c.q), "tone");
+        expectDesign (engine.dsp().pedalFilter (PedalStage::toneLowPass), Designs::makeLowPass (44100.0, c.hz, c.q), "tone");
     }
 }
 
@@ -96,13 +99,13 @@ TEST (PedalFilters, ModeMovesTheInputHighPassWithoutClearingState)
 {
     Engine engine;
     processSignal (engine, 512);
-    const auto midBefore = coefficientsOf (engine->midPeakPair);
+    const auto midBefore = coefficientsOf (engine.dsp().pedalFilter (PedalStage::midPeak));
 
     engine.set (ids::korvaMode, 1.0f);
     processSilence (engine, 1);
 
-    expectDesign (engine->inputHighPassPair, Designs::makeHighPass (44100.0, 80.0f, 0.7f), "vintage high-pass");
-    EXPECT_EQ (coefficientsOf (engine->midPeakPair), midBefore);
+    expectDesign (engine.dsp().pedalFilter (PedalStage::inputHighPass), Designs::makeHighPass (44100.0, 80.0f, 0.7f), "vintage high-pass");
+    EXPECT_EQ (coefficientsOf (engine.dsp().pedalFilter (PedalStage::midPeak)), midBefore);
     for (const auto* pair : pedalPairs (*engine))
         EXPECT_FALSE (stateIsZero (*pair));
 }
@@ -110,15 +113,15 @@ TEST (PedalFilters, ModeMovesTheInputHighPassWithoutClearingState)
 TEST (PedalFilters, TinyToneChangesLeaveTheCoefficientsAlone)
 {
     Engine engine;
-    const auto before = coefficientsOf (engine->toneLowPassPair);
+    const auto before = coefficientsOf (engine.dsp().pedalFilter (PedalStage::toneLowPass));
 
     engine.setRaw (ids::korvaTone, 5.00005f);
     processSilence (engine, 16);
-    EXPECT_EQ (coefficientsOf (engine->toneLowPassPair), before);
+    EXPECT_EQ (coefficientsOf (engine.dsp().pedalFilter (PedalStage::toneLowPass)), before);
 
     engine.setRaw (ids::korvaTone, 5.001f);
     processSilence (engine, 16);
-    EXPECT_NE (coefficientsOf (engine->toneLowPassPair), before);
+    EXPECT_NE (coefficientsOf (engine.dsp().pedalFilter (PedalStage::toneLowPass)), before);
 }
 
 TEST (PedalFilters, RateChangesRecomputeAndClearOnlyWhenTheyMatter)
@@ -141,17 +144,17 @@ TEST (PedalFilters, RateChangesRecomputeAndClearOnlyWhenTheyMatter)
     // and the filter states stay.
     engine.set (ids::korvaTone, 6.0f);
     processSilence (engine, 64);
-    expectDesign (engine->inputHighPassPair, Designs::makeHighPass (44100.5, 300.0f, 0.7f), "input high-pass");
-    expectDesign (engine->bitePeakPair, Designs::makePeakFilter (44100.5, 2300.0f, 0.7f, 2.8183830f), "presence");
-    EXPECT_EQ (coefficientsOf (engine->midPeakPair), before[1]);
-    EXPECT_EQ (coefficientsOf (engine->fixedLowPassPair), before[2]);
-    EXPECT_FALSE (stateIsZero (engine->inputHighPassPair));
+    expectDesign (engine.dsp().pedalFilter (PedalStage::inputHighPass), Designs::makeHighPass (44100.5, 300.0f, 0.7f), "input high-pass");
+    expectDesign (engine.dsp().pedalFilter (PedalStage::presencePeak), Designs::makePeakFilter (44100.5, 2300.0f, 0.7f, 2.8183830f), "presence");
+    EXPECT_EQ (coefficientsOf (engine.dsp().pedalFilter (PedalStage::midPeak)), before[1]);
+    EXPECT_EQ (coefficientsOf (engine.dsp().pedalFilter (PedalStage::fixedLowPass)), before[2]);
+    EXPECT_FALSE (stateIsZero (engine.dsp().pedalFilter (PedalStage::inputHighPass)));
 
     // A real rate change recomputes every stage and starts them from silence.
     engine.setHostRate (48000.0);
     processSilence (engine, 64);
-    expectDesign (engine->midPeakPair, Designs::makePeakFilter (48000.0, 1200.0f, 0.8f, 1.1885022f), "mid peak");
-    expectDesign (engine->fixedLowPassPair, Designs::makeLowPass (48000.0, 5000.0f, 0.7f), "fixed low-pass");
+    expectDesign (engine.dsp().pedalFilter (PedalStage::midPeak), Designs::makePeakFilter (48000.0, 1200.0f, 0.8f, 1.1885022f), "mid peak");
+    expectDesign (engine.dsp().pedalFilter (PedalStage::fixedLowPass), Designs::makeLowPass (48000.0, 5000.0f, 0.7f), "fixed low-pass");
     for (const auto* pair : pedalPairs (*engine))
         EXPECT_TRUE (stateIsZero (*pair));
 }
@@ -161,8 +164,8 @@ TEST (PedalFilters, StayBelowNyquistAndStableAtLowRates)
     // The tone sweep reaches 9 kHz, so at low rates it is held at 0.49 fs like the fixed
     // low-pass; at 8 kHz the unheld design would have poles outside the unit circle.
     Engine engine (8000.0, 512);
-    expectDesign (engine->fixedLowPassPair, Designs::makeLowPass (8000.0, 3920.0f, 0.7f), "fixed low-pass");
-    expectDesign (engine->toneLowPassPair, Designs::makeLowPass (8000.0, 3920.0f, 0.95f), "tone at 5");
+    expectDesign (engine.dsp().pedalFilter (PedalStage::fixedLowPass), Designs::makeLowPass (8000.0, 3920.0f, 0.7f), "fixed low-pass");
+    expectDesign (engine.dsp().pedalFilter (PedalStage::toneLowPass), Designs::makeLowPass (8000.0, 3920.0f, 0.95f), "tone at 5");
 
     for (const double rate : { 8000.0, 11025.0, 16000.0, 18400.0, 44100.0 })
     {
@@ -194,12 +197,12 @@ TEST (CutFilters, CutOffsFollowTheParametersAndStayBelowNyquist)
         engine.set (ids::hpfHz, c.hpf);
         engine.set (ids::lpfHz, c.lpf);
         engine.prepare (c.rate, 512);
-        EXPECT_FLOAT_EQ (engine->hpfCutoffSmooth.getTargetValue(), c.expectedHigh);
-        EXPECT_FLOAT_EQ (engine->lpfCutoffSmooth.getTargetValue(), c.expectedLow);
-        EXPECT_FLOAT_EQ (engine->preHighPass.getCutoffFrequency(), c.expectedHigh);
-        EXPECT_FLOAT_EQ (engine->postLowPass.getCutoffFrequency(), c.expectedLow);
-        EXPECT_EQ (engine->hpfOnSmooth.getCurrentValue(), c.hpf >= 10.0f ? 1.0f : 0.0f);
-        EXPECT_EQ (engine->lpfOnSmooth.getCurrentValue(), c.lpf <= 20000.0f ? 1.0f : 0.0f);
+        EXPECT_FLOAT_EQ (engine.dsp().smoother (Ramp::highPassCutoff).getTargetValue(), c.expectedHigh);
+        EXPECT_FLOAT_EQ (engine.dsp().smoother (Ramp::lowPassCutoff).getTargetValue(), c.expectedLow);
+        EXPECT_FLOAT_EQ (engine.dsp().cutFilter (CutStage::preHighPass).getCutoffFrequency(), c.expectedHigh);
+        EXPECT_FLOAT_EQ (engine.dsp().cutFilter (CutStage::postLowPass).getCutoffFrequency(), c.expectedLow);
+        EXPECT_EQ (engine.dsp().smoother (Ramp::highPassOn).getCurrentValue(), c.hpf >= 10.0f ? 1.0f : 0.0f);
+        EXPECT_EQ (engine.dsp().smoother (Ramp::lowPassOn).getCurrentValue(), c.lpf <= 20000.0f ? 1.0f : 0.0f);
     }
 }
 
@@ -212,17 +215,17 @@ TEST (CutFilters, SwitchingOnGlidesTheCutOffAndFadesTheFilterIn)
     for (int n = 1; n <= 1764; ++n)
     {
         processSilence (engine, 1);
-        ASSERT_EQ (engine->hpfCutoffSmooth.isSmoothing(), n < 882) << n;
-        ASSERT_EQ (engine->hpfOnSmooth.isSmoothing(), n < 1764) << n;
+        ASSERT_EQ (engine.dsp().smoother (Ramp::highPassCutoff).isSmoothing(), n < 882) << n;
+        ASSERT_EQ (engine.dsp().smoother (Ramp::highPassOn).isSmoothing(), n < 1764) << n;
     }
-    EXPECT_EQ (engine->hpfCutoffSmooth.getCurrentValue(), 120.0f);
-    EXPECT_EQ (engine->preHighPass.getCutoffFrequency(), 120.0f);
+    EXPECT_EQ (engine.dsp().smoother (Ramp::highPassCutoff).getCurrentValue(), 120.0f);
+    EXPECT_EQ (engine.dsp().cutFilter (CutStage::preHighPass).getCutoffFrequency(), 120.0f);
 
     // Switched off, the cut-off stays where it was while the filter fades out.
     engine.set (ids::hpfHz, 0.0f);
     processSilence (engine, 1);
-    EXPECT_EQ (engine->hpfCutoffSmooth.getTargetValue(), 120.0f);
-    EXPECT_EQ (engine->hpfOnSmooth.getTargetValue(), 0.0f);
+    EXPECT_EQ (engine.dsp().smoother (Ramp::highPassCutoff).getTargetValue(), 120.0f);
+    EXPECT_EQ (engine.dsp().smoother (Ramp::highPassOn).getTargetValue(), 0.0f);
 }
 
 TEST (CutFilters, GlidingCoefficientsRefreshEvery32SamplesAndWhereTheGlideLands)
@@ -231,15 +234,15 @@ TEST (CutFilters, GlidingCoefficientsRefreshEvery32SamplesAndWhereTheGlideLands)
     engine.set (ids::lpfHz, 1000.0f);   // from off (20000 Hz) down to 1000 Hz over 882 samples
 
     std::vector<int> refreshes;
-    float applied = engine->preLowPass.getCutoffFrequency();
+    float applied = engine.dsp().cutFilter (CutStage::preLowPass).getCutoffFrequency();
     for (int n = 1; n <= 900; ++n)
     {
         processSilence (engine, 1);
-        const float now = engine->preLowPass.getCutoffFrequency();
+        const float now = engine.dsp().cutFilter (CutStage::preLowPass).getCutoffFrequency();
         if (now != applied)
             refreshes.push_back (n);
         applied = now;
-        ASSERT_EQ (engine->postLowPass.getCutoffFrequency(), now);
+        ASSERT_EQ (engine.dsp().cutFilter (CutStage::postLowPass).getCutoffFrequency(), now);
     }
 
     ASSERT_GE (refreshes.size(), 3u);

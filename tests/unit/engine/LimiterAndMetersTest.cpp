@@ -3,8 +3,8 @@
 
 #include "EngineTestSupport.h"
 
-#include "processor/OutputLimiter.h"
-#include "processor/SignalChainMath.h"
+#include "engine/OutputLimiter.h"
+#include "engine/ChainMath.h"
 
 using namespace korva::enginetest;
 using namespace korva::chain;
@@ -109,18 +109,18 @@ TEST (OutputLimiter, SwitchingToDualMonoHandsTheLinkedGainToBothChannels)
     engine.set (ids::outputGain, 30.0f);
     engine.prepare (44100.0, 512);
     engine.process (buffer);
-    const float linked = engine->limiterGainLinked;
+    const float linked = engine.dsp().limiterGains().linked;
     ASSERT_LT (linked, 0.5f);
-    ASSERT_EQ (engine->limiterGainRight, 1.0f);
+    ASSERT_EQ (engine.dsp().limiterGains().right, 1.0f);
 
     engine.set (ids::channelMode, 1.0f);
     juce::AudioBuffer<float> silence (2, 1);
     silence.clear();
     engine.process (silence);
 
-    const float rc = engine->limiterReleaseSmooth.getCurrentValue();
-    EXPECT_NEAR (engine->limiterGainRight, rc * linked + (1.0f - rc), 1.0e-4f);
-    EXPECT_EQ (engine->limiterDualMono, 1);
+    const float rc = engine.dsp().smoother (Ramp::limiterRelease).getCurrentValue();
+    EXPECT_NEAR (engine.dsp().limiterGains().right, rc * linked + (1.0f - rc), 1.0e-4f);
+    EXPECT_EQ (engine.dsp().limiterChannelMode(), 1);
 }
 
 TEST (OutputLimiter, EngagesAndDisengagesWithARamp)
@@ -132,8 +132,8 @@ TEST (OutputLimiter, EngagesAndDisengagesWithARamp)
         buffer.clear();
         engine.process (buffer);
     }
-    EXPECT_TRUE (engine->limiterAmountSmooth.isSmoothing()) << "rises over 1014 samples";
-    EXPECT_NEAR (engine->limiterAmountSmooth.getCurrentValue(), 512.0f / 1014.0f, 1.0e-4f);
+    EXPECT_TRUE (engine.dsp().smoother (Ramp::limiterAmount).isSmoothing()) << "rises over 1014 samples";
+    EXPECT_NEAR (engine.dsp().smoother (Ramp::limiterAmount).getCurrentValue(), 512.0f / 1014.0f, 1.0e-4f);
 
     engine.set (ids::limiterButton, 0.0f);
     for (int block = 0; block < 4; ++block)
@@ -142,8 +142,8 @@ TEST (OutputLimiter, EngagesAndDisengagesWithARamp)
         buffer.clear();
         engine.process (buffer);
     }
-    EXPECT_EQ (engine->limiterAmountSmooth.getCurrentValue(), 0.0f);
-    EXPECT_EQ (engine->limiterGainLeft, 1.0f);
+    EXPECT_EQ (engine.dsp().smoother (Ramp::limiterAmount).getCurrentValue(), 0.0f);
+    EXPECT_EQ (engine.dsp().limiterGains().left, 1.0f);
 }
 
 TEST (Meters, PositionFollowsTheTwoSegmentScale)
@@ -180,14 +180,14 @@ TEST (Meters, BlockPeaksRiseAtOnceAndReleaseOverOneTenthOfASecond)
     Engine engine;
     auto loud = testSignal (2, 512, 0.8f);
     engine.process (loud);
-    const float peak = engine->inputPeak.load();
+    const float peak = engine.meters().inputPeak.load();
     ASSERT_GT (peak, 0.1f);
 
     juce::AudioBuffer<float> silence (2, 512);
     silence.clear();
     engine.process (silence);
-    EXPECT_NEAR (engine->inputPeak.load() / peak, 0.8904f, 1.0e-4f);
-    EXPECT_FLOAT_EQ (engine->inputMeterLevel.load(), meterLevelFromPeak (engine->inputPeak.load()));
+    EXPECT_NEAR (engine.meters().inputPeak.load() / peak, 0.8904f, 1.0e-4f);
+    EXPECT_FLOAT_EQ (engine.meters().inputMeterLevel.load(), meterLevelFromPeak (engine.meters().inputPeak.load()));
 }
 
 TEST (Meters, TimerLetsIdleMetersFallAndClearsTheTransportFlag)
@@ -211,8 +211,8 @@ TEST (Meters, TimerLetsIdleMetersFallAndClearsTheTransportFlag)
     for (const auto& c : cases)
     {
         engine->transportPlaying.store (true);
-        engine->inputPeak.store (c.startPeak);
-        engine->outputPeak.store (c.startPeak);
+        engine.meters().inputPeak.store (c.startPeak);
+        engine.meters().outputPeak.store (c.startPeak);
         engine->lastAudioBlockTime.store (now - c.sinceBlock);
         engine->lastTimerTickTime.store (now - c.sinceTick);
         engine->timerCallback();
@@ -220,24 +220,24 @@ TEST (Meters, TimerLetsIdleMetersFallAndClearsTheTransportFlag)
         EXPECT_EQ (engine->transportPlaying.load(), c.transportAfter) << c.sinceBlock;
         if (c.peaksMove)
         {
-            EXPECT_LT (engine->inputPeak.load(), c.startPeak);
-            EXPECT_GT (engine->inputPeak.load(), c.startPeak * 0.85f) << "one 16 ms tick is about 0.8988";
+            EXPECT_LT (engine.meters().inputPeak.load(), c.startPeak);
+            EXPECT_GT (engine.meters().inputPeak.load(), c.startPeak * 0.85f) << "one 16 ms tick is about 0.8988";
         }
         else
         {
-            EXPECT_EQ (engine->inputPeak.load(), c.startPeak);
+            EXPECT_EQ (engine.meters().inputPeak.load(), c.startPeak);
         }
     }
 
     // Quiet enough: everything snaps to zero.
-    engine->inputPeak.store (0.000005f);
-    engine->outputPeak.store (0.000005f);
-    engine->inputMeterLevel.store (0.3f);
+    engine.meters().inputPeak.store (0.000005f);
+    engine.meters().outputPeak.store (0.000005f);
+    engine.meters().inputMeterLevel.store (0.3f);
     engine->lastAudioBlockTime.store (now - 1.0);
     engine->lastTimerTickTime.store (now - 0.016);
     engine->timerCallback();
-    EXPECT_EQ (engine->inputPeak.load(), 0.0f);
-    EXPECT_EQ (engine->inputMeterLevel.load(), 0.0f);
+    EXPECT_EQ (engine.meters().inputPeak.load(), 0.0f);
+    EXPECT_EQ (engine.meters().inputMeterLevel.load(), 0.0f);
 }
 
 TEST (Meters, TransportFlagFollowsThePlayHead)

@@ -93,9 +93,9 @@ TEST (Robustness, ADamagedWetPathIsSilencedAndCleared)
 {
     struct Case { const char* what; std::function<void (KorvaAudioProcessor&)> damage; };
     const Case cases[] {
-        { "delay line", [] (KorvaAudioProcessor& p) { p.phaseDelayLine.pushSample (0, std::numeric_limits<float>::quiet_NaN()); } },
-        { "limiter gain", [] (KorvaAudioProcessor& p) { p.limiterGainLeft = std::numeric_limits<float>::quiet_NaN(); } },
-        { "filter state", [] (KorvaAudioProcessor& p) { p.toneLowPassPair.state[1][0] = std::numeric_limits<float>::infinity(); } },
+        { "delay line", [] (KorvaAudioProcessor& p) { p.getEngine().phaseDelay().pushSample (0, std::numeric_limits<float>::quiet_NaN()); } },
+        { "limiter gain", [] (KorvaAudioProcessor& p) { p.getEngine().limiterGains().left = std::numeric_limits<float>::quiet_NaN(); } },
+        { "filter state", [] (KorvaAudioProcessor& p) { p.getEngine().pedalFilter (PedalStage::toneLowPass).state[1][0] = std::numeric_limits<float>::infinity(); } },
     };
 
     for (const auto& c : cases)
@@ -114,7 +114,7 @@ TEST (Robustness, ADamagedWetPathIsSilencedAndCleared)
         // The next block starts from cleared state, so the wet signal is back.
         const auto after = run (engine, 44100.0, 0.1);
         EXPECT_GT (maxMagnitude (after), 0.05f);
-        EXPECT_TRUE (std::isfinite (engine->limiterGainLeft));
+        EXPECT_TRUE (std::isfinite (engine.dsp().limiterGains().left));
 
         expectDryPathsAreExact (engine);
     }

@@ -3,8 +3,7 @@
 
 #include "EngineTestSupport.h"
 
-#include "processor/SignalChainMath.h"
-#include "processor/SignalChainState.h"
+#include "engine/ChainMath.h"
 
 using namespace korva::enginetest;
 
@@ -42,7 +41,7 @@ TEST (SignalChainLifecycle, ALongBlockIsProcessedInPreparedSlices)
     sliced.processInBlocks (b, 256);
 
     EXPECT_EQ (countDifferences (a, b), 0);
-    EXPECT_EQ (whole->inputPeak.load(), sliced->inputPeak.load());
+    EXPECT_EQ (whole.meters().inputPeak.load(), sliced.meters().inputPeak.load());
 }
 
 TEST (SignalChainLifecycle, RateAndBlockSizeFallBackToSafeValues)
@@ -61,7 +60,7 @@ TEST (SignalChainLifecycle, RateAndBlockSizeFallBackToSafeValues)
         Engine engine;
         engine->prepareToPlay (c.rate, c.block);
         EXPECT_EQ (engine->preparedBlockSize.load(), c.expectedBlock);
-        EXPECT_EQ (engine->maxPhaseDelaySamples, 265) << "treated as 44.1 kHz";
+        EXPECT_EQ (engine.dsp().maxPhaseDelaySamples(), 265) << "treated as 44.1 kHz";
         EXPECT_EQ (korva::chain::effectiveSampleRate (c.rate), 44100.0);
     }
 
@@ -124,14 +123,14 @@ TEST (SignalChainInput, PassesAudioThroughWhileAStateLoads)
     buffer.setSample (1, 5, std::numeric_limits<float>::quiet_NaN());
     auto expected = copyOf (buffer);
     expected.setSample (1, 5, 0.0f);
-    const auto levelBefore = engine->levelGainSmooth.getTargetValue();
+    const auto levelBefore = engine.dsp().smoother (Ramp::levelGain).getTargetValue();
 
     engine.process (buffer);
     engine->stateLoading.store (0);
 
     EXPECT_EQ (countDifferences (buffer, expected), 0);
-    EXPECT_EQ (engine->levelGainSmooth.getTargetValue(), levelBefore);
-    EXPECT_FALSE (engine->levelGainSmooth.isSmoothing());
+    EXPECT_EQ (engine.dsp().smoother (Ramp::levelGain).getTargetValue(), levelBefore);
+    EXPECT_FALSE (engine.dsp().smoother (Ramp::levelGain).isSmoothing());
 
     // The meters follow the input (the input meter after the 6 dB input gain); they
     // start at 0 after prepareToPlay, so the first block's peaks are taken as they are.
@@ -140,8 +139,8 @@ TEST (SignalChainInput, PassesAudioThroughWhileAStateLoads)
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < 512; ++i)
             gainedPeak = std::max (gainedPeak, std::abs (inputGain * expected.getSample (ch, i)));
-    EXPECT_EQ (engine->inputPeak.load(), gainedPeak);
-    EXPECT_EQ (engine->outputPeak.load(), maxMagnitude (expected));
+    EXPECT_EQ (engine.meters().inputPeak.load(), gainedPeak);
+    EXPECT_EQ (engine.meters().outputPeak.load(), maxMagnitude (expected));
 }
 
 TEST (SignalChainBypass, FadesToTheExactDryInputIn881Samples)
@@ -218,9 +217,9 @@ TEST (SignalChainChannels, MonoDualMonoDoesNotHoldTheRampingPath)
     engine.process (mono);
 
     // The channel-mode smoother heads for "linked" but never steps without a right channel.
-    EXPECT_TRUE (engine->channelModeSmooth.isSmoothing());
-    EXPECT_FALSE (korva::chain::blockNeedsRampingPath (*engine, false));
-    EXPECT_TRUE (korva::chain::blockNeedsRampingPath (*engine, true));
+    EXPECT_TRUE (engine.dsp().smoother (Ramp::channelMode).isSmoothing());
+    EXPECT_FALSE (engine.dsp().blockNeedsRampingPath (false));
+    EXPECT_TRUE (engine.dsp().blockNeedsRampingPath (true));
 }
 
 TEST (SignalChainControls, DriveGainFollowsItsCurve)
@@ -247,7 +246,7 @@ TEST (SignalChainControls, DriveGainFollowsItsCurve)
         engine.set (ids::korvaDrive, 10.0f);
         engine->driveCurveTop.store (t.curveTop);
         engine.prepare (44100.0, 512);
-        EXPECT_FLOAT_EQ (engine->driveGainSmooth.getTargetValue(), korva::chain::driveGainFor (10.0f, t.expectedTop));
+        EXPECT_FLOAT_EQ (engine.dsp().smoother (Ramp::driveGain).getTargetValue(), korva::chain::driveGainFor (10.0f, t.expectedTop));
     }
 }
 
@@ -265,8 +264,8 @@ TEST (SignalChainControls, LevelRampsLinearlyOver881Samples)
         processed += 100;
 
         const float expected = processed >= 881 ? target : 1.0f + (target - 1.0f) * (float) processed / 881.0f;
-        EXPECT_NEAR (engine->levelGainSmooth.getCurrentValue(), expected, 1.0e-4f) << processed;
-        EXPECT_EQ (engine->levelGainSmooth.isSmoothing(), processed < 881) << processed;
+        EXPECT_NEAR (engine.dsp().smoother (Ramp::levelGain).getCurrentValue(), expected, 1.0e-4f) << processed;
+        EXPECT_EQ (engine.dsp().smoother (Ramp::levelGain).isSmoothing(), processed < 881) << processed;
     }
     EXPECT_NEAR (target, 3.981f, 1.0e-3f);
 }
@@ -276,8 +275,8 @@ TEST (SignalChainControls, PhaseDelayReachesSixMillisecondsAndZeroAddsNoLatency)
     Engine six;
     six.set (ids::msDelayForPhase, 6.0f);
     six.prepare (44100.0, 512);
-    EXPECT_EQ (six->maxPhaseDelaySamples, 265);
-    EXPECT_NEAR (six->phaseDelaySmooth.getTargetValue(), 264.6f, 1.0e-3f);
+    EXPECT_EQ (six.dsp().maxPhaseDelaySamples(), 265);
+    EXPECT_NEAR (six.dsp().smoother (Ramp::phaseDelay).getTargetValue(), 264.6f, 1.0e-3f);
 
     // At 48 kHz 1 ms is exactly 48 samples: the wet signal arrives 48 samples later than
     // with no delay (full mix, so the output is the wet signal up to rounding).
@@ -296,4 +295,37 @@ TEST (SignalChainControls, PhaseDelayReachesSixMillisecondsAndZeroAddsNoLatency)
         for (int i = 0; i + 48 < 2048; ++i)
             ASSERT_NEAR (b.getSample (ch, i + 48), a.getSample (ch, i), 1.0e-6f) << i;
     }
+}
+
+TEST (EngineOnItsOwn, PlaysWhatTheProcessorPlaysFromTheSameParameterValues)
+{
+    // The engine needs no processor: given the block's values it sounds the same.
+    Engine hosted (48000.0, 256);
+    hosted.set (ids::korvaDrive, 8.0f);
+    hosted.set (ids::hpfHz, 150.0f);
+    hosted.set (ids::limiterButton, 1.0f);
+
+    auto values = korva::engine::BlockParameters::defaults();
+    values[korva::params::Param::korvaDrive] = 8.0f;
+    values[korva::params::Param::hpfHz] = 150.0f;
+    values[korva::params::Param::limiterButton] = 1.0f;
+
+    korva::engine::Engine alone;
+    alone.prepare (48000.0, 256, korva::engine::BlockParameters::defaults());
+
+    auto expected = testSignal (2, 4096, 0.8f);
+    auto actual = copyOf (expected);
+    hosted.processInBlocks (expected, 256);
+    for (int start = 0; start < actual.getNumSamples(); start += 256)
+        alone.process (actual.getWritePointer (0, start), actual.getWritePointer (1, start), 256, 48000.0, values);
+
+    EXPECT_EQ (countDifferences (expected, actual), 0);
+    EXPECT_EQ (alone.meters().outputPeak.load(), hosted.meters().outputPeak.load());
+
+    // Its reset clears the wet path: silence in gives silence out again at once.
+    alone.reset();
+    juce::AudioBuffer<float> silence (2, 256);
+    silence.clear();
+    alone.process (silence.getWritePointer (0), silence.getWritePointer (1), 256, 48000.0, values);
+    EXPECT_EQ (maxMagnitude (silence), 0.0f);
 }

@@ -94,11 +94,11 @@ TEST (KorvaProcessor, ConstructionState)
         EXPECT_EQ (processor.trackedParameters[(size_t) i], processor.parameters.getParameter (tracked[i]));
     }
 
-    const char* raw[] { "inputGain", "korvaDrive", "korvaTone", "korvaLevel", "korvaBite", "korvaMode",
-                        "outputGain", "bypassOn", "limiterButton", "channelMode", "filterButton", "hpfHz",
-                        "lpfHz", "wetPolarity", "msDelayForPhase", "globalMix" };
-    for (size_t i = 0; i < 16; ++i)
-        EXPECT_EQ (processor.rawParameterValues[i], processor.parameters.getRawParameterValue (raw[i])) << raw[i];
+    // Each raw value sits at its parameter's position in the table.
+    ASSERT_EQ (processor.rawParameterValues.size(), processor.getParameters().size());
+    for (const auto& row : korva::params::table)
+        EXPECT_EQ (processor.rawParameterValues[korva::params::indexOf (row.param)],
+                   processor.parameters.getRawParameterValue (row.id)) << row.id;
 
     EXPECT_NE (processor.presetManager, nullptr);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/SignalChainMath.h"
+#include "engine/ChainMath.h"
 
 #include <algorithm>
 #include <cmath>

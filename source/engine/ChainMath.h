@@ -1,10 +1,12 @@
 #pragma once
 
+#include "processor/ParameterTable.h"
+
 #include <algorithm>
 #include <cmath>
 
-/** Pure arithmetic of the signal chain, the limiter and the meters: no state, no JUCE
-    objects, so the tests can check each mapping on its own. */
+/** Pure arithmetic of the signal chain, the limiter and the meters: no state, so the
+    tests can check each mapping on its own. */
 namespace korva::chain
 {
 
@@ -19,7 +21,7 @@ inline constexpr double slowRampSeconds     = (double) 0.023f;
 inline constexpr float pedalTrim = 0.63095737f;          // -4 dB
 inline constexpr float stageSkipThreshold = 1.0e-6f;
 inline constexpr float softClipBound = 3.0f;
-inline constexpr float maxPhaseDelayMs = 6.0f;
+inline constexpr float maxPhaseDelayMs = params::spec (params::Param::msDelayForPhase).end;
 inline constexpr int maxPhaseDelayLimit = 8192;
 inline constexpr float nyquistGuard = 0.49f;             // highest cut-off as a fraction of fs
 
@@ -137,16 +139,21 @@ inline float capBelowNyquist (float cutoff, float fs) noexcept
     return std::min (nyquistGuard * fs, cutoff);
 }
 
-/** High-pass cut-off for an "hpfHz" value that is on (10 Hz and up). */
+/** Whether a rounded "hpfHz" or "lpfHz" value turns its filter on: anything from the
+    lowest frequency up, or up to the highest, counts, whatever the encoding's off value. */
+inline bool highPassIsOn (float roundedHz) noexcept { return roundedHz >= params::cutFilterLowestHz; }
+inline bool lowPassIsOn (float roundedHz) noexcept  { return roundedHz <= params::cutFilterHighestHz; }
+
+/** High-pass cut-off for an "hpfHz" value that is on. */
 inline float highPassCutoffFor (float roundedHz, float fs) noexcept
 {
-    return capBelowNyquist (std::min (roundedHz, 20000.0f), fs);
+    return capBelowNyquist (std::min (roundedHz, params::cutFilterHighestHz), fs);
 }
 
-/** Low-pass cut-off for an "lpfHz" value that is on (20000 Hz and below). */
+/** Low-pass cut-off for an "lpfHz" value that is on. */
 inline float lowPassCutoffFor (float roundedHz, float fs) noexcept
 {
-    return capBelowNyquist (std::max (roundedHz, 10.0f), fs);
+    return capBelowNyquist (std::max (roundedHz, params::cutFilterLowestHz), fs);
 }
 
 /** Meter position 0..1 of a linear peak: 0..0.5 covers -80..-24 dB, 0.5..1 the top

@@ -6,7 +6,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
-#include "processor/SignalChainDsp.h"
+#include "engine/DspBlocks.h"
 
 #include <cstring>
 #include <random>

@@ -1,0 +1,808 @@
+// The engine's prepare and process: the per-block control and the drive chain, run stage
+// by stage over short chunks of the block.
+
+#include "engine/Engine.h"
+
+#include <cstdint>
+
+namespace korva::engine
+{
+namespace
+{
+using namespace korva::chain;
+
+/** Which smoothers step with the samples: the limiter's two only while it runs, the
+    channel mode only with a right channel, the cut-offs through their refresh logic. */
+enum class Stepping { always, whileLimiting, withRightChannel, cutoff };
+
+struct RampSpec
+{
+    Ramp ramp;
+    double seconds;
+    Stepping stepping;
+};
+
+/** Every smoother's ramp length and how it steps, at its Ramp's position. */
+constexpr std::array<RampSpec, numRamps> rampSpecs { {
+    { Ramp::inputGain,         gainRampSeconds,       Stepping::always },
+    { Ramp::outputGain,        gainRampSeconds,       Stepping::always },
+    { Ramp::levelGain,         gainRampSeconds,       Stepping::always },
+    { Ramp::driveGain,         gainRampSeconds,       Stepping::always },
+    { Ramp::driveCompensation, gainRampSeconds,       Stepping::always },
+    { Ramp::biteAmount,        gainRampSeconds,       Stepping::always },
+    { Ramp::clipGain,          gainRampSeconds,       Stepping::always },
+    { Ramp::clipMakeup,        gainRampSeconds,       Stepping::always },
+    { Ramp::clipBlend,         gainRampSeconds,       Stepping::always },
+    { Ramp::mix,               gainRampSeconds,       Stepping::always },
+    { Ramp::bypassFade,        gainRampSeconds,       Stepping::always },
+    { Ramp::postWeight,        cutoffRampSeconds,     Stepping::always },
+    { Ramp::highPassCutoff,    cutoffRampSeconds,     Stepping::cutoff },
+    { Ramp::lowPassCutoff,     cutoffRampSeconds,     Stepping::cutoff },
+    { Ramp::highPassOn,        highPassOnRampSeconds, Stepping::always },
+    { Ramp::lowPassOn,         cutoffRampSeconds,     Stepping::always },
+    { Ramp::polarity,          polarityRampSeconds,   Stepping::always },
+    { Ramp::phaseDelay,        slowRampSeconds,       Stepping::always },
+    { Ramp::limiterAmount,     slowRampSeconds,       Stepping::whileLimiting },
+    { Ramp::limiterRelease,    slowRampSeconds,       Stepping::whileLimiting },
+    { Ramp::channelMode,       slowRampSeconds,       Stepping::withRightChannel },
+} };
+
+constexpr bool rampSpecsInOrder() noexcept
+{
+    for (std::size_t i = 0; i < rampSpecs.size(); ++i)
+        if ((std::size_t) rampSpecs[i].ramp != i)
+            return false;
+    return true;
+}
+
+static_assert (rampSpecsInOrder(), "every ramp's row sits at its Ramp's position");
+
+//==============================================================================
+// The two channels of a sample travel together in one SIMD register, lanes 0 (left) and
+// 1 (right), so every filter's two independent recurrences run side by side; lanes 2 and
+// 3 carry zeros. Vector arithmetic rounds each lane exactly as the scalar float
+// operation would, and every expression below keeps the operand order of the scalar
+// chain it replaces, so the result is the same to the bit.
+using Frame = float __attribute__ ((vector_size (16)));
+using FrameMask = std::int32_t __attribute__ ((vector_size (16)));
+
+inline Frame broadcast (float value) noexcept { return Frame { value, value, value, value }; }
+inline Frame pack (float left, float right) noexcept { return Frame { left, right, 0.0f, 0.0f }; }
+
+inline Frame select (FrameMask mask, Frame ifTrue, Frame ifFalse) noexcept
+{
+    return (Frame) (((FrameMask) ifTrue & mask) | ((FrameMask) ifFalse & ~mask));
+}
+
+/** std::clamp lane by lane, NaN and signed zeros included: min (max (v, lo), hi). */
+inline Frame clampFrame (Frame v, Frame lo, Frame hi) noexcept
+{
+    v = select (v < lo, lo, v);
+    return select (hi < v, hi, v);
+}
+
+/** One pedal biquad for both channels: transposed direct form II, in the order of
+    juce::dsp::IIR::Filter. */
+struct StereoBiquad
+{
+    Frame b0, b1, b2, a1, a2;
+    Frame z0, z1;
+
+    explicit StereoBiquad (const FilterPair& pair) noexcept
+    {
+        const auto* c = pair.coefficients->getRawCoefficients();
+        b0 = broadcast (c[0]);
+        b1 = broadcast (c[1]);
+        b2 = broadcast (c[2]);
+        a1 = broadcast (c[3]);
+        a2 = broadcast (c[4]);
+        z0 = pack (pair.state[0][0], pair.state[1][0]);
+        z1 = pack (pair.state[0][1], pair.state[1][1]);
+    }
+
+    /** A mono block leaves the right channel's state as it was. */
+    void storeTo (FilterPair& pair, bool stereo) const noexcept
+    {
+        pair.state[0] = { z0[0], z1[0] };
+        if (stereo)
+            pair.state[1] = { z0[1], z1[1] };
+    }
+
+    Frame process (Frame x) noexcept
+    {
+        const Frame y = b0 * x + z0;
+        z0 = b1 * x - a1 * y + z1;
+        z1 = b2 * x - a2 * y;
+        return y;
+    }
+};
+
+/** One cut filter's integrator states for both channels. */
+struct StereoCutFilter
+{
+    Frame s1, s2;
+
+    explicit StereoCutFilter (const StateVariableFilter& f) noexcept
+        : s1 (pack (f.s1[0], f.s1[1])), s2 (pack (f.s2[0], f.s2[1]))
+    {
+    }
+
+    void storeTo (StateVariableFilter& f, bool stereo) const noexcept
+    {
+        f.s1[0] = s1[0];
+        f.s2[0] = s2[0];
+        if (stereo)
+        {
+            f.s1[1] = s1[1];
+            f.s2[1] = s2[1];
+        }
+    }
+};
+
+/** A cut filter's coefficients as the sample loop uses them; g + R2 is summed once
+    here instead of once per sample (the same float addition either way). */
+struct CutCoefficients
+{
+    float g, gPlusR2, h;
+
+    static CutCoefficients of (const StateVariableFilter& f) noexcept
+    {
+        const auto& c = f.coefficients;
+        return { c.g, c.g + c.R2, c.h };
+    }
+};
+
+/** juce::dsp::StateVariableTPTFilter's step; `highPass` picks the output. */
+template <bool highPass>
+inline Frame cutFilterStep (StereoCutFilter& f, const CutCoefficients& c, Frame x) noexcept
+{
+    const Frame g = broadcast (c.g);
+    const Frame yHP = broadcast (c.h) * (x - f.s1 * broadcast (c.gPlusR2) - f.s2);
+    const Frame yBP = yHP * g + f.s1;
+    f.s1 = yHP * g + yBP;
+    const Frame yLP = yBP * g + f.s2;
+    f.s2 = yBP * g + yLP;
+    return highPass ? yHP : yLP;
+}
+
+/** The smoothed values and cut-filter coefficients one sample of the chain sees. */
+struct SampleControls
+{
+    RampValues values;
+    CutCoefficients highPass, lowPass;
+    int delayWhole;
+    float delayFraction;
+};
+
+/** Samples per pass of the staged loop: each stage runs over a chunk before the next
+    starts, so the stages' long latencies (the tanh above all) overlap across samples. */
+constexpr int chunkLength = 32;
+using ChunkControls = std::array<SampleControls, chunkLength>;
+
+/** Steady path: one set of values for every sample. The stages take it by value, so the
+    compiler sees a private copy and keeps it in registers across the sample loop. */
+struct SteadyControls
+{
+    SampleControls values;
+    const SampleControls& operator[] (int) const noexcept { return values; }
+};
+
+/** Ramping path: each sample's own values. */
+struct RampingControls
+{
+    const ChunkControls& chunk;
+    const SampleControls& operator[] (int i) const noexcept { return chunk[(size_t) i]; }
+};
+
+/** The chain's filter, delay and limiter state, held in locals for the block. */
+struct ChainRegisters
+{
+    StereoCutFilter preHighPass, preLowPass, postHighPass, postLowPass;
+    StereoBiquad inputHighPass, midPeak, fixedLowPass, toneLowPass, presencePeak;
+    LimiterGains limiterGains;
+    std::array<int, 2> delayWrite, delayRead;
+
+    ChainRegisters (const std::array<StateVariableFilter, 4>& cut, const std::array<FilterPair, 5>& pedal,
+                    const LimiterGains& gains, const PhaseDelayLine& delay) noexcept
+        : preHighPass (cut[0]), preLowPass (cut[1]), postHighPass (cut[2]), postLowPass (cut[3]),
+          inputHighPass (pedal[0]), midPeak (pedal[1]), fixedLowPass (pedal[2]), toneLowPass (pedal[3]),
+          presencePeak (pedal[4]), limiterGains (gains), delayWrite (delay.writePos), delayRead (delay.readPos)
+    {
+    }
+
+    void storeTo (std::array<StateVariableFilter, 4>& cut, std::array<FilterPair, 5>& pedal, PhaseDelayLine& delay,
+                  bool stereo) const noexcept
+    {
+        preHighPass.storeTo (cut[0], stereo);
+        preLowPass.storeTo (cut[1], stereo);
+        postHighPass.storeTo (cut[2], stereo);
+        postLowPass.storeTo (cut[3], stereo);
+        inputHighPass.storeTo (pedal[0], stereo);
+        midPeak.storeTo (pedal[1], stereo);
+        fixedLowPass.storeTo (pedal[2], stereo);
+        toneLowPass.storeTo (pedal[3], stereo);
+        presencePeak.storeTo (pedal[4], stereo);
+        delay.writePos = delayWrite;
+        delay.readPos = delayRead;
+    }
+};
+
+static_assert ((std::size_t) CutStage::preHighPass == 0 && (std::size_t) CutStage::postLowPass == 3
+               && (std::size_t) PedalStage::inputHighPass == 0 && (std::size_t) PedalStage::presencePeak == 4,
+               "ChainRegisters takes the stages in their enum order");
+
+/** A high-pass then a low-pass, each faded in by its engagement, the whole faded in by
+    the placement weight. */
+inline Frame cutStage (StereoCutFilter& highPass, StereoCutFilter& lowPass, const SampleControls& c, Frame x,
+                       float weight) noexcept
+{
+    const Frame h = x + (cutFilterStep<true> (highPass, c.highPass, x) - x) * broadcast (c.values[Ramp::highPassOn]);
+    const Frame l = h + (cutFilterStep<false> (lowPass, c.lowPass, h) - h) * broadcast (c.values[Ramp::lowPassOn]);
+    return x + (l - x) * broadcast (weight);
+}
+
+/** x (27 + x^2) / (27 + 9 x^2) on k x held to +-3, as rationalSoftClip. */
+inline Frame softClip (Frame x, float clipGain) noexcept
+{
+    const Frame z = clampFrame (broadcast (clipGain) * x, broadcast (-softClipBound), broadcast (softClipBound));
+    const Frame z2 = z * z;
+    return z * (broadcast (27.0f) + z2) / (broadcast (27.0f) + broadcast (9.0f) * z2);
+}
+
+inline float finiteOrZero (float x) { return std::isfinite (x) ? x : 0.0f; }
+
+inline float gainedInput (float dry, float gain)
+{
+    return std::clamp (dry * gain, -maxGainedInput, maxGainedInput);
+}
+
+//==============================================================================
+// The stages of one chunk, in chain order. Each keeps, per sample and lane, exactly the
+// operations of the per-sample chain; only the loop nesting differs.
+using FrameBuffer = std::array<Frame, chunkLength>;
+
+/** Non-finite input becomes 0, in the dry signal as well as in the wet path. */
+template <bool stereo, typename Controls>
+void readInput (const float* left, const float* right, Controls c, int n,
+                FrameBuffer& dry, FrameBuffer& wet, float& blockInputPeak) noexcept
+{
+    float inputPeak = blockInputPeak;
+    for (int i = 0; i < n; ++i)
+    {
+        const float gain = c[i].values[Ramp::inputGain];
+        const float dryLeft = finiteOrZero (left[i]);
+        const float inLeft = gainedInput (dryLeft, gain);
+        inputPeak = std::max (inputPeak, std::abs (inLeft));
+
+        float dryRight = 0.0f, inRight = 0.0f;
+        if constexpr (stereo)
+        {
+            dryRight = finiteOrZero (right[i]);
+            inRight = gainedInput (dryRight, gain);
+            inputPeak = std::max (inputPeak, std::abs (inRight));
+        }
+
+        dry[(size_t) i] = pack (dryLeft, dryRight);
+        wet[(size_t) i] = pack (inLeft, inRight);
+    }
+    blockInputPeak = inputPeak;
+}
+
+/** Below the skip threshold the pre filters do not run and keep their state. */
+template <typename Controls>
+void preCutStage (ChainRegisters& r, Controls c, int n, FrameBuffer& wet) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const auto& s = c[i];
+        const float preWeight = 1.0f - s.values[Ramp::postWeight];
+        if (preWeight > stageSkipThreshold)
+            wet[(size_t) i] = cutStage (r.preHighPass, r.preLowPass, s, wet[(size_t) i], preWeight);
+    }
+}
+
+/** The pedal's input high-pass and drive gain, then tanh lane by lane: the exp() of one
+    sample does not wait for the last one, so neighbouring samples' calls overlap. */
+template <bool stereo, typename Controls>
+void driveStage (ChainRegisters& r, Controls c, int n, FrameBuffer& wet) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        wet[(size_t) i] = broadcast (c[i].values[Ramp::driveGain]) * r.inputHighPass.process (wet[(size_t) i]);
+
+    for (int i = 0; i < n; ++i)
+    {
+        auto& frame = wet[(size_t) i];
+        frame[0] = preciseTanh (frame[0]);
+        if constexpr (stereo)
+            frame[1] = preciseTanh (frame[1]);
+    }
+}
+
+/** Mid peak, fixed low-pass, tone low-pass and the presence peak blended in by Bite. */
+template <typename Controls>
+void toneStage (ChainRegisters& r, Controls c, int n, FrameBuffer& wet) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        Frame a = r.midPeak.process (wet[(size_t) i]);
+        a = r.fixedLowPass.process (a);
+        const Frame t = r.toneLowPass.process (a);
+        const Frame presence = r.presencePeak.process (t);
+        wet[(size_t) i] = t + (presence - t) * broadcast (std::clamp (c[i].values[Ramp::biteAmount], 0.0f, 1.0f));
+    }
+}
+
+/** Soft clip, Level and drive compensation with the trim, the post cut filters and the
+    output gain. */
+template <typename Controls>
+void finishWetStage (ChainRegisters& r, Controls c, int n, FrameBuffer& wet) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const auto& s = c[i];
+        const auto& v = s.values;
+        Frame b = wet[(size_t) i];
+
+        const float blend = std::clamp (v[Ramp::clipBlend], 0.0f, 1.0f);
+        if (blend > stageSkipThreshold)
+            b = b + (softClip (b, v[Ramp::clipGain]) * broadcast (v[Ramp::clipMakeup]) - b) * broadcast (blend);
+
+        b = b * broadcast (v[Ramp::levelGain]) * broadcast (v[Ramp::driveCompensation]) * broadcast (pedalTrim);
+
+        if (v[Ramp::postWeight] > stageSkipThreshold)
+            b = cutStage (r.postHighPass, r.postLowPass, s, b, v[Ramp::postWeight]);
+
+        wet[(size_t) i] = b * broadcast (v[Ramp::outputGain]);
+    }
+}
+
+template <bool stereo, typename Controls>
+void limiterStage (ChainRegisters& r, Controls c, int n, FrameBuffer& wet) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const auto& v = c[i].values;
+        auto& frame = wet[(size_t) i];
+        float left = frame[0];
+
+        if constexpr (stereo)
+        {
+            float right = frame[1];
+            applyOutputLimiter (r.limiterGains, left, right, v[Ramp::limiterRelease],
+                                std::clamp (v[Ramp::channelMode], 0.0f, 1.0f), v[Ramp::limiterAmount]);
+            frame[1] = right;
+        }
+        else
+        {
+            applyOutputLimiter (r.limiterGains, left, v[Ramp::limiterRelease], v[Ramp::limiterAmount]);
+        }
+
+        frame[0] = left;
+    }
+}
+
+/** Phase delay, polarity and the dry/wet mix of one channel, written to the output. */
+template <typename Controls>
+void outputStage (ChainRegisters& r, PhaseDelayLine& line, int channel, Controls c, int n,
+                  const FrameBuffer& dry, const FrameBuffer& wet, float* out, float& channelPeak,
+                  bool& wetWasBroken) noexcept
+{
+    float peak = channelPeak;
+    bool broken = false;
+    const auto ch = (size_t) channel;
+    float* const samples = line.samples (channel);
+    int write = r.delayWrite[ch];
+    int read = r.delayRead[ch];
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto& s = c[i];
+        samples[write] = wet[(size_t) i][ch];
+        write = line.stepBack (write);
+        float w = line.interpolate (samples, read, s.delayWhole, s.delayFraction) * s.values[Ramp::polarity];
+        read = line.stepBack (read);
+
+        // A damaged wet path must never reach the output, not even through a zero mix.
+        if (! std::isfinite (w))
+        {
+            w = 0.0f;
+            broken = true;
+        }
+
+        const float d = dry[(size_t) i][ch];
+        const float o = d + (w - d) * s.values[Ramp::mix] * s.values[Ramp::bypassFade] * s.values[Ramp::bypassFade];
+        peak = std::max (peak, std::abs (o));
+        out[i] = o;
+    }
+
+    r.delayWrite[ch] = write;
+    r.delayRead[ch] = read;
+    channelPeak = peak;
+    wetWasBroken = wetWasBroken || broken;
+}
+
+/** One chunk through the whole chain, stage by stage. */
+template <bool stereo, typename Controls>
+void runChunk (ChainRegisters& r, PhaseDelayLine& line, Controls c, int n, float* left, float* right,
+               bool limiterRuns, BlockPeaks& peaks, bool& wetWasBroken) noexcept
+{
+    FrameBuffer dry, wet;
+    readInput<stereo> (left, right, c, n, dry, wet, peaks.input);
+    preCutStage (r, c, n, wet);
+    driveStage<stereo> (r, c, n, wet);
+    toneStage (r, c, n, wet);
+    finishWetStage (r, c, n, wet);
+
+    if (limiterRuns)
+        limiterStage<stereo> (r, c, n, wet);
+
+    outputStage (r, line, 0, c, n, dry, wet, left, peaks.left, wetWasBroken);
+    if constexpr (stereo)
+        outputStage (r, line, 1, c, n, dry, wet, right, peaks.right, wetWasBroken);
+}
+} // namespace
+
+
+//==============================================================================
+BlockParameters BlockParameters::defaults() noexcept
+{
+    BlockParameters b;
+    for (const auto& row : params::table)
+        b[row.param] = row.defaultValue;
+    return b;
+}
+
+Engine::Engine() = default;
+
+float Engine::sanitised (const BlockParameters& parameters, Param p) noexcept
+{
+    return finiteOr (parameters[p], params::spec (p).nonFiniteFallback);
+}
+
+void Engine::prepare (double sampleRate, int /*blockSize*/, const BlockParameters& parameters)
+{
+    const double fs = effectiveSampleRate (sampleRate);
+    const float fsFloat = (float) fs;
+
+    meterValues.reset();
+
+    for (std::size_t i = 0; i < numRamps; ++i)
+        smoothers[i].reset (fs, rampSpecs[i].seconds);
+
+    preparePedalFilters();
+    prepareCutFilters (fs, fsFloat, parameters);
+
+    // Every smoother starts at its target: the first block plays without a ramp.
+    applyGainControls (parameters);
+    applyPedalControls (parameters);
+    ramp (Ramp::postWeight).setTargetValue (std::round (sanitised (parameters, Param::filterButton)) > 0.0f ? 1.0f : 0.0f);
+    ramp (Ramp::polarity).setTargetValue (sanitised (parameters, Param::wetPolarity) > 0.5f ? -1.0f : 1.0f);
+
+    const float limiterChoice = std::round (sanitised (parameters, Param::limiterButton));
+    limiterModeIndex = (int) params::clampToRange (Param::limiterButton, limiterChoice);
+    ramp (Ramp::limiterRelease).setTargetValue (limiterReleaseCoefficient (limiterModeIndex, fsFloat));
+    ramp (Ramp::limiterAmount).setTargetValue (limiterChoice > 0.0f ? 1.0f : 0.0f);
+    limiterGain = {};
+    limiterDualMono = std::round (sanitised (parameters, Param::channelMode)) > 0.0f ? 1 : 0;
+    ramp (Ramp::channelMode).setTargetValue ((float) limiterDualMono);
+
+    maxDelaySamples = maxPhaseDelaySamplesFor (fsFloat);
+    phaseDelayLine.setMaximumDelayInSamples (maxDelaySamples + 8);
+    ramp (Ramp::phaseDelay).setTargetValue (phaseDelaySamplesFor (sanitised (parameters, Param::msDelayForPhase),
+                                                                  fsFloat, maxDelaySamples));
+
+    for (auto& smoother : smoothers)
+        smoother.setCurrentAndTargetValue (smoother.getTargetValue());
+
+    lastFilterRate.reset();
+    lastTone.reset();
+    lastMode = false;
+    updatePedalFilters (true, fsFloat, parameters);
+
+    wetPathNeedsClearing = false;
+}
+
+void Engine::reset() noexcept
+{
+    for (auto& pair : pedal)
+        pair.reset();
+
+    for (auto& filter : cut)
+        filter.reset();
+
+    phaseDelayLine.reset();
+    limiterGain = {};
+    wetPathNeedsClearing = false;
+}
+
+void Engine::passThrough (float* left, float* right, int numSamples, double hostRate,
+                          const BlockParameters& parameters) noexcept
+{
+    // A slot or preset is being applied: the parameters are half old, half new, so the
+    // chain holds still and the input passes through untouched.
+    const float gain = decibelsToGain (params::clampToRange (Param::inputGain, sanitised (parameters, Param::inputGain)));
+    BlockPeaks peaks;
+
+    const auto passChannel = [&] (float* samples, float& channelPeak)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float s = finiteOrZero (samples[i]);
+            samples[i] = s;
+            peaks.input = std::max (peaks.input, std::abs (gain * s));
+            channelPeak = std::max (channelPeak, std::abs (s));
+        }
+    };
+    passChannel (left, peaks.left);
+    if (right != nullptr)
+        passChannel (right, peaks.right);
+
+    meterValues.update (peaks.input, peaks.left, peaks.right, numSamples, effectiveSampleRate (hostRate));
+}
+
+void Engine::process (float* left, float* right, int numSamples, double hostRate,
+                      const BlockParameters& parameters) noexcept
+{
+    const double fs = effectiveSampleRate (hostRate);
+    const bool stereo = right != nullptr;
+
+    if (wetPathNeedsClearing)
+        reset();
+
+    applyBlockControls (parameters, stereo, (float) fs);
+    const bool ramping = blockNeedsRampingPath (stereo);
+
+    BlockPeaks peaks;
+    if (stereo)
+        peaks = ramping ? runChain<true, true> (left, right, numSamples)
+                        : runChain<true, false> (left, right, numSamples);
+    else
+        peaks = ramping ? runChain<false, true> (left, nullptr, numSamples)
+                        : runChain<false, false> (left, nullptr, numSamples);
+
+    meterValues.update (peaks.input, peaks.left, peaks.right, numSamples, fs);
+}
+
+//==============================================================================
+void Engine::applyBlockControls (const BlockParameters& parameters, bool stereo, float fs)
+{
+    applyGainControls (parameters);
+    applyLimiterControls (parameters, stereo, fs);
+    applyPedalControls (parameters);
+    updatePedalFilters (false, fs, parameters);
+
+    ramp (Ramp::postWeight).setTargetValue (std::round (sanitised (parameters, Param::filterButton)) > 0.0f ? 1.0f : 0.0f);
+    ramp (Ramp::polarity).setTargetValue (sanitised (parameters, Param::wetPolarity) > 0.5f ? -1.0f : 1.0f);
+
+    applyCutFilterControls (parameters, fs);
+
+    ramp (Ramp::phaseDelay).setTargetValue (phaseDelaySamplesFor (sanitised (parameters, Param::msDelayForPhase), fs,
+                                                                  maxDelaySamples));
+}
+
+void Engine::applyGainControls (const BlockParameters& parameters)
+{
+    ramp (Ramp::bypassFade).setTargetValue (sanitised (parameters, Param::bypassOn) > 0.5f ? 0.0f : 1.0f);
+
+    const auto refresh = [] (std::optional<float>& cachedDb, float& gain, float db)
+    {
+        if (! cachedDb || *cachedDb != db)
+        {
+            cachedDb = db;
+            gain = decibelsToGain (db);
+        }
+    };
+
+    refresh (inputGainDb, inputGain, params::clampToRange (Param::inputGain, sanitised (parameters, Param::inputGain)));
+    refresh (outputGainDb, outputGain, params::clampToRange (Param::outputGain, sanitised (parameters, Param::outputGain)));
+    refresh (levelDb, levelGain, params::clampToRange (Param::korvaLevel, sanitised (parameters, Param::korvaLevel)));
+    ramp (Ramp::inputGain).setTargetValue (inputGain);
+    ramp (Ramp::outputGain).setTargetValue (outputGain);
+    ramp (Ramp::levelGain).setTargetValue (levelGain);
+
+    ramp (Ramp::mix).setTargetValue (params::clampToRange (Param::globalMix, sanitised (parameters, Param::globalMix)) / 100.0f);
+}
+
+void Engine::applyPedalControls (const BlockParameters& parameters)
+{
+    const float drive = params::clampToRange (Param::korvaDrive, sanitised (parameters, Param::korvaDrive));
+    const float bite = params::clampToRange (Param::korvaBite, sanitised (parameters, Param::korvaBite));
+    const float curveTop = sanitiseDriveCurveTop (parameters.driveCurveTop);
+    const float padeFactor = sanitisePadeDriveFactor (parameters.padeDriveFactor);
+
+    if (! driveForGain || *driveForGain != drive || *curveTopForGain != curveTop)
+    {
+        driveForGain = drive;
+        curveTopForGain = curveTop;
+        driveGain = driveGainFor (drive, curveTop);
+        driveCompensation = decibelsToGain (-drive);
+    }
+
+    if (! biteForShape || *biteForShape != bite || *padeFactorForShape != padeFactor)
+    {
+        biteForShape = bite;
+        padeFactorForShape = padeFactor;
+        biteShape = biteShapeFor (bite, padeFactor);
+    }
+
+    ramp (Ramp::driveGain).setTargetValue (driveGain);
+    ramp (Ramp::driveCompensation).setTargetValue (driveCompensation);
+    ramp (Ramp::biteAmount).setTargetValue (biteShape.amount);
+    ramp (Ramp::clipGain).setTargetValue (biteShape.clipGain);
+    ramp (Ramp::clipMakeup).setTargetValue (biteShape.makeup);
+    ramp (Ramp::clipBlend).setTargetValue (biteShape.blend);
+}
+
+void Engine::applyLimiterControls (const BlockParameters& parameters, bool stereo, float fs)
+{
+    const float choice = std::round (sanitised (parameters, Param::limiterButton));
+    const int modeIndex = (int) params::clampToRange (Param::limiterButton, choice);
+
+    ramp (Ramp::limiterAmount).setTargetValue (choice > 0.0f ? 1.0f : 0.0f);
+
+    if (modeIndex != limiterModeIndex)
+    {
+        limiterModeIndex = modeIndex;
+        ramp (Ramp::limiterRelease).setTargetValue (limiterReleaseCoefficient (modeIndex, fs));
+    }
+
+    const int dual = stereo && std::round (sanitised (parameters, Param::channelMode)) > 0.0f ? 1 : 0;
+
+    if (stereo && dual != limiterDualMono)
+    {
+        // Hand the gain over between the linked and per-channel followers so the
+        // reduction carries on where it was instead of jumping.
+        for (auto* gain : { &limiterGain.left, &limiterGain.right, &limiterGain.linked })
+            if (! std::isfinite (*gain))
+                *gain = 1.0f;
+
+        if (dual != 0)
+            limiterGain.left = limiterGain.right = limiterGain.linked;
+        else
+            limiterGain.linked = std::min (limiterGain.left, limiterGain.right);
+
+        limiterDualMono = dual;
+    }
+
+    ramp (Ramp::channelMode).setTargetValue ((float) dual);
+}
+
+bool Engine::blockNeedsRampingPath (bool stereo) const noexcept
+{
+    // Without a right channel the channel-mode smoother never steps, so it must not
+    // hold every mono block on the ramping path.
+    for (std::size_t i = 0; i < numRamps; ++i)
+        if ((stereo || rampSpecs[i].stepping != Stepping::withRightChannel) && smoothers[i].isSmoothing())
+            return true;
+    return false;
+}
+
+//==============================================================================
+template <bool stereo, bool ramping>
+BlockPeaks Engine::runChain (float* left, float* right, int numSamples)
+{
+    auto& amount = ramp (Ramp::limiterAmount);
+    const bool limiterRuns = amount.getCurrentValue() > stageSkipThreshold || amount.getTargetValue() > stageSkipThreshold;
+
+    RampValues v;
+    for (std::size_t i = 0; i < numRamps; ++i)
+        v.values[i] = smoothers[i].getCurrentValue();
+
+    if constexpr (! stereo)
+        v[Ramp::channelMode] = 1.0f;
+
+    const auto delayLimit = (float) maxDelaySamples;
+    phaseDelayLine.setDelay (std::clamp (v[Ramp::phaseDelay], 0.0f, delayLimit));
+
+    // On the ramping path only the smoothers that move step per sample; the others hold
+    // their value for the whole block anyway.
+    std::array<std::size_t, numRamps> active {};
+    std::size_t numActive = 0;
+    bool delayMoves = false;
+
+    if constexpr (ramping)
+    {
+        for (std::size_t i = 0; i < numRamps; ++i)
+        {
+            const auto stepping = rampSpecs[i].stepping;
+            const bool steps = stepping == Stepping::always
+                            || (stepping == Stepping::whileLimiting && limiterRuns)
+                            || (stepping == Stepping::withRightChannel && stereo);
+            if (steps && smoothers[i].isSmoothing())
+                active[numActive++] = i;
+        }
+        delayMoves = ramp (Ramp::phaseDelay).isSmoothing();
+    }
+    else
+    {
+        updateCutFilters (v[Ramp::highPassCutoff], v[Ramp::lowPassCutoff]);
+    }
+
+    const auto& preHighPass = cutFilter (CutStage::preHighPass);
+    const auto& preLowPass = cutFilter (CutStage::preLowPass);
+
+    // The values each sample sees: on the steady path the same for the whole block.
+    const auto controlsNow = [&]
+    {
+        // Pre and post filters share their cut-offs, and the stages take the high-pass
+        // output of the high-passes and the low-pass output of the low-passes.
+        jassert (cutFilter (CutStage::postHighPass).coefficients.g == preHighPass.coefficients.g
+                 && cutFilter (CutStage::postLowPass).coefficients.g == preLowPass.coefficients.g);
+        jassert (preHighPass.type == StateVariableFilter::Type::highpass
+                 && preLowPass.type == StateVariableFilter::Type::lowpass);
+        return SampleControls { v, CutCoefficients::of (preHighPass), CutCoefficients::of (preLowPass),
+                                phaseDelayLine.delayWhole(), phaseDelayLine.delayFraction() };
+    };
+
+    auto& highPassCutoff = ramp (Ramp::highPassCutoff);
+    auto& lowPassCutoff = ramp (Ramp::lowPassCutoff);
+
+    // Before each sample of a ramping block every moving smoother takes one step, and the
+    // cut filters' coefficients follow their gliding cut-offs.
+    const auto stepControls = [&]
+    {
+        for (std::size_t s = 0; s < numActive; ++s)
+            v.values[active[s]] = smoothers[active[s]].getNextValue();
+
+        const bool highWasGliding = highPassCutoff.isSmoothing();
+        const bool lowWasGliding = lowPassCutoff.isSmoothing();
+        v[Ramp::highPassCutoff] = highPassCutoff.getNextValue();
+        v[Ramp::lowPassCutoff] = lowPassCutoff.getNextValue();
+        const bool glideEnded = (highWasGliding && ! highPassCutoff.isSmoothing())
+                             || (lowWasGliding && ! lowPassCutoff.isSmoothing());
+        stepCutoffRefresh (v[Ramp::highPassCutoff], v[Ramp::lowPassCutoff], glideEnded);
+
+        if (delayMoves)
+            phaseDelayLine.setDelay (std::clamp (v[Ramp::phaseDelay], 0.0f, delayLimit));
+
+        return controlsNow();
+    };
+
+    ChainRegisters r (cut, pedal, limiterGain, phaseDelayLine);
+    BlockPeaks peaks;
+    bool wetWasBroken = false;
+
+    const auto runChunkAt = [&] (auto controls, int start, int n)
+    {
+        runChunk<stereo> (r, phaseDelayLine, controls, n, left + start, stereo ? right + start : nullptr,
+                          limiterRuns, peaks, wetWasBroken);
+    };
+
+    if constexpr (ramping)
+    {
+        ChunkControls controls;
+        for (int start = 0; start < numSamples; start += chunkLength)
+        {
+            const int n = std::min (chunkLength, numSamples - start);
+            for (int i = 0; i < n; ++i)
+                controls[(size_t) i] = stepControls();
+            runChunkAt (RampingControls { controls }, start, n);
+        }
+    }
+    else
+    {
+        const SteadyControls steady { controlsNow() };
+        for (int start = 0; start < numSamples; start += chunkLength)
+            runChunkAt (steady, start, std::min (chunkLength, numSamples - start));
+    }
+
+    r.storeTo (cut, pedal, phaseDelayLine, stereo);
+
+    if (limiterRuns)
+    {
+        limiterGain = r.limiterGains;
+    }
+    else
+    {
+        limiterGain = {};
+        ramp (Ramp::limiterAmount).skip (numSamples);
+        ramp (Ramp::limiterRelease).skip (numSamples);
+    }
+
+    if (wetWasBroken)
+        wetPathNeedsClearing = true;
+
+    return peaks;
+}
+
+} // namespace korva::engine
