@@ -168,7 +168,10 @@ std::vector<Scenario> allScenarios()
 class ScenarioRun
 {
 public:
-    explicit ScenarioRun (const Scenario& s) : scenario (s), random { s.seed } {}
+    ScenarioRun (const Scenario& s, bool wideVectors) : scenario (s), random { s.seed }
+    {
+        processor.getEngine().setWideVectorsAllowed (wideVectors);
+    }
 
     std::uint64_t run()
     {
@@ -441,22 +444,19 @@ std::map<int, std::string> readGolden (const juce::File& file)
     }
     return digests;
 }
-} // namespace
 
-TEST (BitExact, EveryScenarioMatchesItsRecordedDigest)
+/** Runs every scenario and compares its digest with the recorded one; with writeGolden
+    the file is rewritten first. */
+void expectRecordedDigests (bool wideVectors, bool writeGolden)
 {
-#if ! (defined (__linux__) && defined (__x86_64__))
-    GTEST_SKIP() << "the digests hold for glibc's libm on x86-64, where they were recorded";
-#endif
-
     const auto scenarios = allScenarios();
     std::vector<std::string> digests;
     for (const auto& s : scenarios)
-        digests.push_back (hex (ScenarioRun (s).run()));
+        digests.push_back (hex (ScenarioRun (s, wideVectors).run()));
 
     const auto file = goldenFile();
 
-    if (juce::SystemStats::getEnvironmentVariable ("KORVA_WRITE_BITEXACT_GOLDEN", {}).isNotEmpty())
+    if (writeGolden)
     {
         juce::String text ("# scenario digest description (FNV-1a 64 over output and meter bits)\n");
         for (size_t i = 0; i < scenarios.size(); ++i)
@@ -480,4 +480,26 @@ TEST (BitExact, EveryScenarioMatchesItsRecordedDigest)
         }
     }
     EXPECT_EQ (mismatches, 0);
+}
+} // namespace
+
+TEST (BitExact, EveryScenarioMatchesItsRecordedDigest)
+{
+#if ! (defined (__linux__) && defined (__x86_64__))
+    GTEST_SKIP() << "the digests hold for glibc's libm on x86-64, where they were recorded";
+#endif
+
+    const bool writeGolden = juce::SystemStats::getEnvironmentVariable ("KORVA_WRITE_BITEXACT_GOLDEN", {}).isNotEmpty();
+    expectRecordedDigests (true, writeGolden);
+}
+
+TEST (BitExact, TheNarrowVectorPathMatchesTheRecordedDigestsToo)
+{
+#if ! (defined (__linux__) && defined (__x86_64__))
+    GTEST_SKIP() << "the digests hold for glibc's libm on x86-64, where they were recorded";
+#endif
+
+    // The engine picks the wide tanh where the processor has AVX2; the narrow one must
+    // sound the same for processors without it.
+    expectRecordedDigests (false, false);
 }
