@@ -344,7 +344,20 @@ KORVA_STAGE void toneStage (ChainRegisters& r, Controls c, int n, FrameBuffer& w
         a = r.fixedLowPass.process (a);
         const Frame t = r.toneLowPass.process (a);
         const Frame presence = r.presencePeak.process (t);
-        Frame b = t + (presence - t) * broadcast (std::clamp (v[Ramp::biteAmount], 0.0f, 1.0f));
+        wet[(size_t) i] = t + (presence - t) * broadcast (std::clamp (v[Ramp::biteAmount], 0.0f, 1.0f));
+    }
+}
+
+/** The soft clip, Level and drive compensation with the trim, the post cut filters and
+    the output gain. */
+template <typename Controls>
+KORVA_STAGE void finishWetStage (ChainRegisters& r, Controls c, int n, FrameBuffer& wet) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const auto& s = c[i];
+        const auto& v = s.values;
+        Frame b = wet[(size_t) i];
 
         const float blend = std::clamp (v[Ramp::clipBlend], 0.0f, 1.0f);
         if (blend > stageSkipThreshold)
@@ -433,6 +446,7 @@ void runChunk (ChainRegisters& r, PhaseDelayLine& line, Controls c, int n, float
     inputStage<stereo> (r, left, right, c, n, dry, wet, peaks.input);
     shapeStage<stereo> (n, wet, wideVectors);
     toneStage (r, c, n, wet);
+    finishWetStage (r, c, n, wet);
 
     if (limiterRuns)
         limiterStage<stereo> (r, c, n, wet);
