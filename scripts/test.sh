@@ -11,13 +11,10 @@ trap 'rm -rf "$scratch_home"' EXIT
 
 run_ctest() {
     local dir="$1"; shift
-    # Editor tests need an X server; start a private one when there is no display.
-    if [ -z "${DISPLAY:-}" ]; then
-        HOME="$scratch_home" xvfb-run -a -s "-screen 0 1280x1024x24" \
-            ctest --test-dir "$dir" --output-on-failure "$@"
-    else
-        HOME="$scratch_home" ctest --test-dir "$dir" --output-on-failure "$@"
-    fi
+    # Editor and format tests need an X server: always a private one, so that the run
+    # neither shows windows on the user's desktop nor depends on other X programs.
+    HOME="$scratch_home" "$root/scripts/with-xvfb.sh" \
+        ctest --test-dir "$dir" --output-on-failure "$@"
 }
 
 run_ctest "$root/build" -j "$(nproc)"

@@ -23,11 +23,7 @@ sanitizer_build() {
     HOME="$SCRATCH_HOME" cmake --build "$build_dir" --parallel "${KORVA_JOBS:-$(nproc)}" "${targets[@]}"
 }
 
-# Runs a command under a private X server when there is no display (editor tests).
+# Runs a command under an X server of its own (editor tests); see scripts/with-xvfb.sh.
 with_display() {
-    if [ -z "${DISPLAY:-}" ]; then
-        xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
-    else
-        "$@"
-    fi
+    "$ROOT/scripts/with-xvfb.sh" "$@"
 }

@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "rt/MonotonicClock.h"
 #include "state/PresetManager.h"
 
 const juce::Identifier zovAaxAutomationParameter { "zovAaxAutomationParameter" };
@@ -10,7 +11,7 @@ using korva::params::Param;
 constexpr double audioFlowingSeconds = 0.05;
 constexpr double transportTimeoutSeconds = 0.2;
 
-double nowSeconds() { return juce::Time::getMillisecondCounterHiRes() / 1000.0; }
+using zovrin::rt::nowSeconds;
 } // namespace
 
 KorvaAudioProcessor::KorvaAudioProcessor()

@@ -17,8 +17,9 @@ class PresetManager;
 /** The component property that the gesture shield reads on parameter controls. */
 extern const juce::Identifier zovAaxAutomationParameter;
 
-/** Product version, stored in the host state and shown by the editor. */
-inline constexpr const char* korvaPluginVersion = "1.5.4";
+/** Product version, stored in the host state and shown by the editor: the CMake
+    project's version, which JUCE passes to the code. */
+inline constexpr const char* korvaPluginVersion = JucePlugin_VersionString;
 
 /** One slot read back from a host state (see readSlotFromState). */
 struct ParsedSlotState
@@ -87,6 +88,54 @@ public:
     juce::String getSlotPresetName (int slot) const;
     void switchToSlotA();
     void switchToSlotB();
+
+    //==============================================================================
+    // Editor access. The editor reads and changes the processor only through this block
+    // (and the slot operations above: switchToSlotA, switchToSlotB, copySlot,
+    // captureSlotBaseline, getSlotBlob, setSlotBlob, setSlotMetadata, setSlotPresetName).
+    // Slot indices are ints as everywhere in the slot code: 0 is A, anything above 0 is B.
+
+    enum class SlotId { A, B };
+    static constexpr int slotIndex (SlotId slot) noexcept { return slot == SlotId::A ? 0 : 1; }
+
+    juce::AudioProcessorValueTreeState& getParameterTree() noexcept;
+    const juce::AudioProcessorValueTreeState& getParameterTree() const noexcept;
+    /** The tracked parameters' ids, in the order slot baselines use. */
+    const std::array<juce::String, numTrackedParameters>& getTrackedParameterIds() const noexcept;
+    /** May be null; owned by the processor for its whole life. */
+    PresetManager* getPresetManager() const noexcept;
+
+    SlotId getActiveSlot() const noexcept;
+    bool isSlotAActive() const noexcept;
+    /** Both slots' preset ids, copied under one hold of the names lock. */
+    std::array<juce::String, 2> getSlotPresetIds() const;
+    bool isSlotEdited (int slot) const noexcept;
+    bool slotHasBaseline (int slot) const noexcept;
+    /** The slot's baseline: normalised values in tracked-parameter order. */
+    std::array<float, numTrackedParameters> getSlotBaseline (int slot) const noexcept;
+    void switchToSlot (SlotId slot);
+    bool copySlot (SlotId from, SlotId to);
+
+    /** The keyboard-shortcut switch: bit 0 on, bit 1 set by the editor (file or toggle).
+        The atomic itself is handed out for the process-wide subscription list, through
+        which one editor updates the switch of another editor's processor. */
+    std::atomic<int>& getUiShortcutsSwitch() noexcept;
+    int getUiShortcutsFlags() const noexcept;
+    void setUiShortcutsFlags (int flags) noexcept;
+    bool areUiShortcutsOn() const noexcept;
+
+    /** The two tuning values of the drive stage (bite soft-clip drive, top of the drive curve). */
+    float getBiteDriveFactor() const noexcept;
+    void setBiteDriveFactor (float value) noexcept;
+    float getDriveCurveTop() const noexcept;
+    void setDriveCurveTop (float value) noexcept;
+    void resetTuningValues() noexcept;
+
+    bool isTransportPlaying() const noexcept;
+    float getInputMeterLevel() const noexcept;
+    float getOutputMeterLevel() const noexcept;
+    // End of editor access.
+    //==============================================================================
 
     /** True while a slot snapshot or preset replaces the parameter state. */
     bool isStateLoading() const noexcept { return stateLoading.load (std::memory_order_relaxed) > 0; }

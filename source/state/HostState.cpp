@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "state/PresetIds.h"
 #include "state/SlotSnapshot.h"
 
 namespace
@@ -6,7 +7,7 @@ namespace
 namespace ids = korva::params;
 
 const juce::String stateTag { "KORVAStateV1" };
-const juce::String fallbackPresetId { "Factory/Default" };
+using korva::state::fallbackPresetId;
 constexpr int maxSlotTextChars = 2097152;
 
 const char* flagText (bool on) { return on ? "1" : "0"; }

@@ -4,7 +4,6 @@
 #include <BinaryData.h>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 std::atomic<bool> PresetManager::factoryPresetsInstalled { false };
@@ -12,26 +11,6 @@ std::atomic<bool> PresetManager::factoryPresetUpdateFailed { false };
 
 namespace
 {
-struct ShippedPreset
-{
-    const char* fileName;
-    const char* relativePath;
-};
-
-// What this version ships, in the order the sync visits them.
-const std::array<ShippedPreset, 10> shippedFactoryPresets { {
-    { "Classic OD.zov", "Factory/Classic OD.zov" },
-    { "Default.zov", "Factory/Default.zov" },
-    { "Grind-y Bass.zov", "Factory/Grind-y Bass.zov" },
-    { "Heat.zov", "Factory/Heat.zov" },
-    { "Kick Attack.zov", "Factory/Kick Attack.zov" },
-    { "Midnight Sauce.zov", "Factory/Midnight Sauce.zov" },
-    { "Old Radio FX.zov", "Factory/Old Radio FX.zov" },
-    { "Solo Sizzler.zov", "Factory/Solo Sizzler.zov" },
-    { "Velvet Grind.zov", "Factory/Velvet Grind.zov" },
-    { "Vintage Overheads.zov", "Factory/Vintage Overheads.zov" },
-} };
-
 const juce::Identifier filterOffSentinelsVersion { "filterOffSentinelsVersion" };
 constexpr int writeBufferBytes = 32768;
 
@@ -44,6 +23,20 @@ struct EmbeddedResource
 bool isPresetResourceName (const juce::String& resourceName)
 {
     return resourceName.endsWithIgnoreCase ("_zov");
+}
+
+/** What this version ships: the file name of every embedded preset (the list lives in
+    cmake/KorvaResources.cmake), in the order the sync visits them. */
+juce::StringArray shippedFactoryPresetFileNames()
+{
+    juce::StringArray names;
+
+    for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
+        if (isPresetResourceName (BinaryData::namedResourceList[i]) && BinaryData::originalFilenames[i] != nullptr)
+            names.add (BinaryData::originalFilenames[i]);
+
+    names.sort (false);
+    return names;
 }
 
 juce::String resourceText (const EmbeddedResource& resource)
@@ -375,9 +368,9 @@ void PresetManager::syncShippedPresets()
     int failures = 0, missing = 0;
     juce::StringArray newList;
 
-    for (auto& shipped : shippedFactoryPresets)
+    for (auto& fileName : shippedFactoryPresetFileNames())
     {
-        const auto rel = normaliseRelativePresetPath (shipped.relativePath);
+        const auto rel = normaliseRelativePresetPath ("Factory/" + fileName);
 
         if (! isSafeShippedPresetPath (rel))
         {
@@ -387,11 +380,7 @@ void PresetManager::syncShippedPresets()
 
         newList.addIfNotAlreadyThere (rel);
 
-        EmbeddedResource resource;
-        resource.data = BinaryData::getNamedResource (shipped.fileName, resource.size);
-
-        if (resource.data == nullptr || resource.size < 1)
-            resource = findResourceByFileName (shipped.fileName, false);
+        const auto resource = findResourceByFileName (fileName, true);
 
         if (resource.data == nullptr || resource.size < 1)
         {

@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "state/PresetIds.h"
 #include "state/SlotSnapshot.h"
 
 #include <cmath>
@@ -7,7 +8,7 @@ namespace
 {
 namespace ids = korva::params;
 
-const juce::String fallbackPresetId { "Factory/Default" };
+using korva::state::fallbackPresetId;
 
 /** How long dirty tracking defers to a baseline capture that is being written. */
 constexpr juce::uint32 captureGuardMs = 200;

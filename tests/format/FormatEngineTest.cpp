@@ -46,12 +46,11 @@ std::vector<float> renderThrough (juce::AudioPluginInstance& instance)
 
 juce::File referenceFile()
 {
-    return juce::File (__FILE__).getParentDirectory().getParentDirectory()
-        .getChildFile ("unit/engine/data").getChildFile (reference::fileName);
+    return juce::File (KORVA_SOURCE_DIR).getChildFile ("tests/unit/engine/data").getChildFile (reference::fileName);
 }
 
 /** The same scenario through the in-process processor, rendered by a separate program
-    that links the plug-in's own library (this host carries its own copy of JUCE). */
+    that links the plug-in's own library, so nothing of the hosted plug-ins is shared. */
 std::vector<float> renderInProcess()
 {
     juce::TemporaryFile output (".f32");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 namespace korva::formattest
 {
 
@@ -47,6 +49,10 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (FormatKind kind, juce::St
 
 int main (int argc, char** argv)
 {
+    // A write to a closed pipe or socket (the X connection, a child process's pipe) must
+    // fail as an error the code sees, not end the whole run.
+    std::signal (SIGPIPE, SIG_IGN);
+
     testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();

@@ -14,14 +14,20 @@ using korva::formattest::loadPlugin;
 
 namespace
 {
-const juce::StringArray factoryPresetNames { "Classic OD.zov", "Default.zov", "Grind-y Bass.zov", "Heat.zov",
-                                             "Kick Attack.zov", "Midnight Sauce.zov", "Old Radio FX.zov",
-                                             "Solo Sizzler.zov", "Velvet Grind.zov", "Vintage Overheads.zov" };
-
 juce::File shippedPresetsFolder()
 {
-    return juce::File (__FILE__).getParentDirectory().getParentDirectory().getParentDirectory().getChildFile ("resources/presets");
+    return juce::File (KORVA_SOURCE_DIR).getChildFile ("resources/presets");
 }
+
+/** Every preset file in the tree, whether or not the build embeds it. */
+const juce::StringArray factoryPresetNames = []
+{
+    juce::StringArray names;
+    for (const auto& file : shippedPresetsFolder().findChildFiles (juce::File::findFiles, false, "*.zov"))
+        names.add (file.getFileName());
+    names.sort (false);
+    return names;
+}();
 
 /** Points HOME at a new empty folder for one test; the plug-in resolves it on every
     construction, so instances made meanwhile use it. */

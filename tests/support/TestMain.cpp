@@ -2,6 +2,7 @@
 #include <juce_events/juce_events.h>
 
 #include <dlfcn.h>
+#include <cstdlib>
 
 namespace
 {
@@ -23,11 +24,20 @@ void ignoreXErrors()
         setHandler ([] (void*, void*) { return 0; });
 }
 
+// With no DISPLAY, JUCE tries ":0.0" on its own and would attach a headless run to
+// whatever X server happens to be there. Name one that does not exist instead.
+void keepHeadlessRunsHeadless()
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        setenv ("DISPLAY", ":65533", 1);
+}
+
 } // namespace
 
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
+    keepHeadlessRunsHeadless();
     ignoreXErrors();
 
     // The test thread is the message thread: timers and async updates run while a

@@ -10,7 +10,7 @@
 //
 // The digests depend on libm's exp, pow and tan as well, so they are checked where they
 // were recorded: glibc on x86-64. After a deliberate change to the sound, rewrite them
-// with KORVA_WRITE_BITEXACT_GOLDEN=1 and say why in the commit.
+// with scripts/record-references.sh (never as part of a test run) and say why in the commit.
 
 #include "EngineTestSupport.h"
 
@@ -420,7 +420,7 @@ private:
 //==============================================================================
 juce::File goldenFile()
 {
-    return juce::File (__FILE__).getParentDirectory().getChildFile ("data").getChildFile (goldenFileName);
+    return juce::File (KORVA_SOURCE_DIR).getChildFile ("tests/unit/engine/data").getChildFile (goldenFileName);
 }
 
 std::string hex (std::uint64_t value)
@@ -445,25 +445,20 @@ std::map<int, std::string> readGolden (const juce::File& file)
     return digests;
 }
 
-/** Runs every scenario and compares its digest with the recorded one; with writeGolden
-    the file is rewritten first. */
-void expectRecordedDigests (bool wideVectors, bool writeGolden)
+/** Every scenario's digest; wideVectors chooses the engine's tanh code. */
+std::vector<std::string> digestsOf (const std::vector<Scenario>& scenarios, bool wideVectors)
 {
-    const auto scenarios = allScenarios();
     std::vector<std::string> digests;
     for (const auto& s : scenarios)
         digests.push_back (hex (ScenarioRun (s, wideVectors).run()));
+    return digests;
+}
 
+void expectRecordedDigests (bool wideVectors)
+{
+    const auto scenarios = allScenarios();
+    const auto digests = digestsOf (scenarios, wideVectors);
     const auto file = goldenFile();
-
-    if (writeGolden)
-    {
-        juce::String text ("# scenario digest description (FNV-1a 64 over output and meter bits)\n");
-        for (size_t i = 0; i < scenarios.size(); ++i)
-            text << scenarios[i].index << " " << digests[i] << " " << scenarios[i].describe() << "\n";
-        ASSERT_TRUE (file.replaceWithText (text, false, false, "\n"));
-    }
-
     const auto golden = readGolden (file);
     ASSERT_EQ (golden.size(), scenarios.size()) << file.getFullPathName();
 
@@ -489,8 +484,7 @@ TEST (BitExact, EveryScenarioMatchesItsRecordedDigest)
     GTEST_SKIP() << "the digests hold for glibc's libm on x86-64, where they were recorded";
 #endif
 
-    const bool writeGolden = juce::SystemStats::getEnvironmentVariable ("KORVA_WRITE_BITEXACT_GOLDEN", {}).isNotEmpty();
-    expectRecordedDigests (true, writeGolden);
+    expectRecordedDigests (true);
 }
 
 TEST (BitExact, TheNarrowVectorPathMatchesTheRecordedDigestsToo)
@@ -500,6 +494,19 @@ TEST (BitExact, TheNarrowVectorPathMatchesTheRecordedDigestsToo)
 #endif
 
     // The engine picks the wide tanh where the processor has AVX2; the narrow one must
-    // sound the same for processors without it.
-    expectRecordedDigests (false, false);
+    // sound the same on processors without it.
+    expectRecordedDigests (false);
+}
+
+// Writes the digests instead of checking them. Disabled, so no test run ever records;
+// scripts/record-references.sh runs it on purpose.
+TEST (BitExact, DISABLED_RecordDigests)
+{
+    const auto scenarios = allScenarios();
+    const auto digests = digestsOf (scenarios, true);
+
+    juce::String text ("# scenario digest description (FNV-1a 64 over output and meter bits)\n");
+    for (size_t i = 0; i < scenarios.size(); ++i)
+        text << scenarios[i].index << " " << digests[i] << " " << scenarios[i].describe() << "\n";
+    ASSERT_TRUE (goldenFile().replaceWithText (text, false, false, "\n"));
 }

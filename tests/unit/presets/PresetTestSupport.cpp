@@ -187,9 +187,16 @@ juce::MemoryBlock embeddedPreset (const juce::String& fileName)
 
 const juce::StringArray& shippedPresetFileNames()
 {
-    static const juce::StringArray names { "Classic OD.zov", "Default.zov", "Grind-y Bass.zov", "Heat.zov",
-                                           "Kick Attack.zov", "Midnight Sauce.zov", "Old Radio FX.zov",
-                                           "Solo Sizzler.zov", "Velvet Grind.zov", "Vintage Overheads.zov" };
+    // Every preset file in the tree's resources/presets, whether or not the build embeds it.
+    static const juce::StringArray names = []
+    {
+        juce::StringArray result;
+        const auto folder = juce::File (KORVA_SOURCE_DIR).getChildFile ("resources/presets");
+        for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.zov"))
+            result.add (file.getFileName());
+        result.sort (false);
+        return result;
+    }();
     return names;
 }
 

@@ -3,6 +3,8 @@
 #include "rt/MessageThreadPoller.h"
 #include "support/TestHelpers.h"
 
+#include <atomic>
+#include <memory>
 #include <thread>
 
 using zovrin::rt::MessageThreadPoller;
@@ -69,23 +71,39 @@ TEST (MessageThreadPoller, TriggerFromInsideTheCallbackRunsOnTheNextTick)
     EXPECT_GE (secondRun - firstRun, 10u);
 }
 
-TEST (MessageThreadPoller, NothingRunsAfterStopOrDestruction)
+TEST (MessageThreadPoller, NothingRunsAfterStop)
 {
     int runs = 0;
-    {
-        MessageThreadPoller poller ([&] { ++runs; });
-        poller.startTimer (16);
-        poller.trigger();
-        poller.stop();
-        pumpMessagesFor (60);
-        EXPECT_EQ (runs, 0);
-        EXPECT_FALSE (poller.isPending());
-
-        poller.startTimer (16);
-        poller.trigger();
-    }
+    MessageThreadPoller poller ([&] { ++runs; });
+    poller.startTimer (16);
+    poller.trigger();
+    poller.stop();
     pumpMessagesFor (60);
     EXPECT_EQ (runs, 0);
+    EXPECT_FALSE (poller.isPending());
+}
+
+TEST (MessageThreadPoller, NothingRunsAfterDestructionEvenWithATickDue)
+{
+    // The callback reports through a flag that outlives the poller, so a tick delivered to
+    // a destroyed poller would show here (and under AddressSanitizer as a use after free).
+    auto runs = std::make_shared<std::atomic<int>> (0);
+    auto poller = std::make_unique<MessageThreadPoller> ([runs] { ++*runs; });
+    poller->startTimer (16);
+
+    // Control: a due tick does run while the poller lives.
+    poller->trigger();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return runs->load() == 1; }));
+
+    // Raise the flag and keep the message thread busy past the period, so that the timer
+    // thread has already posted the next tick when the poller goes. Sleeping here is the
+    // point of the case, not a wait for a result.
+    poller->trigger();
+    juce::Thread::sleep (60);
+    poller.reset();
+
+    pumpMessagesFor (60);
+    EXPECT_EQ (runs->load(), 1);
 }
 
 TEST (MessageThreadPoller, TriggerBeforeStartRunsOnTheFirstTick)

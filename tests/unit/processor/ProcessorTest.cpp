@@ -4,6 +4,7 @@
 #include "support/TestHelpers.h"
 
 using korva::test::pumpMessagesFor;
+using korva::test::pumpMessagesUntil;
 
 namespace
 {
@@ -148,10 +149,19 @@ TEST (KorvaProcessor, DestroyingWithARaisedFlagRunsNoCallbackLater)
     {
         KorvaAudioProcessor processor;
         processor.addChangeListener (&counter);
+
+        // Control: the same raised flag does reach the listener while the processor lives.
         processor.stateChanged.store (true);
         processor.rtAsync.trigger();
-        processor.removeChangeListener (&counter);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return counter.count == 1; }));
+
+        // Raise it again and keep the message thread busy past the poller's period, so
+        // its tick is already posted when the processor goes, with the listener still
+        // attached. Sleeping is the point of the case, not a wait for a result.
+        processor.stateChanged.store (true);
+        processor.rtAsync.trigger();
+        juce::Thread::sleep (60);
     }
     pumpMessagesFor (60);
-    EXPECT_EQ (counter.count, 0);
+    EXPECT_EQ (counter.count, 1);
 }

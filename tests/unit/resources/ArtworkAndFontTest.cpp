@@ -86,8 +86,12 @@ TEST (Artwork, KnobPointerIsASmallCyanMarkOnTransparency)
     const auto markArea = juce::Rectangle<int> (54, 18, 13, 14);
     for (int y = 0; y < image.getHeight(); ++y)
         for (int x = 0; x < image.getWidth(); ++x)
+        {
             if (! markArea.contains (x, y))
+            {
                 ASSERT_EQ (image.getPixelAt (x, y).getAlpha(), 0) << x << "," << y;
+            }
+        }
 
     const auto centre = image.getPixelAt (60, 25);
     EXPECT_EQ (centre.getARGB(), 0xff47ebf7u);
@@ -106,8 +110,12 @@ TEST (Artwork, OverlaysCoverWhatTheBackgroundShowsBeneathThem)
 
         for (int y = c.y - r; y <= c.y + r; ++y)
             for (int x = c.x - r; x <= c.x + r; ++x)
+            {
                 if ((x - c.x) * (x - c.x) + (y - c.y) * (y - c.y) <= r * r)
+                {
                     ASSERT_EQ (image.getPixelAt (x, y).getAlpha(), 255) << x << "," << y;
+                }
+            }
     }
 }
 

@@ -32,14 +32,14 @@ protected:
         proc().setSlotPresetName (0, "User/Alpha");
         proc().captureSlotBaseline (0);
         setPlain (proc(), "korvaBite", 9.0f); // edits slot A after its baseline
-        settle();
+        ASSERT_TRUE (settle (proc()));
         ASSERT_TRUE (proc().slotDirtyA.load());
 
         proc().switchToSlotB();
         setAll (proc(), slotBValues);
         proc().setSlotPresetName (1, "User/Beta");
         proc().captureSlotBaseline (1);
-        settle();
+        ASSERT_TRUE (settle (proc()));
         ASSERT_FALSE (proc().isStateA.load());
     }
 };
@@ -79,7 +79,7 @@ TEST_F (HostStateFixture, DocumentHasEveryAttributeAndChildInOrder)
     EXPECT_EQ (xml->getStringAttribute ("slotPresetA"), "User/Alpha");
     EXPECT_EQ (xml->getStringAttribute ("slotDirtyA"), "1");
     EXPECT_EQ (xml->getStringAttribute ("slotDirtyB"), "0");
-    EXPECT_EQ (xml->getStringAttribute ("pluginVersion"), "1.5.4");
+    EXPECT_EQ (xml->getStringAttribute ("pluginVersion"), JucePlugin_VersionString);
 
     juce::StringArray baseline;
     baseline.addTokens (xml->getStringAttribute ("slotBaselineB01"), ",", "");
@@ -103,13 +103,13 @@ TEST_F (HostStateFixture, SlotBActiveRoundTrip)
 {
     prepareTwoSlots();
     setPlain (proc(), "korvaDrive", 8.5f); // B edited after its baseline
-    settle();
+    ASSERT_TRUE (settle (proc()));
     const auto saved = saveState (proc());
 
     KorvaAudioProcessor restored;
     resetToDefaults (restored);
     restoreState (restored, saved);
-    settle();
+    ASSERT_TRUE (settle (restored));
 
     EXPECT_FALSE (restored.isStateA.load());
     EXPECT_EQ (restored.getSlotPresetName (0), "User/Alpha");
@@ -235,14 +235,14 @@ TEST_F (HostStateFixture, RefusedStatesChangeNothingAndSendNoChangeMessage)
 
     setPlain (proc(), "korvaDrive", 6.5f);
     proc().setSlotPresetName (0, "User/Kept");
-    settle();
+    ASSERT_TRUE (settle (proc()));
     const auto before = saveState (proc());
 
     for (const auto& c : cases)
     {
         ChangeCounter changes (proc());
         expectRefusedQuietly (proc(), c.block, c.name);
-        settle();
+        ASSERT_TRUE (settle (proc()));
         EXPECT_EQ (changes.count, 0) << c.name;
         EXPECT_EQ (saveState (proc()), before) << c.name;
     }

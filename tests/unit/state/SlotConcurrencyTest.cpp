@@ -44,7 +44,7 @@ TEST (SlotConcurrency, StateCallsAndSlotOperationsNeverMixUpTheSlots)
     KorvaAudioProcessor processor;
     processor.prepareToPlay (48000.0, 256);
     restoreState (processor, toBinary (stateDocument (snapshotOf (slotAValues), snapshotOf (slotBValues))));
-    settle();
+    ASSERT_TRUE (settle (processor));
 
     std::atomic<bool> stop { false };
     std::atomic<int> saves { 0 }, badSaves { 0 }, audioBlocks { 0 };

@@ -84,7 +84,7 @@ TEST_F (SlotFixture, EditedFlagFollowsDisplayPrecision)
     {
         setPlain (proc(), step.id, step.value);
         EXPECT_EQ (proc().slotDirtyA.load(), step.edited) << "immediately, " << step.id << " " << step.value;
-        settle();
+        ASSERT_TRUE (settle (proc()));
         EXPECT_EQ (proc().slotDirtyA.load(), step.edited) << "after the recompute, " << step.id << " " << step.value;
         EXPECT_EQ (proc().slotDirtyMaskA.load(), step.mask) << step.id << " " << step.value;
     }
@@ -100,26 +100,26 @@ TEST_F (SlotFixture, CutFiltersAreUneditedAnywhereInTheirOffRange)
 
     hpf->setValueNotifyingHost (0.015f);
     lpf->setValueNotifyingHost (0.985f);
-    settle();
+    ASSERT_TRUE (settle (proc()));
     EXPECT_FALSE (proc().slotDirtyA.load());
 
     setPlain (proc(), "hpfHz", 120.0f);
     proc().captureSlotBaseline (0);
     setPlain (proc(), "hpfHz", 121.0f);
-    settle();
+    ASSERT_TRUE (settle (proc()));
     EXPECT_TRUE (proc().slotDirtyA.load());
 }
 
 TEST_F (SlotFixture, UntrackedChangesAndLoadsNeverMarkEdited)
 {
     proc().captureSlotBaseline (0);
-    settle();
+    ASSERT_TRUE (settle (proc()));
 
     proc().parameterChanged ("bypassOn", 1.0f);
     EXPECT_FALSE (proc().slotDirtyA.load());
     EXPECT_TRUE (proc().dirtyRecomputeRequested.load());
     EXPECT_TRUE (proc().rtAsync.isPending());
-    settle();
+    ASSERT_TRUE (settle (proc()));
 
     // While a state is being replaced the change is only deferred; the recompute that
     // follows sees the real values.
@@ -127,14 +127,14 @@ TEST_F (SlotFixture, UntrackedChangesAndLoadsNeverMarkEdited)
     setPlain (proc(), "korvaTone", 9.0f);
     EXPECT_FALSE (proc().slotDirtyA.load());
     proc().stateLoading.fetch_sub (1);
-    settle();
+    ASSERT_TRUE (settle (proc()));
     EXPECT_TRUE (proc().slotDirtyA.load());
 }
 
 TEST_F (SlotFixture, RecomputeWaitsForASlotOperationOnAnotherThread)
 {
     proc().captureSlotBaseline (0);
-    settle();
+    ASSERT_TRUE (settle (proc()));
 
     // A change made during a load only asks for the recompute.
     proc().stateLoading.fetch_add (1);
@@ -161,7 +161,7 @@ TEST_F (SlotFixture, RecomputeWaitsForASlotOperationOnAnotherThread)
 
     release = true;
     other.join();
-    settle();
+    ASSERT_TRUE (settle (proc()));
     EXPECT_TRUE (proc().slotDirtyA.load());
 }
 
@@ -181,12 +181,12 @@ TEST (CaptureGuard, ZeroMeansNoCaptureAtAnyUptime)
 TEST_F (SlotFixture, SwitchingToTheActiveSlotDoesNothing)
 {
     proc().prepareToPlay (48000.0, 256);
-    settle();
+    ASSERT_TRUE (settle (proc()));
     ChangeCounter changes (proc());
     const auto blobB = storedBlob (proc(), 1);
 
     proc().switchToSlotA();
-    settle();
+    ASSERT_TRUE (settle (proc()));
     EXPECT_EQ (changes.count, 0);
     EXPECT_TRUE (proc().isStateA.load());
     EXPECT_EQ (storedBlob (proc(), 1), blobB);
@@ -258,7 +258,7 @@ TEST_F (SlotFixture, CopySlot)
     proc().setSlotPresetName (0, "User/Source");
     proc().captureSlotBaseline (0);
     setPlain (proc(), "korvaTone", 1.0f); // edited after its baseline
-    settle();
+    ASSERT_TRUE (settle (proc()));
 
     const auto liveBefore = saveState (proc());
     const auto storedBBefore = storedBlob (proc(), 1);
@@ -370,14 +370,14 @@ TEST_F (SlotFixture, MetadataAndPresetLoadCallback)
 TEST_F (SlotFixture, EditsSendOneChangeMessagePerTick)
 {
     proc().captureSlotBaseline (0);
-    settle();
+    ASSERT_TRUE (settle (proc()));
 
     ChangeCounter changes (proc());
     setPlain (proc(), "korvaLevel", 2.0f);
     setPlain (proc(), "korvaLevel", 3.0f);
     EXPECT_EQ (changes.count, 0); // only the poller's tick sends it
     EXPECT_TRUE (korva::test::pumpMessagesUntil ([&] { return changes.count > 0; }));
-    settle();
+    ASSERT_TRUE (settle (proc()));
     EXPECT_EQ (changes.count, 1);
 }
 

@@ -131,8 +131,22 @@ struct ChangeCounter : juce::ChangeListener
     int count = 0;
 };
 
-/** Lets every pending poller tick and change message run. */
-inline void settle (int milliseconds = 80) { korva::test::pumpMessagesFor (milliseconds); }
+/** True when the processor has nothing left to do on the message thread: no poller
+    request, no dirty recompute asked for, no change message waiting to be sent. */
+inline bool hasNothingPending (KorvaAudioProcessor& processor)
+{
+    return ! processor.rtAsync.isPending() && ! processor.dirtyRecomputeRequested.load()
+           && ! processor.stateChanged.load();
+}
+
+/** Runs the message loop until the processor has nothing pending (or the time is up),
+    then delivers a change message it has sent but the loop has not dispatched yet. */
+inline bool settle (KorvaAudioProcessor& processor, int timeoutMs = 2000)
+{
+    const bool settled = korva::test::pumpMessagesUntil ([&] { return hasNothingPending (processor); }, timeoutMs);
+    processor.dispatchPendingMessages();
+    return settled;
+}
 
 /** A processor with every parameter at its default and nothing pending, so that
     each case starts from the same place whatever the default preset holds. */
@@ -143,7 +157,7 @@ protected:
     {
         processor = std::make_unique<KorvaAudioProcessor>();
         resetToDefaults (*processor);
-        settle();
+        ASSERT_TRUE (settle (*processor));
     }
 
     void TearDown() override { processor.reset(); }

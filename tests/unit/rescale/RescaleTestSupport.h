@@ -1,0 +1,141 @@
+#pragma once
+
+#include "ui/rescale/RescaleEditor.h"
+
+#include <memory>
+#include <optional>
+
+namespace korva::test::rescale
+{
+
+/** A processor with no audio work, standing in for the plug-in's. */
+class StandInProcessor : public juce::AudioProcessor
+{
+public:
+    /** Built as if loaded by the given format wrapper. */
+    explicit StandInProcessor (WrapperType type = wrapperType_Undefined);
+
+    const juce::String getName() const override { return "StandIn"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    using juce::AudioProcessor::processBlock;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+private:
+    static BusesProperties busesFor (WrapperType type);
+};
+
+/** The real editor's stand-in: 512 x 528, recording what the wrapper passes on. */
+class StandInContent : public juce::AudioProcessorEditor
+{
+public:
+    explicit StandInContent (juce::AudioProcessor& p) : juce::AudioProcessorEditor (p) { setSize (512, 528); }
+
+    void setControlHighlight (ParameterControlHighlightInfo info) override { highlighted = info; }
+    int getControlParameterIndex (juce::Component&) override { return 7; }
+    bool supportsHostMIDIControllerPresence (bool available) override
+    {
+        midiPresenceAsked = available;
+        return false;
+    }
+
+    std::optional<ParameterControlHighlightInfo> highlighted;
+    std::optional<bool> midiPresenceAsked;
+};
+
+/** Stands in for the host's component that holds the editor: it follows the editor's size
+    on screen, off by a set number of pixels, below a bar of a set height (as the
+    Standalone's notification bar). */
+class StandInHolder : public juce::Component,
+                      private juce::ComponentListener
+{
+public:
+    StandInHolder (juce::Component& editor, int offByPixels = 0, int barHeight = 0);
+    ~StandInHolder() override;
+
+    /** Puts the holder on the desktop at the top-left of the screen. */
+    void show();
+
+    void follow();
+
+    int offByPixels, barHeight;
+
+private:
+    void componentMovedOrResized (juce::Component&, bool, bool) override { follow(); }
+
+    juce::Component& editor;
+};
+
+/** A wrapper editor with its stand-in content, processor and holder. */
+struct ScaleRig
+{
+    explicit ScaleRig (juce::AudioProcessor::WrapperType type = juce::AudioProcessor::wrapperType_Undefined);
+    ~ScaleRig();
+
+    zovRescale::Surface& surface() { return editor->getSurface(); }
+
+    /** Replaces the surface's clocks with the test's own time. */
+    void useTestClock();
+    void advance (double ms) { nowMs += ms; }
+
+    /** One surface timer tick, 200 ms after the last. */
+    void tick (double ms = 200.0);
+
+    StandInProcessor processor;
+    std::unique_ptr<zovRescale::Editor> editor;
+    std::unique_ptr<StandInHolder> holder;
+    double nowMs = 1000.0;
+};
+
+/** HOME pointed at a fresh folder for the lifetime of the object, restored after. */
+class ScopedFreshHome
+{
+public:
+    ScopedFreshHome();
+    ~ScopedFreshHome();
+
+    juce::File home() const { return folder; }
+
+private:
+    juce::File folder;
+    std::optional<juce::String> previousHome;
+};
+
+/** The settings file under a home folder. */
+juce::File settingsFileIn (const juce::File& home);
+
+/** Writes a "percent" value (any text) into the settings file under the current HOME. */
+void writeStoredPercentText (const juce::String& value);
+
+/** True when the framework sees at least one display (an X server is reachable). */
+bool haveDisplay();
+
+/** Clicks at the centre of a component through its window, as a real mouse would. */
+void clickThroughWindow (juce::Component& target);
+
+/** True in a process started by runCurrentTestAsNobody. */
+bool isUnprivilegedChild();
+
+/** Whether the test can re-run itself as the unprivileged user. */
+bool canRunUnprivileged();
+
+/** Runs the current test again in a new process of this binary as the user "nobody",
+    with HOME set to the given folder and the current display. Returns its exit code. */
+int runCurrentTestAsNobody (const juce::File& home);
+
+/** Gives the folder and everything in it to the unprivileged user. */
+void handOverToNobody (const juce::File& folder);
+
+} // namespace korva::test::rescale
