@@ -397,43 +397,50 @@ KORVA_STAGE void limiterStage (ChainRegisters& r, Controls c, int n, FrameBuffer
     }
 }
 
-/** Phase delay, polarity and the dry/wet mix of one channel, written to the output. */
-template <typename Controls>
-KORVA_STAGE void outputStage (ChainRegisters& r, PhaseDelayLine& line, int channel, Controls c, int n,
-                  const FrameBuffer& dry, const FrameBuffer& wet, float* out, float& channelPeak,
-                  bool& wetWasBroken) noexcept
+/** Phase delay, polarity and the dry/wet mix of the channels in `channels`, written to
+    the output. The channels keep their own delay positions, which differ once a mono
+    block has moved the left one alone. */
+template <int numChannels, typename Controls>
+KORVA_STAGE void outputStage (ChainRegisters& r, PhaseDelayLine& line, Controls c, int n, const FrameBuffer& dry,
+                              const FrameBuffer& wet, std::array<float*, 2> out, BlockPeaks& peaks,
+                              bool& wetWasBroken) noexcept
 {
-    float peak = channelPeak;
+    std::array<float, 2> peak { peaks.left, peaks.right };
     bool broken = false;
-    const auto ch = (size_t) channel;
-    float* const samples = line.samples (channel);
-    int write = r.delayWrite[ch];
-    int read = r.delayRead[ch];
+    std::array<float*, 2> samples { line.samples (0), line.samples (1) };
+    std::array<int, 2> write = r.delayWrite, read = r.delayRead;
 
     for (int i = 0; i < n; ++i)
     {
         const auto& s = c[i];
-        samples[write] = wet[(size_t) i][ch];
-        write = line.stepBack (write);
-        float w = line.interpolate (samples, read, s.delayWhole, s.delayFraction) * s.values[Ramp::polarity];
-        read = line.stepBack (read);
-
-        // A damaged wet path must never reach the output, not even through a zero mix.
-        if (! std::isfinite (w))
+        for (size_t ch = 0; ch < (size_t) numChannels; ++ch)
         {
-            w = 0.0f;
-            broken = true;
-        }
+            samples[ch][write[ch]] = wet[(size_t) i][ch];
+            write[ch] = line.stepBack (write[ch]);
+            float w = line.interpolate (samples[ch], read[ch], s.delayWhole, s.delayFraction) * s.values[Ramp::polarity];
+            read[ch] = line.stepBack (read[ch]);
 
-        const float d = dry[(size_t) i][ch];
-        const float o = d + (w - d) * s.values[Ramp::mix] * s.values[Ramp::bypassFade] * s.values[Ramp::bypassFade];
-        peak = std::max (peak, std::abs (o));
-        out[i] = o;
+            // A damaged wet path must never reach the output, not even through a zero mix.
+            if (! std::isfinite (w))
+            {
+                w = 0.0f;
+                broken = true;
+            }
+
+            const float d = dry[(size_t) i][ch];
+            const float o = d + (w - d) * s.values[Ramp::mix] * s.values[Ramp::bypassFade] * s.values[Ramp::bypassFade];
+            peak[ch] = std::max (peak[ch], std::abs (o));
+            out[ch][i] = o;
+        }
     }
 
-    r.delayWrite[ch] = write;
-    r.delayRead[ch] = read;
-    channelPeak = peak;
+    for (size_t ch = 0; ch < (size_t) numChannels; ++ch)
+    {
+        r.delayWrite[ch] = write[ch];
+        r.delayRead[ch] = read[ch];
+    }
+    peaks.left = peak[0];
+    peaks.right = peak[1];
     wetWasBroken = wetWasBroken || broken;
 }
 
@@ -451,9 +458,7 @@ void runChunk (ChainRegisters& r, PhaseDelayLine& line, Controls c, int n, float
     if (limiterRuns)
         limiterStage<stereo> (r, c, n, wet);
 
-    outputStage (r, line, 0, c, n, dry, wet, left, peaks.left, wetWasBroken);
-    if constexpr (stereo)
-        outputStage (r, line, 1, c, n, dry, wet, right, peaks.right, wetWasBroken);
+    outputStage<stereo ? 2 : 1> (r, line, c, n, dry, wet, { left, right }, peaks, wetWasBroken);
 }
 } // namespace
 

@@ -90,14 +90,14 @@ __attribute__ ((always_inline)) inline Floats preciseTanhLanes (Floats x, unsign
     const Doubles e = detail::expOfSmallRange<Doubles, Int64s> (m * 2.0);
     const Doubles t = 1.0 - 2.0 / (e + 1.0);
 
-    const Floats rounded = __builtin_convertvector (t, Floats);
+    // t itself lies between the two ends, so where they round alike it rounds to them too.
     const Floats low = __builtin_convertvector (t - detail::tanhDifferenceBound, Floats);
     const Floats high = __builtin_convertvector (t + detail::tanhDifferenceBound, Floats);
 
     // NaN compares unequal to everything, so a NaN lane is never certain.
     const Int32s certain = ((low == high) | saturated | tiny) & (magnitude == magnitude);
 
-    Floats result = saturated ? Floats {} + 1.0f : rounded;
+    Floats result = saturated ? Floats {} + 1.0f : high;
     result = (Floats) ((Int32s) result | ((Int32s) x & signBit));
     result = tiny ? x : result;
 
