@@ -1,5 +1,6 @@
 #include "state/SlotSnapshot.h"
 #include "processor/PluginProcessor.h"
+#include "state/PresetIds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -257,7 +258,7 @@ juce::ValueTree normaliseSnapshotTree (const juce::ValueTree& tree, const juce::
 juce::String storablePresetId (const juce::String& id)
 {
     const auto trimmed = id.trim();
-    return trimmed.isEmpty() || trimmed.length() > maxPresetIdChars ? juce::String ("Factory/Default") : trimmed;
+    return trimmed.isEmpty() || trimmed.length() > maxPresetIdChars ? fallbackPresetId : trimmed;
 }
 
 void mergeParamNode (juce::ValueTree& tree, const juce::String& id, double value)
@@ -294,14 +295,20 @@ void KorvaAudioProcessor::captureCurrentSlotBlob (juce::MemoryBlock& out)
 
 bool KorvaAudioProcessor::isValidSlotBlob (const void* data, size_t size) const
 {
-    if (data == nullptr || size < 1 || size > maxSlotBlobBytes)
-        return false;
+    const auto check = [&]() -> bool {
+        if (data == nullptr || size < 1 || size > maxSlotBlobBytes)
+            return false;
 
-    const auto xml = korva::state::readBinaryXmlSafely (data, size);
+        const auto xml = korva::state::readBinaryXmlSafely (data, size);
 
-    if (xml == nullptr)
-        return false;
+        if (xml == nullptr)
+            return false;
 
-    const auto tree = juce::ValueTree::fromXml (*xml);
-    return tree.isValid() && tree.getType() == juce::Identifier (korva::state::parameterStateType);
+        const auto tree = juce::ValueTree::fromXml (*xml);
+        return tree.isValid() && tree.getType() == juce::Identifier (korva::state::parameterStateType);
+    };
+
+    bool result = false;
+    korva::state::runWithoutExceptions ([&] { result = check(); });
+    return result;
 }
