@@ -1,6 +1,7 @@
 #include "processor/PluginProcessor.h"
 #include "rt/MonotonicClock.h"
 #include "state/PresetManager.h"
+#include "editor/PluginEditor.h"
 
 const juce::Identifier zovAaxAutomationParameter { "zovAaxAutomationParameter" };
 
@@ -184,7 +185,7 @@ bool KorvaAudioProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* KorvaAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new KorvaAudioProcessorEditor (*this);
 }
 
 bool KorvaAudioProcessor::hasEditor() const { return true; }

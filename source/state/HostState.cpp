@@ -12,51 +12,6 @@ constexpr int maxSlotTextChars = 2097152;
 
 const char* flagText (bool on) { return on ? "1" : "0"; }
 
-juce::String trimmedPresetIdOrFallback (const juce::String& id)
-{
-    const auto trimmed = id.trim();
-    return trimmed.isEmpty() ? fallbackPresetId : trimmed;
-}
-
-/** The leading decimal integer of a text is not 0 (blanks, then an optional sign, then
-    digits up to the first other character). Read digit by digit: a long number must not
-    overflow, only its being non-zero matters. */
-bool leadingIntegerIsNonZero (const juce::String& text)
-{
-    auto t = text.getCharPointer();
-    t.incrementToEndOfWhitespace();
-
-    if (*t == '+' || *t == '-')
-        ++t;
-
-    for (; *t >= '0' && *t <= '9'; ++t)
-        if (*t != '0')
-            return true;
-
-    return false;
-}
-
-/** getIntAttribute (name, 0) != 0, read the way JUCE reads it (blanks, an optional "-",
-    digits kept modulo 2^32) but without its negation, which overflows for
-    "-2147483648" in an outside document. */
-bool intAttributeIsNonZero (const juce::XmlElement& element, const char* name)
-{
-    if (! element.hasAttribute (name))
-        return false;
-
-    auto t = element.getStringAttribute (name).getCharPointer().findEndOfWhitespace();
-
-    if (*t == '-')
-        ++t;
-
-    juce::uint32 value = 0;
-
-    for (auto c = t.getAndAdvance(); c >= '0' && c <= '9'; c = t.getAndAdvance())
-        value = value * 10 + (juce::uint32) (c - '0');
-
-    return value != 0;
-}
-
 /** How many entries StringArray::addTokens (text, ",", "") gives, counted without
     splitting; counting stops just past the length of a baseline list. */
 int numberOfTokens (const juce::String& text)
@@ -72,6 +27,19 @@ int numberOfTokens (const juce::String& text)
 
     return count;
 }
+
+/** Raises a counter of state replacements in progress for a scope. */
+class CountedScope
+{
+public:
+    explicit CountedScope (std::atomic<int>& c) : counter (c) { counter.fetch_add (1); }
+    ~CountedScope() { counter.fetch_sub (1); }
+
+private:
+    std::atomic<int>& counter;
+
+    JUCE_DECLARE_NON_COPYABLE (CountedScope)
+};
 
 /** A snapshot tree from a decoded block, or an invalid tree. */
 juce::ValueTree snapshotTreeFrom (const juce::MemoryBlock& blob, const juce::AudioProcessorValueTreeState& parameters,
@@ -202,7 +170,7 @@ ParsedSlotState KorvaAudioProcessor::readSlotFromState (const juce::XmlElement& 
         return result;
 
     result.presetName = root.getStringAttribute (isB ? "slotPresetB" : "slotPresetA", fallbackPresetId);
-    result.dirty = intAttributeIsNonZero (root, isB ? "slotDirtyB" : "slotDirtyA");
+    result.dirty = korva::state::intAttributeIsNonZero (root, isB ? "slotDirtyB" : "slotDirtyA");
 
     const auto baselineText = root.getStringAttribute (isB ? "slotBaselineB01" : "slotBaselineA01");
     juce::StringArray tokens;
@@ -211,7 +179,7 @@ ParsedSlotState KorvaAudioProcessor::readSlotFromState (const juce::XmlElement& 
     if (numberOfTokens (baselineText) == numTrackedParameters)
         tokens.addTokens (baselineText, ",", "");
 
-    bool baselineUsable = intAttributeIsNonZero (root, isB ? "slotHasBaselineB" : "slotHasBaselineA")
+    bool baselineUsable = korva::state::intAttributeIsNonZero (root, isB ? "slotHasBaselineB" : "slotHasBaselineA")
                           && tokens.size() == numTrackedParameters;
 
     for (int i = 0; baselineUsable && i < numTrackedParameters; ++i)
@@ -249,127 +217,131 @@ ParsedSlotState KorvaAudioProcessor::readSlotFromState (const juce::XmlElement& 
 
 void KorvaAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes < 1 || sizeInBytes > maxStateBytes)
-        return;
+    // Whatever the document holds, no exception may reach the host.
+    korva::state::runWithoutExceptions ([&] {
+        if (data == nullptr || sizeInBytes < 1 || sizeInBytes > maxStateBytes)
+            return;
 
-    const juce::ScopedLock operationLock (slotOperationLock);
+        const juce::ScopedLock operationLock (slotOperationLock);
 
-    const auto root = korva::state::readBinaryXmlSafely (data, (size_t) sizeInBytes);
+        const auto root = korva::state::readBinaryXmlSafely (data, (size_t) sizeInBytes);
 
-    if (root == nullptr || ! root->getTagName().equalsIgnoreCase (stateTag))
-        return;
+        if (root == nullptr || ! root->getTagName().equalsIgnoreCase (stateTag))
+            return;
 
-    auto a = readSlotFromState (*root, 0);
-    auto b = readSlotFromState (*root, 1);
+        auto a = readSlotFromState (*root, 0);
+        auto b = readSlotFromState (*root, 1);
 
-    if (! a.valid && ! b.valid)
-        return;
+        if (! a.valid && ! b.valid)
+            return;
 
-    bool slotAActive = true;
+        bool slotAActive = true;
 
-    if (! a.valid)
-    {
-        a = b;
-        slotAActive = false;
-    }
-    else if (! b.valid)
-    {
-        b = a;
-    }
-    else
-    {
-        slotAActive = root->getBoolAttribute ("isStateA", true);
-    }
+        if (! a.valid)
+        {
+            a = b;
+            slotAActive = false;
+        }
+        else if (! b.valid)
+        {
+            b = a;
+        }
+        else
+        {
+            slotAActive = root->getBoolAttribute ("isStateA", true);
+        }
 
-    if (! applySlotBlob (slotAActive ? a.blob : b.blob))
-        return;
+        if (! applySlotBlob (slotAActive ? a.blob : b.blob))
+            return;
 
-    {
-        const juce::SpinLock::ScopedLockType lock (slotNamesLock);
-        slotPresetA = trimmedPresetIdOrFallback (a.presetName);
-        slotPresetB = trimmedPresetIdOrFallback (b.presetName);
-    }
+        {
+            const juce::SpinLock::ScopedLockType lock (slotNamesLock);
+            slotPresetA = korva::state::storablePresetId (a.presetName);
+            slotPresetB = korva::state::storablePresetId (b.presetName);
+        }
 
-    // The editor owns bit 1: once it has set the switch, a project does not override it.
-    const int shortcuts = ! root->hasAttribute ("uiShortcutsEnabled")
-                              || leadingIntegerIsNonZero (root->getStringAttribute ("uiShortcutsEnabled"))
-                              ? 1 : 0;
-    for (auto current = uiShortcutsEnabled.load(); (current & 2) == 0;)
-        if (uiShortcutsEnabled.compare_exchange_weak (current, shortcuts))
-            break;
+        // The editor owns bit 1: once it has set the switch, a project does not override it.
+        const int shortcuts = ! root->hasAttribute ("uiShortcutsEnabled")
+                                  || korva::state::leadingIntegerIsNonZero (root->getStringAttribute ("uiShortcutsEnabled"))
+                                  ? 1 : 0;
+        for (auto current = uiShortcutsEnabled.load(); (current & 2) == 0;)
+            if (uiShortcutsEnabled.compare_exchange_weak (current, shortcuts))
+                break;
 
-    const auto restoreSlotFields = [] (const ParsedSlotState& parsed, auto& baseline, auto& hasBaseline,
-                                       auto& dirtyMask, auto& dirty)
-    {
-        for (size_t i = 0; i < baseline.size(); ++i)
-            baseline[i].store (parsed.baseline[i]);
+        const auto restoreSlotFields = [] (const ParsedSlotState& parsed, auto& baseline, auto& hasBaseline,
+                                           auto& dirtyMask, auto& dirty)
+        {
+            for (size_t i = 0; i < baseline.size(); ++i)
+                baseline[i].store (parsed.baseline[i]);
 
-        hasBaseline.store (true);
-        dirtyMask.store (parsed.dirtyMask);
-        dirty.store (parsed.dirty);
-    };
+            hasBaseline.store (true);
+            dirtyMask.store (parsed.dirtyMask);
+            dirty.store (parsed.dirty);
+        };
 
-    restoreSlotFields (a, slotBaselineA, slotHasBaselineA, slotDirtyMaskA, slotDirtyA);
-    restoreSlotFields (b, slotBaselineB, slotHasBaselineB, slotDirtyMaskB, slotDirtyB);
+        restoreSlotFields (a, slotBaselineA, slotHasBaselineA, slotDirtyMaskA, slotDirtyA);
+        restoreSlotFields (b, slotBaselineB, slotHasBaselineB, slotDirtyMaskB, slotDirtyB);
 
-    {
-        const juce::SpinLock::ScopedLockType lock (slotBlobsLock);
-        korva::state::copyBlock (storedBlobA, a.blob);
-        korva::state::copyBlock (storedBlobB, b.blob);
-    }
+        {
+            const juce::SpinLock::ScopedLockType lock (slotBlobsLock);
+            korva::state::copyBlock (storedBlobA, a.blob);
+            korva::state::copyBlock (storedBlobB, b.blob);
+        }
 
-    isStateA.store (slotAActive);
+        isStateA.store (slotAActive);
 
-    if (recomputeDirtyMask (slotAActive ? 0 : 1))
-    {
+        if (recomputeDirtyMask (slotAActive ? 0 : 1))
+        {
+            stateChanged.store (true, std::memory_order_relaxed);
+            rtAsync.trigger();
+        }
+
+        captureGuardUntilMs.store (0);
+
+        if (root->hasAttribute ("globalBypassOn"))
+            if (auto* bypass = parameters.getParameter (ids::bypassOn))
+                bypass->setValueNotifyingHost (root->getBoolAttribute ("globalBypassOn", false) ? 1.0f : 0.0f);
+
         stateChanged.store (true, std::memory_order_relaxed);
         rtAsync.trigger();
-    }
-
-    captureGuardUntilMs.store (0);
-
-    if (root->hasAttribute ("globalBypassOn"))
-        if (auto* bypass = parameters.getParameter (ids::bypassOn))
-            bypass->setValueNotifyingHost (root->getBoolAttribute ("globalBypassOn", false) ? 1.0f : 0.0f);
-
-    stateChanged.store (true, std::memory_order_relaxed);
-    rtAsync.trigger();
+    });
 }
 
 bool KorvaAudioProcessor::applySlotBlob (const juce::MemoryBlock& blob)
 {
     const juce::ScopedLock operationLock (slotOperationLock);
+    bool applied = false;
 
-    // Counts, not flags: a load that overlaps another must not end the other's mute.
-    stateLoading.fetch_add (1);
-    dirtyTrackingMuted.fetch_add (1);
-
-    auto tree = snapshotTreeFrom (blob, parameters, false);
-    const bool applied = tree.isValid() && tree.getType() == juce::Identifier (korva::state::parameterStateType);
-
-    if (applied)
     {
-        const auto current = parameters.copyState();
+        // Counts, not flags: a load that overlaps another must not end the other's mute.
+        // Lowered again on every way out, an exception included.
+        const CountedScope loading (stateLoading), muted (dirtyTrackingMuted);
 
-        korva::state::migrateLegacyFilterBoundaryValues (tree);
-        korva::state::stripSnapshotOnlyState (tree);
-        korva::state::removeParamById (tree, ids::bypassOn);
+        auto tree = snapshotTreeFrom (blob, parameters, false);
+        applied = tree.isValid() && tree.getType() == juce::Identifier (korva::state::parameterStateType);
 
-        // The bypass is not part of a slot: it keeps its live value.
-        for (const auto& child : current)
+        if (applied)
         {
-            if (child.hasType ("PARAM") && child.getProperty ("id").toString() == ids::bypassOn)
-            {
-                tree.appendChild (child.createCopy(), nullptr);
-                break;
-            }
-        }
+            const auto current = parameters.copyState();
 
-        parameters.replaceState (tree);
+            korva::state::migrateLegacyFilterBoundaryValues (tree);
+            korva::state::stripSnapshotOnlyState (tree);
+            korva::state::removeParamById (tree, ids::bypassOn);
+
+            // The bypass is not part of a slot: it keeps its live value.
+            for (const auto& child : current)
+            {
+                if (child.hasType ("PARAM") && child.getProperty ("id").toString() == ids::bypassOn)
+                {
+                    tree.appendChild (child.createCopy(), nullptr);
+                    break;
+                }
+            }
+
+            parameters.replaceState (tree);
+        }
     }
 
-    dirtyTrackingMuted.fetch_sub (1);
-    stateLoading.fetch_sub (1);
     stateChanged.store (true, std::memory_order_relaxed);
     rtAsync.trigger();
     return applied;

@@ -168,22 +168,9 @@ bool isUpToDate (const juce::File& target, const EmbeddedResource& resource)
         return false;
 
     juce::MemoryBlock content;
-    return target.loadFileAsData (content)
+    return korva::state::readRegularFileWithin (target, (juce::int64) resource.size, content)
         && content.getSize() == (size_t) resource.size
         && std::memcmp (content.getData(), resource.data, (size_t) resource.size) == 0;
-}
-
-/** Reads a file of at most maxBytes whole; false when it is larger or unreadable. */
-bool readFileWithin (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& out)
-{
-    juce::FileInputStream in (file);
-
-    if (! in.openedOk() || in.getTotalLength() > maxBytes)
-        return false;
-
-    out.reset();
-    in.readIntoMemoryBlock (out, (ssize_t) maxBytes + 1);
-    return (juce::int64) out.getSize() <= maxBytes;
 }
 
 juce::StringArray readListLines (const juce::File& listFile)
@@ -191,7 +178,9 @@ juce::StringArray readListLines (const juce::File& listFile)
     juce::StringArray lines;
     juce::MemoryBlock content;
 
-    if (listFile.existsAsFile() && readFileWithin (listFile, PresetManager::maxPresetFileBytes, content))
+    // Only a regular file is read: a FIFO in its place would block the constructor, and
+    // so the host, forever. Anything else counts as unreadable.
+    if (listFile.existsAsFile() && korva::state::readRegularFileWithin (listFile, PresetManager::maxPresetFileBytes, content))
         lines.addLines (content.toString());
 
     return lines;
@@ -451,17 +440,109 @@ juce::File PresetManager::getFactoryPresetFile (const juce::String& name) const
     return factoryDir.getChildFile (name.trim() + ".zov");
 }
 
+namespace
+{
+/** A relative path made only of ordinary names: no empty, "." or ".." component, no
+    absolute start, no drive or home part. */
+bool isPlainRelativePath (const juce::String& path)
+{
+    if (path.isEmpty() || path.startsWithChar ('~') || path.containsChar (':') || juce::File::isAbsolutePath (path))
+        return false;
+
+    juce::StringArray parts;
+    parts.addTokens (path, juce::String ("/") + juce::File::getSeparatorString(), {});
+
+    for (const auto& part : parts)
+        if (part.isEmpty() || part == "." || part == "..")
+            return false;
+
+    return true;
+}
+} // namespace
+
+bool PresetManager::isInsidePresetFolders (const juce::File& file) const
+{
+    const auto below = [&file] (const juce::File& folder)
+    {
+        return file.isAChildOf (folder) && isPlainRelativePath (file.getRelativePathFrom (folder));
+    };
+
+    return below (factoryDir) || below (userDir);
+}
+
+namespace
+{
+/** An id with a folder names its own file first: "User/A.zov" is the listed file
+    "User/A.zov.zov" when that exists, else "User/A.zov" itself when that exists (also
+    spelled ".ZOV"); only then is its ".zov" ending taken off. */
+juce::File ownFileOfFolderId (const PresetManager& manager, const juce::String& id)
+{
+    if (! id.containsChar ('/') || ! isPlainRelativePath (id))
+        return {};
+
+    const auto isPresetFile = [&manager] (const juce::File& file)
+    {
+        return manager.isInsidePresetFolders (file) && file.existsAsFile();
+    };
+
+    if (const auto file = manager.presetsRoot.getChildFile (id + ".zov"); isPresetFile (file))
+        return file;
+
+    if (const auto file = manager.presetsRoot.getChildFile (id); id.endsWithIgnoreCase (".zov") && isPresetFile (file))
+        return file;
+
+    return {};
+}
+} // namespace
+
+juce::File resolvePresetFile (const PresetManager& manager, const juce::String& presetId)
+{
+    auto id = presetId.trim();
+
+    if (const auto own = ownFileOfFolderId (manager, id); own != juce::File())
+        return own;
+
+    if (id.endsWithIgnoreCase (".zov"))
+        id = id.upToLastOccurrenceOf (".zov", false, false).trim();
+
+    if (! isPlainRelativePath (id))
+        return {};
+
+    if (id.containsChar ('/'))
+    {
+        const auto file = manager.presetsRoot.getChildFile (id + ".zov");
+        return manager.isInsidePresetFolders (file) ? file : juce::File();
+    }
+
+    const auto user = manager.userDir.getChildFile (id + ".zov");
+    const auto factory = manager.factoryDir.getChildFile (id + ".zov");
+
+    if (! manager.isInsidePresetFolders (user) || ! manager.isInsidePresetFolders (factory))
+        return {};
+
+    if (user.existsAsFile())
+        return user;
+
+    return factory.existsAsFile() ? factory : user;
+}
+
 bool PresetManager::loadPresetFile (const juce::File& file)
 {
     const ScopedOptionalLock lock (operationLock);
-    return loadPresetFileLocked (file);
+
+    // A preset file is outside input: no exception may leave a load.
+    bool loaded = false;
+    korva::state::runWithoutExceptions ([&] { loaded = loadPresetFileLocked (file); });
+    return loaded;
 }
 
 bool PresetManager::loadPresetFileLocked (const juce::File& file)
 {
     juce::MemoryBlock content;
 
-    if (! file.existsAsFile() || ! readFileWithin (file, maxPresetFileBytes, content))
+    // Regular files only, read without blocking: a FIFO or a device named like a preset
+    // is "not loaded", never a hang.
+    if (! file.existsAsFile() || ! korva::state::readRegularFileWithin (file, maxPresetFileBytes, content))
         return false;
 
     const auto xml = korva::state::parseXmlTextSafely (
@@ -521,6 +602,11 @@ PresetSaveResult PresetManager::savePresetFile (const juce::File& target)
 
 PresetSaveResult PresetManager::savePresetFileLocked (const juce::File& target)
 {
+    // Whatever path a caller was handed (an id from a host state, say), nothing is ever
+    // written outside the preset folders.
+    if (! isInsidePresetFolders (target))
+        return { 1, "Invalid user preset path." };
+
     const auto folder = target.getParentDirectory();
 
     if (! folder.isDirectory() && ! folder.createDirectory())

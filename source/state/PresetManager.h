@@ -35,6 +35,10 @@ public:
     bool isValidPresetXml (const juce::String& text) const;
 
     juce::File getFactoryPresetFile (const juce::String& name) const;
+
+    /** Whether a file lies inside the Factory or User folder, by a path without "." or
+        ".." components. Preset files are only ever written there. */
+    bool isInsidePresetFolders (const juce::File& file) const;
     bool loadPresetFile (const juce::File& file);
     PresetSaveResult savePresetFile (const juce::File& target);
 
@@ -66,3 +70,12 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
 };
+
+/** The file a preset id names: "Folder/Name" below the Presets folder, a bare name in
+    User first, then Factory (the User path when neither exists). An id with a folder
+    names its own file first: "Folder/Name" + ".zov" when that exists, else "Folder/Name"
+    itself when it exists and ends in ".zov" in any case; otherwise a ".zov" ending is
+    taken off first. Ids come from host states and the editor, so an id that would
+    name anything outside the Factory and User folders (a ".." or "." component, an
+    absolute or drive part, an empty component) gives no file (juce::File()). */
+juce::File resolvePresetFile (const PresetManager& manager, const juce::String& presetId);

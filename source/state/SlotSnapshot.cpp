@@ -17,314 +17,6 @@ const juce::Identifier idProperty { "id" };
 const juce::Identifier valueProperty { "value" };
 const juce::Identifier filterOffSentinelsVersion { "filterOffSentinelsVersion" };
 
-bool isAsciiDigit (juce::juce_wchar c) noexcept { return c >= '0' && c <= '9'; }
-
-//==============================================================================
-/** Measures how deep the elements of an XML text nest, reading it exactly the way
-    juce::XmlDocument does (same characters, same skipping of comments, processing
-    instructions, CDATA and entities) but with a counter instead of recursion.
-
-    Only the plain subset of XML that JUCE itself writes is accepted. Anything else that
-    could make the parser and this scan disagree about where markup starts (a DOCTYPE, a
-    gap after "<", an unknown entity, a stray character inside a tag) counts as
-    unreadable: a document the scan rejects is never handed to the parser, so the scan
-    only has to be exact on what it accepts. */
-class XmlNestingScanner
-{
-public:
-    XmlNestingScanner (juce::String::CharPointerType text, int maxDepthToAllow) noexcept
-        : p (text), maxDepth (maxDepthToAllow)
-    {
-    }
-
-    bool isWithinLimit() noexcept
-    {
-        for (;;)
-        {
-            const auto c = *p;
-
-            if (c == 0)
-                return depth == 0; // unclosed elements: the parser would fail as well
-
-            if (c == '<')
-            {
-                const auto step = readMarkup();
-
-                if (step == Step::reject)
-                    return false;
-
-                // The parser stops after the first element; what follows is never read.
-                if (step == Step::rootClosed)
-                    return true;
-            }
-            else if (c == '&')
-            {
-                if (! skipEntity())
-                    return false;
-            }
-            else
-            {
-                ++p;
-            }
-        }
-    }
-
-private:
-    enum class Step { carryOn, rootClosed, reject };
-
-    juce::String::CharPointerType p;
-    const int maxDepth;
-    int depth = 0;
-
-    bool startsWith (const char* ascii) const noexcept
-    {
-        const auto length = (int) std::strlen (ascii);
-        return juce::CharacterFunctions::compareUpTo (p, juce::CharPointer_ASCII (ascii), length) == 0;
-    }
-
-    /** Skips `prefixLength` characters, then everything up to and including `terminator`. */
-    bool skipPast (int prefixLength, const char* terminator) noexcept
-    {
-        p += prefixLength;
-        const auto index = p.indexOf (juce::CharPointer_ASCII (terminator));
-
-        if (index < 0)
-            return false;
-
-        p += index + (int) std::strlen (terminator);
-        return true;
-    }
-
-    Step readMarkup() noexcept
-    {
-        if (startsWith ("<!--"))
-            return skipPast (4, "-->") ? Step::carryOn : Step::reject;
-
-        // Only before the root (the XML header): inside an element the parser skips a
-        // processing instruction, finds text, rewinds to read it, and never gets past.
-        if (startsWith ("<?"))
-            return depth == 0 && skipPast (2, "?>") ? Step::carryOn : Step::reject;
-
-        if (startsWith ("<![CDATA["))
-            return skipPast (9, "]]>") ? Step::carryOn : Step::reject;
-
-        if (p[1] == '!')
-            return Step::reject; // DOCTYPE and other declarations: never in our documents
-
-        if (p[1] == '/')
-            return readCloseTag();
-
-        return readOpenTag();
-    }
-
-    Step readCloseTag() noexcept
-    {
-        // Like the parser: everything up to the next ">" belongs to the close tag.
-        const auto index = p.indexOf ((juce::juce_wchar) '>');
-
-        if (index < 0 || depth == 0)
-            return Step::reject;
-
-        p += index + 1;
-        return --depth == 0 ? Step::rootClosed : Step::carryOn;
-    }
-
-    Step readOpenTag() noexcept
-    {
-        ++p; // '<'
-
-        if (! isAsciiNameChar (*p))
-            return Step::reject;
-
-        skipName();
-
-        for (;;)
-        {
-            if (! skipSpaceAndComments())
-                return Step::reject;
-
-            const auto c = *p;
-
-            if (c == '/' && p[1] == '>')
-            {
-                p += 2;
-
-                if (depth + 1 > maxDepth)
-                    return Step::reject;
-
-                return depth == 0 ? Step::rootClosed : Step::carryOn;
-            }
-
-            if (c == '>')
-            {
-                ++p;
-                return ++depth > maxDepth ? Step::reject : Step::carryOn;
-            }
-
-            if (! readAttribute())
-                return Step::reject;
-        }
-    }
-
-    bool readAttribute() noexcept
-    {
-        if (! isAsciiNameChar (*p))
-            return false;
-
-        skipName();
-
-        if (! skipSpaceAndComments() || *p != '=')
-            return false;
-
-        ++p;
-
-        if (! skipSpaceAndComments())
-            return false;
-
-        const auto quote = *p;
-
-        if (quote != '"' && quote != '\'')
-            return false;
-
-        ++p;
-
-        for (;;)
-        {
-            const auto c = *p;
-
-            if (c == 0)
-                return false;
-
-            if (c == quote)
-            {
-                ++p;
-                return true;
-            }
-
-            if (c == '&')
-            {
-                if (! skipEntity())
-                    return false;
-            }
-            else
-            {
-                ++p;
-            }
-        }
-    }
-
-    /** The parser's skipNextWhiteSpace inside a tag: blanks and comments. (It skips
-        processing instructions there too; JUCE never writes one, so they are refused.) */
-    bool skipSpaceAndComments() noexcept
-    {
-        for (;;)
-        {
-            p.incrementToEndOfWhitespace();
-
-            if (startsWith ("<?"))
-                return false;
-
-            if (! startsWith ("<!--"))
-                return true;
-
-            if (! skipPast (4, "-->"))
-                return false;
-        }
-    }
-
-    /** Only the entities the parser reads to a fixed end: the five named ones and short
-        numeric ones. Others make the parser read past quotes, so they are refused. */
-    bool skipEntity() noexcept
-    {
-        ++p; // '&'
-
-        for (const auto* name : { "amp;", "quot;", "apos;", "lt;", "gt;" })
-        {
-            const auto length = (int) std::strlen (name);
-
-            if (p.compareIgnoreCaseUpTo (juce::CharPointer_ASCII (name), length) == 0)
-            {
-                p += length;
-                return true;
-            }
-        }
-
-        if (*p != '#')
-            return false;
-
-        ++p;
-        const bool hex = (*p == 'x' || *p == 'X');
-
-        if (hex)
-            ++p;
-
-        int numDigits = 0;
-
-        while (hex ? juce::CharacterFunctions::getHexDigitValue (*p) >= 0 : isAsciiDigit (*p))
-        {
-            ++p;
-            ++numDigits;
-        }
-
-        if (numDigits == 0 || numDigits > (hex ? 6 : 7) || *p != ';')
-            return false;
-
-        ++p;
-        return true;
-    }
-
-    static bool isAsciiNameChar (juce::juce_wchar c) noexcept
-    {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || isAsciiDigit (c)
-               || c == '_' || c == '-' || c == ':' || c == '.';
-    }
-
-    void skipName() noexcept
-    {
-        while (isAsciiNameChar (*p))
-            ++p;
-    }
-};
-
-//==============================================================================
-/** JUCE's UTF-8 pointer steps over as many bytes as a lead byte announces without
-    looking at them, so a truncated sequence at the end of an outside text walks the
-    parser past the terminator. Only well-formed UTF-8 (shortest forms, no lone
-    continuation bytes) is handed on. */
-bool isWellFormedUtf8 (const char* text, size_t numBytes) noexcept
-{
-    const auto* bytes = reinterpret_cast<const juce::uint8*> (text);
-
-    for (size_t i = 0; i < numBytes;)
-    {
-        const auto lead = bytes[i];
-        size_t extra = 0;
-
-        if (lead < 0x80)       extra = 0;
-        else if (lead < 0xc2)  return false; // a continuation byte, or an overlong two-byte form
-        else if (lead < 0xe0)  extra = 1;
-        else if (lead < 0xf0)  extra = 2;
-        else if (lead < 0xf5)  extra = 3;
-        else                   return false;
-
-        if (extra > numBytes - i - 1)
-            return false;
-
-        for (size_t k = 1; k <= extra; ++k)
-            if ((bytes[i + k] & 0xc0) != 0x80)
-                return false;
-
-        // Overlong three- and four-byte forms, and code points past U+10FFFF.
-        if ((lead == 0xe0 && bytes[i + 1] < 0xa0) || (lead == 0xf0 && bytes[i + 1] < 0x90)
-            || (lead == 0xf4 && bytes[i + 1] > 0x8f))
-            return false;
-
-        i += extra + 1;
-    }
-
-    return true;
-}
-
 //==============================================================================
 void migrateNode (juce::ValueTree node)
 {
@@ -348,6 +40,31 @@ void migrateNode (juce::ValueTree node)
 bool hasStateType (const juce::ValueTree& tree)
 {
     return tree.isValid() && tree.getType() == juce::Identifier (parameterStateType);
+}
+
+bool isParamTag (const juce::ValueTree& child)
+{
+    return child.getType().toString().equalsIgnoreCase ("PARAM");
+}
+
+juce::ValueTree makeParamNode (const juce::String& id, double value)
+{
+    juce::ValueTree node (paramType);
+    node.setProperty (idProperty, id, nullptr);
+    node.setProperty (valueProperty, value, nullptr);
+    return node;
+}
+
+/** The root of a parameter tree with only the property the plug-in writes on it: the
+    filter-off marker, whose value is never read (its presence is what counts). */
+juce::ValueTree emptyCopyOfRoot (const juce::ValueTree& tree)
+{
+    juce::ValueTree copy (tree.getType());
+
+    if (tree.hasProperty (filterOffSentinelsVersion))
+        copy.setProperty (filterOffSentinelsVersion, 1, nullptr);
+
+    return copy;
 }
 
 } // namespace
@@ -439,18 +156,20 @@ bool sanitiseParamList (juce::ValueTree& tree, const juce::AudioProcessorValueTr
         return false;
 
     // The copy is built child by child, leaving out what is dropped: removing from a
-    // full copy would move every later child on each removal.
-    juce::ValueTree copy (tree.getType());
-    copy.copyPropertiesFrom (tree, nullptr);
+    // full copy would move every later child on each removal. It carries only what the
+    // plug-in writes itself, so nothing an outside document adds reaches the live state.
+    auto copy = emptyCopyOfRoot (tree);
     std::set<juce::String> kept;
 
-    for (const auto& original : tree)
+    for (const auto& child : tree)
     {
-        auto child = original.createCopy();
-
-        if (! child.hasType (paramType))
+        // The validator takes the tag in any letter case; from here on it is "PARAM",
+        // so every later step (and the framework, which binds a parameter to any child
+        // with its id) sees the same children. Other children (which the validator
+        // refuses in outside documents) stay as they are.
+        if (! isParamTag (child))
         {
-            copy.appendChild (child, nullptr);
+            copy.appendChild (child.createCopy(), nullptr);
             continue;
         }
 
@@ -467,8 +186,7 @@ bool sanitiseParamList (juce::ValueTree& tree, const juce::AudioProcessorValueTr
 
         const auto& range = parameter->getNormalisableRange();
         const auto clamped = (float) juce::jlimit ((double) range.start, (double) range.end, parsed);
-        child.setProperty (valueProperty, (double) range.snapToLegalValue (clamped), nullptr);
-        copy.appendChild (child, nullptr);
+        copy.appendChild (makeParamNode (id, (double) range.snapToLegalValue (clamped)), nullptr);
         kept.insert (id);
     }
 
@@ -487,6 +205,61 @@ bool sanitiseParamList (juce::ValueTree& tree, const juce::AudioProcessorValueTr
     return true;
 }
 
+juce::ValueTree normaliseSnapshotTree (const juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& parameters)
+{
+    if (! hasStateType (tree))
+        return {};
+
+    auto copy = emptyCopyOfRoot (tree);
+    std::set<juce::String> kept;
+
+    for (const auto& child : tree)
+    {
+        if (! isParamTag (child))
+            continue;
+
+        const auto id = child.getProperty (idProperty).toString();
+        auto* parameter = parameters.getParameter (id);
+
+        if (parameter == nullptr || kept.count (id) > 0)
+            continue;
+
+        // The number grammar of the state documents; a value past the range (even an
+        // infinite one) is clamped, as the parameter itself would.
+        const auto text = child.getProperty (valueProperty).toString().trim();
+        const auto number = NumberText::scan (text, NumberText::Form::decimal);
+
+        if (number.mantissaDigits == 0 || number.start != 0 || number.end != text.length())
+            continue;
+
+        auto reader = withBoundedExponent (text).getCharPointer();
+        const auto value = juce::CharacterFunctions::readDoubleValue (reader);
+        const auto& range = parameter->getNormalisableRange();
+
+        if (std::isnan (value))
+            continue;
+
+        copy.appendChild (makeParamNode (id, juce::jlimit ((double) range.start, (double) range.end, value)), nullptr);
+        kept.insert (id);
+    }
+
+    // A parameter the snapshot lacks takes its default, as in a host state. Left out,
+    // the framework would keep the live value but give its tree node no value at all,
+    // and every state and preset saved after that would fail to load.
+    for (auto* p : parameters.processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            if (kept.count (ranged->paramID) == 0)
+                copy.appendChild (makeParamNode (ranged->paramID, ranged->convertFrom0to1 (ranged->getDefaultValue())), nullptr);
+
+    return copy;
+}
+
+juce::String storablePresetId (const juce::String& id)
+{
+    const auto trimmed = id.trim();
+    return trimmed.isEmpty() || trimmed.length() > maxPresetIdChars ? juce::String ("Factory/Default") : trimmed;
+}
+
 void mergeParamNode (juce::ValueTree& tree, const juce::String& id, double value)
 {
     auto node = tree.getChildWithProperty (idProperty, id);
@@ -499,219 +272,6 @@ void mergeParamNode (juce::ValueTree& tree, const juce::String& id, double value
     }
 
     node.setProperty (valueProperty, value, nullptr);
-}
-
-bool parseStrictDecimal (const juce::String& text, double& out)
-{
-    const auto s = text.trim();
-    auto t = s.getCharPointer();
-
-    if (*t == '+' || *t == '-')
-        ++t;
-
-    int mantissaDigits = 0;
-
-    while (isAsciiDigit (*t)) { ++t; ++mantissaDigits; }
-
-    if (*t == '.')
-    {
-        ++t;
-        while (isAsciiDigit (*t)) { ++t; ++mantissaDigits; }
-    }
-
-    if (mantissaDigits == 0)
-        return false;
-
-    if (*t == 'e' || *t == 'E')
-    {
-        ++t;
-
-        if (*t == '+' || *t == '-')
-            ++t;
-
-        int exponentDigits = 0;
-        while (isAsciiDigit (*t)) { ++t; ++exponentDigits; }
-
-        if (exponentDigits == 0)
-            return false;
-    }
-
-    if (! t.isEmpty())
-        return false;
-
-    // An exponent too long for the framework's int reader keeps its meaning (infinity or zero).
-    const auto readable = withBoundedExponent (s);
-    auto reader = readable.getCharPointer();
-    const auto value = juce::CharacterFunctions::readDoubleValue (reader);
-
-    if (! std::isfinite (value))
-        return false;
-
-    out = value;
-    return true;
-}
-
-//==============================================================================
-bool isXmlNestingWithinLimit (const juce::String& text, int maxDepth)
-{
-    // strlen, not getNumBytesAsUTF8: the latter decodes, and stops early on bad bytes.
-    const auto* raw = text.toRawUTF8();
-    return isWellFormedUtf8 (raw, std::strlen (raw))
-           && XmlNestingScanner (text.getCharPointer(), maxDepth).isWithinLimit();
-}
-
-bool isXmlNestingWithinLimit (const char* utf8, size_t numBytes, int maxDepth)
-{
-    if (utf8 == nullptr || numBytes > (size_t) std::numeric_limits<int>::max())
-        return false;
-
-    // Scan the characters the parser would see, decoded the same way.
-    return isXmlNestingWithinLimit (juce::String::fromUTF8 (utf8, (int) numBytes), maxDepth);
-}
-
-std::unique_ptr<juce::XmlElement> readBinaryXmlSafely (const void* data, size_t size)
-{
-    // The same framing checks as AudioProcessor::getXmlFromBinary, which is what wrote it.
-    constexpr juce::uint32 magicXmlNumber = 0x21324356;
-
-    if (data == nullptr || size <= 8 || size > (size_t) std::numeric_limits<int>::max())
-        return {};
-
-    if (juce::ByteOrder::littleEndianInt (data) != magicXmlNumber)
-        return {};
-
-    const auto stringLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-
-    if (stringLength <= 0)
-        return {};
-
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8,
-                                              juce::jmin ((int) size - 8, stringLength));
-    return parseXmlTextSafely (text);
-}
-
-juce::String withBoundedExponent (const juce::String& text)
-{
-    // Walks the number at the start of the text the way the framework's decimal reader
-    // does (blanks, sign, digits, point, digits, exponent).
-    auto p = text.getCharPointer();
-    int index = 0;
-    auto advance = [&p, &index] { ++p; ++index; };
-
-    while (juce::CharacterFunctions::isWhitespace (*p))
-        advance();
-
-    if (*p == '+' || *p == '-')
-        advance();
-
-    int mantissaDigits = 0;
-    while (isAsciiDigit (*p)) { advance(); ++mantissaDigits; }
-
-    if (*p == '.')
-    {
-        advance();
-        while (isAsciiDigit (*p)) { advance(); ++mantissaDigits; }
-    }
-
-    if (mantissaDigits == 0 || (*p != 'e' && *p != 'E'))
-        return text;
-
-    advance();
-    if (*p == '+' || *p == '-')
-        advance();
-
-    const int digitsStart = index;
-    int significantDigits = 0;
-
-    while (isAsciiDigit (*p))
-    {
-        if (*p != '0' || significantDigits > 0)
-            ++significantDigits;
-        advance();
-    }
-
-    // The framework accumulates the exponent in an int without an overflow check. Nine
-    // significant digits always fit, and any longer exponent already means infinity or
-    // zero, so it is written as 999999999 with its sign.
-    constexpr int maxExponentSignificantDigits = 9;
-
-    if (significantDigits <= maxExponentSignificantDigits)
-        return text;
-
-    return text.substring (0, digitsStart) + "999999999" + text.substring (index);
-}
-
-namespace
-{
-void boundExponentsInAttributes (juce::XmlElement& element)
-{
-    for (int i = 0; i < element.getNumAttributes(); ++i)
-    {
-        const auto& value = element.getAttributeValue (i);
-        const auto bounded = withBoundedExponent (value);
-
-        if (bounded != value)
-            element.setAttribute (element.getAttributeName (i), bounded);
-    }
-
-    for (auto* child : element.getChildIterator())
-        boundExponentsInAttributes (*child);
-}
-} // namespace
-
-std::unique_ptr<juce::XmlElement> parseXmlTextSafely (const juce::String& text)
-{
-    if (! isXmlNestingWithinLimit (text))
-        return {};
-
-    auto xml = juce::parseXML (text);
-
-    // Every number in outside XML is read by the framework sooner or later (parameter
-    // values, flags): bound the exponents here so no caller can miss one. The depth is
-    // already limited, so the walk's recursion is too.
-    if (xml != nullptr)
-        boundExponentsInAttributes (*xml);
-
-    return xml;
-}
-
-bool decodeBase64Safely (const juce::String& text, juce::MemoryBlock& out, size_t maxBytes)
-{
-    const auto dot = text.indexOfChar ('.');
-
-    // At most seven digits: enough for the 1 MiB limit, and no overflow while reading.
-    if (dot < 1 || dot > 7)
-        return false;
-
-    size_t declaredBytes = 0;
-
-    for (int i = 0; i < dot; ++i)
-    {
-        const auto c = text[i];
-
-        if (! isAsciiDigit (c))
-            return false;
-
-        declaredBytes = declaredBytes * 10 + (size_t) (c - '0');
-    }
-
-    if (declaredBytes < 1 || declaredBytes > maxBytes)
-        return false;
-
-    // JUCE's decoder reads every character from '+' to 'z' as six bits and skips the rest.
-    size_t carriers = 0;
-
-    // getAndAdvance, like the decoder: it never steps past the end of malformed text.
-    auto t = text.getCharPointer() + (dot + 1);
-
-    for (auto c = t.getAndAdvance(); c != 0; c = t.getAndAdvance())
-        if (c >= '+' && c <= 'z')
-            ++carriers;
-
-    if (carriers < (declaredBytes * 8 + 5) / 6)
-        return false;
-
-    return out.fromBase64Encoding (text);
 }
 
 } // namespace korva::state
@@ -734,14 +294,20 @@ void KorvaAudioProcessor::captureCurrentSlotBlob (juce::MemoryBlock& out)
 
 bool KorvaAudioProcessor::isValidSlotBlob (const void* data, size_t size) const
 {
-    if (data == nullptr || size < 1 || size > maxSlotBlobBytes)
-        return false;
+    const auto check = [&]() -> bool {
+        if (data == nullptr || size < 1 || size > maxSlotBlobBytes)
+            return false;
 
-    const auto xml = korva::state::readBinaryXmlSafely (data, size);
+        const auto xml = korva::state::readBinaryXmlSafely (data, size);
 
-    if (xml == nullptr)
-        return false;
+        if (xml == nullptr)
+            return false;
 
-    const auto tree = juce::ValueTree::fromXml (*xml);
-    return tree.isValid() && tree.getType() == juce::Identifier (korva::state::parameterStateType);
+        const auto tree = juce::ValueTree::fromXml (*xml);
+        return tree.isValid() && tree.getType() == juce::Identifier (korva::state::parameterStateType);
+    };
+
+    bool result = false;
+    korva::state::runWithoutExceptions ([&] { result = check(); });
+    return result;
 }

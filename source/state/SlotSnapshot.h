@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "state/SafeInput.h"
+
 class KorvaAudioProcessor;
 
 /** Tree helpers shared by the host state, the slots and the preset files. */
@@ -19,31 +21,19 @@ bool isValidStateTree (const juce::XmlElement& xml, const juce::AudioProcessorVa
 bool sanitiseParamList (juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& parameters,
                         const juce::StringArray& excludedIds);
 void mergeParamNode (juce::ValueTree& tree, const juce::String& id, double value);
-bool parseStrictDecimal (const juce::String& text, double& out);
 
-/** Nesting depth guard for outside XML: JUCE's parser recurses once per level. */
-inline constexpr int maxXmlNestingDepth = 16;
-bool isXmlNestingWithinLimit (const char* utf8, size_t numBytes, int maxDepth = maxXmlNestingDepth);
+/** A pasted or stored snapshot reduced to what the plug-in writes: the root's filter-off
+    marker and one "PARAM" (id and value only) per known parameter, the first of each
+    id, its value a number clamped to the range; parameters it lacks are added at their
+    defaults. Children that are not parameters or carry no number are left out. Invalid
+    when the tree is not a parameter tree. */
+juce::ValueTree normaliseSnapshotTree (const juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& parameters);
 
-/** The same guard on text that is already a juce::String (what the parser will read). */
-bool isXmlNestingWithinLimit (const juce::String& text, int maxDepth = maxXmlNestingDepth);
-
-/** getXmlFromBinary with the nesting guard applied to the text first. */
-std::unique_ptr<juce::XmlElement> readBinaryXmlSafely (const void* data, size_t size);
-
-/** A number text whose exponent the framework could not read without int overflow gets
-    an exponent it can read with the same meaning (infinity or zero); other texts are
-    returned unchanged. */
-juce::String withBoundedExponent (const juce::String& text);
-
-/** XmlDocument::parse with the nesting guard applied first, and every attribute's number
-    exponent bounded (see withBoundedExponent). */
-std::unique_ptr<juce::XmlElement> parseXmlTextSafely (const juce::String& text);
-
-/** MemoryBlock::fromBase64Encoding for untrusted text: JUCE allocates whatever byte count
-    the text declares before the ".", so the count is checked first (digits only, 1 to
-    maxBytes, and enough characters after the "." to carry that many bytes). */
-bool decodeBase64Safely (const juce::String& text, juce::MemoryBlock& out, size_t maxBytes);
+/** A slot's preset id as stored: trimmed, and "Factory/Default" in place of an empty id
+    or one longer than any path (an outside state could otherwise grow every state saved
+    after it past what the reader accepts). */
+inline constexpr int maxPresetIdChars = 4096;
+juce::String storablePresetId (const juce::String& id);
 
 /** dest = src that is also defined for an empty source: JUCE's copy assignment passes
     a null pointer to memcpy then, which UndefinedBehaviorSanitizer rightly reports. */

@@ -417,13 +417,17 @@ int Surface::detectCurrentStep() const
         seen = wrapper->getLocalArea (holder, holderArea.toFloat());
     }
 
-    const int seenWidth = juce::roundToInt (seen.getWidth());
-    const int seenHeight = juce::roundToInt (seen.getHeight());
+    // Compared unrounded: under a host's transform the holder's size in the wrapper's units
+    // is fractional, and 1.4 units off is more than a pixel.
+    const auto withinOnePixel = [] (float seenSize, int expectedSize)
+    {
+        return std::abs (seenSize - (float) expectedSize) <= 1.0f;
+    };
 
     for (const int step : steps)
     {
         const auto expected = getStepSize (step);
-        if (std::abs (seenWidth - expected.getWidth()) <= 1 && std::abs (seenHeight - expected.getHeight()) <= 1
+        if (withinOnePixel (seen.getWidth(), expected.getWidth()) && withinOnePixel (seen.getHeight(), expected.getHeight())
             && wrapper->getWidth() == expected.getWidth() && wrapper->getHeight() == expected.getHeight())
             return step;
     }
@@ -464,7 +468,9 @@ void Surface::updateMenuFade()
         }
     }
 
-    if (menuBoxRef != nullptr && menuState == Open && ! menuBox->isCurrentlyModal())
+    // Only the box leaving the modal stack closes the menu; another modal component shown
+    // over it leaves it open beneath.
+    if (menuBoxRef != nullptr && menuState == Open && ! menuBox->isCurrentlyModal (false))
         closeMenu();
 }
 

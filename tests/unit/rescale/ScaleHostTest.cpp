@@ -281,6 +281,43 @@ TEST_F (ScaleOnScreen, HostScaleFactorCountsAgainstTheDisplay)
     EXPECT_EQ (storedPercent(), std::optional<int> (75));
 }
 
+struct ScaledHolderCase
+{
+    int offByPixels;   // on screen
+    bool confirms;
+};
+
+class ScaledHolderOffBy : public ScaleOnScreen,
+                          public ::testing::WithParamInterface<ScaledHolderCase>
+{
+};
+
+TEST_P (ScaledHolderOffBy, TheHoldersSizeInTheEditorsUnitsIsComparedUnrounded)
+{
+    // At a host scale of 1.5 a holder 2 px off on screen is 1.33 units off the editor: more
+    // than one, even though it rounds to one. 1 px off on screen is 0.67 units.
+    ShownRig shown (GetParam().offByPixels, 0, juce::AudioProcessor::wrapperType_VST3, 1.5f);
+    ASSERT_EQ (shown.rig.holder->getWidth(), 768 + GetParam().offByPixels);
+    shown.surface().applyScalePercent (100, false);   // requested on the test's clock
+    ASSERT_EQ (shown.editorSize(), juce::Rectangle<int> (512, 528));
+
+    shown.rig.tick();
+    shown.rig.tick();
+
+    if (GetParam().confirms)
+    {
+        EXPECT_EQ (shown.surface().getCurrentStep(), 100);
+        EXPECT_EQ (shown.surface().getPendingStep(), 0);
+        return;
+    }
+
+    EXPECT_EQ (shown.surface().getCurrentStep(), 0);
+    EXPECT_EQ (shown.surface().getPendingStep(), 100);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, ScaledHolderOffBy,
+                          ::testing::Values (ScaledHolderCase { 1, true }, ScaledHolderCase { 2, false }));
+
 //==============================================================================
 TEST (ScaleUnprivileged, UnwritableSettingsFolderWritesNothingAndBreaksNothing)
 {

@@ -248,6 +248,29 @@ TEST_F (ShownScale, AnotherModalComponentBlocksTheButton)
     EXPECT_NE (surface().getMenuBox(), nullptr);
 }
 
+TEST_F (ShownScale, MenuClosesWhenItsBoxIsNoLongerModalButNotUnderAnotherModal)
+{
+    auto* box = openMenu();
+    ASSERT_NE (box, nullptr);
+    finishFade();
+    ASSERT_EQ (surface().getMenuState(), Surface::Open);
+
+    // Another modal component on top leaves the box modal beneath it: the menu stays.
+    {
+        juce::Component other;
+        other.enterModalState (false);
+        rig->tick();
+        EXPECT_EQ (surface().getMenuState(), Surface::Open);
+        other.exitModalState (0);
+    }
+    EXPECT_TRUE (box->isCurrentlyModal());
+
+    // The box losing its own modal state closes the menu.
+    box->exitModalState (0);
+    rig->tick();
+    EXPECT_EQ (surface().getMenuState(), Surface::Closing);
+}
+
 TEST_F (ShownScale, MenuClosesAtOnceWhenTheSurfaceIsHidden)
 {
     ASSERT_NE (openMenu(), nullptr);

@@ -1,0 +1,227 @@
+#include "editor/PluginEditor.h"
+
+#include "editor/SiteLinks.h"
+
+namespace commands = korva::commands;
+
+namespace
+{
+const juce::Colour shortcutOnFill { 0xffd368ac };
+} // namespace
+
+//==============================================================================
+void KorvaAudioProcessorEditor::handleCommandMessage (int commandId)
+{
+    if (isClosing)
+        return;
+
+    switch (commandId)
+    {
+        case commands::toggleExtraControls:
+        {
+            const bool open = ! extraControlsButton.getToggleState();
+            extraControlsButton.setToggleState (open, juce::dontSendNotification);
+            setExtraControlsOpen (open);
+            break;
+        }
+
+        case commands::switchSlot:
+            processorRef.switchToSlot (processorRef.isSlotAActive() ? KorvaAudioProcessor::SlotId::B
+                                                                    : KorvaAudioProcessor::SlotId::A);
+            afterSlotSwitch();
+            break;
+
+        case commands::toggleBypass:
+            if (auto* bypass = processorRef.getParameterTree().getParameter (korva::params::bypassOn))
+            {
+                bypass->beginChangeGesture();
+                bypass->setValueNotifyingHost (bypass->getValue() < 0.5f ? 1.0f : 0.0f);
+                bypass->endChangeGesture();
+            }
+            break;
+
+        case commands::copySlotToOther:
+            copyActiveSlotToOther();
+            break;
+
+        case commands::presetBrowser:
+            switch (presetBrowserGuard.next (presetCalloutHolder != nullptr, juce::Time::getMillisecondCounter()))
+            {
+                case commands::PresetBrowserToggleGuard::Action::close: dismissPresetCallouts(); break;
+                case commands::PresetBrowserToggleGuard::Action::open: showPresetCalloutMenu(); break;
+                case commands::PresetBrowserToggleGuard::Action::none: break;
+            }
+            break;
+
+        case commands::nextPreset:
+            buttonClicked (&nextPresetButton);
+            break;
+
+        case commands::previousPreset:
+            buttonClicked (&previousPresetButton);
+            break;
+
+        case commands::toggleTuningPanel:
+            toggleTuningPanel();
+            break;
+
+        default:
+            break;
+    }
+}
+
+void KorvaAudioProcessorEditor::afterSlotSwitch()
+{
+    // The switch may not have happened (a failed load of the other slot): show the slot
+    // the processor actually has active.
+    const int active = processorRef.isSlotAActive() ? 0 : 1;
+
+    showActiveSlot (active);
+    refreshSlotNames ((unsigned int) active);
+    ensureSlotSnapshot ((unsigned int) currentSlot);
+    updatePresetLabel();
+}
+
+void KorvaAudioProcessorEditor::copyActiveSlotToOther()
+{
+    const int active = processorRef.isSlotAActive() ? 0 : 1;
+    bool copied = false;
+
+    try
+    {
+        copied = processorRef.copySlot (active, 1 - active);
+    }
+    catch (...)
+    {
+        copied = false;
+    }
+
+    // A failed copy changes nothing and so shows nothing: the pulse means "copied".
+    if (! copied)
+        return;
+
+    const int other = 1 - currentSlot;
+    selectStateSlot ((unsigned int) other);
+    moveSlotHighlight (other);
+}
+
+//==============================================================================
+void KorvaAudioProcessorEditor::buttonClicked (juce::Button* button)
+{
+    if (isClosing || button == nullptr)
+        return;
+
+    if (auto* barButton = dynamic_cast<BarButton*> (button); barButton != nullptr && barButton != &presetDisplay)
+        flashHighlightFrame (*barButton, 0.4f);
+
+    if (button == &slotAButton || button == &slotBButton)
+    {
+        processorRef.switchToSlot (button == &slotAButton ? KorvaAudioProcessor::SlotId::A : KorvaAudioProcessor::SlotId::B);
+        afterSlotSwitch();
+    }
+    else if (button == &previousPresetButton)
+    {
+        stepPreset (-1);
+    }
+    else if (button == &nextPresetButton)
+    {
+        stepPreset (+1);
+    }
+    else if (button == &presetDisplay)
+    {
+        handleCommandMessage (commands::presetBrowser);
+    }
+    else if (button == &manualButton)
+    {
+        korva::site::openManual();
+    }
+    else if (button == &websiteButton)
+    {
+        korva::site::openProductPage();
+    }
+    else if (button == &shortcutsButton)
+    {
+        zovUiShortcuts::setUiShortcutsEnabled (processorRef.getUiShortcutsSwitch(), processorRef.wrapperType, "KORVA",
+                                               ! processorRef.areUiShortcutsOn());
+        updateShortcutsButton();
+    }
+    else if (button == &limiterModeButton)
+    {
+        cycleChoiceParameter (processorRef.getParameterTree(), korva::params::limiterButton);
+        updateLimiterButton();
+    }
+    else if (button == &channelModeButton)
+    {
+        // The click itself toggles "channelMode" through the attachment; restyle after it.
+        juce::Component::SafePointer<KorvaAudioProcessorEditor> self (this);
+        juce::MessageManager::callAsync ([self]
+        {
+            if (self != nullptr && ! self->isClosing)
+                self->updateChannelModeButton();
+        });
+    }
+}
+
+void KorvaAudioProcessorEditor::stepPreset (int step)
+{
+    if (! presetListBuilt)
+        rebuildPresetList();
+
+    if (presetManager == nullptr || presetList.empty())
+        return;
+
+    auto id = slotPresetIds[(size_t) juce::jlimit (0, 1, currentSlot)].trim();
+    if (id.isEmpty())
+        id = presetList.front().id;
+
+    int index = -1;
+    for (size_t i = 0; i < presetList.size(); ++i)
+    {
+        if (presetList[i].id.equalsIgnoreCase (id))
+        {
+            index = (int) i;
+            break;
+        }
+    }
+
+    const int n = (int) presetList.size();
+    const int from = juce::jmax (index, 0);
+    const int to = step > 0 ? (from + 1) % n : (from - 1 + n) % n;
+
+    loadPresetByName (presetList[(size_t) to]);
+}
+
+void KorvaAudioProcessorEditor::cycleChoiceParameter (juce::AudioProcessorValueTreeState& state, const juce::String& id)
+{
+    auto* parameter = state.getParameter (id);
+    if (parameter == nullptr)
+        return;
+
+    const auto& range = parameter->getNormalisableRange();
+    float current = 0.0f;
+
+    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameter))
+        current = (float) choice->getIndex();
+    else
+        current = range.convertFrom0to1 (parameter->getValue());
+
+    const int index = juce::jlimit (0, 2, juce::roundToInt (current));
+    const int next = index + 1 < 3 ? index + 1 : index - 2;
+    const auto normalised = juce::jlimit (0.0f, 1.0f, range.convertTo0to1 ((float) next));
+
+    parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost (normalised);
+    parameter->endChangeGesture();
+}
+
+void KorvaAudioProcessorEditor::updateShortcutsButton()
+{
+    const bool on = processorRef.areUiShortcutsOn();
+    shortcutsButton.setToggleState (on, juce::dontSendNotification);
+
+    const auto colours = on ? std::pair { shortcutOnFill, juce::Colour (0xffffffff) } : headerToggleColours (false, false);
+    shortcutsButton.customFillColour = colours.first;
+    shortcutsButton.customTextColour = colours.second;
+    shortcutsButton.useCustomColours = true;
+    shortcutsButton.repaint();
+}

@@ -1,0 +1,156 @@
+#include "editor/PluginEditor.h"
+
+namespace
+{
+bool isOnMessageThread() { return juce::MessageManager::getInstance()->isThisTheMessageThread(); }
+} // namespace
+
+std::array<BarButton*, 3> KorvaAudioProcessorEditor::headerPresetButtons()
+{
+    return { &previousPresetButton, &presetDisplay, &nextPresetButton };
+}
+
+void KorvaAudioProcessorEditor::dismissPresetCallouts()
+{
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+        return;
+
+    if (! isOnMessageThread())
+    {
+        if (isClosing)
+            return;
+
+        juce::Component::SafePointer<KorvaAudioProcessorEditor> self (this);
+        juce::MessageManager::callAsync ([self]
+        {
+            if (self != nullptr)
+                self->dismissPresetCallouts();
+        });
+        return;
+    }
+
+    if (auto* box = presetCalloutHolder.get())
+    {
+        juce::Desktop::getInstance().getAnimator().cancelAnimation (box, true);
+        box->removeComponentListener (this);
+        box->setLookAndFeel (nullptr);
+
+        if (auto* callout = dynamic_cast<juce::CallOutBox*> (box))
+            callout->dismiss();
+    }
+
+    presetCalloutHolder = nullptr;
+
+    for (auto* button : headerPresetButtons())
+        button->getProperties().set ("menuHoverLock", false);
+
+    if (isClosing)
+        resetHeaderHoverNow();
+    else
+        recheckHeaderHover();
+}
+
+void KorvaAudioProcessorEditor::dismissStateContextMenu()
+{
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+        return;
+
+    if (! isOnMessageThread())
+    {
+        if (isClosing)
+            return;
+
+        juce::Component::SafePointer<KorvaAudioProcessorEditor> self (this);
+        juce::MessageManager::callAsync ([self]
+        {
+            if (self != nullptr)
+                self->dismissStateContextMenu();
+        });
+        return;
+    }
+
+    auto* box = stateMenuHolder.get();
+    stateMenuHolder = nullptr;
+
+    if (box == nullptr)
+        return;
+
+    auto& animator = juce::Desktop::getInstance().getAnimator();
+    animator.cancelAnimation (box, false);
+    box->removeComponentListener (this);
+    box->setInterceptsMouseClicks (false, false);
+
+    const auto close = [] (juce::Component* c)
+    {
+        c->setLookAndFeel (nullptr);   // does nothing when it has no look of its own
+        if (auto* callout = dynamic_cast<juce::CallOutBox*> (c))
+            callout->dismiss();
+    };
+
+    if (isClosing)
+    {
+        close (box);
+        return;
+    }
+
+    // The menu fades out for 250 ms and takes no more clicks meanwhile; the box itself
+    // is closed when the fade has run.
+    animator.fadeOut (box, 250);
+
+    juce::Component::SafePointer<juce::Component> weakBox (box);
+    juce::Timer::callAfterDelay (250, [weakBox, close]
+    {
+        if (auto* c = weakBox.getComponent())
+            close (c);
+    });
+}
+
+void KorvaAudioProcessorEditor::clearMenuHoverLocks()
+{
+    if (auto* box = presetCalloutHolder.get(); box != nullptr && box->isShowing())
+        return;
+
+    for (auto* button : headerPresetButtons())
+        button->getProperties().set ("menuHoverLock", false);
+
+    if (isClosing)
+        resetHeaderHoverNow();
+    else
+        recheckHeaderHover();
+}
+
+void KorvaAudioProcessorEditor::resetHeaderHoverNow()
+{
+    for (auto* button : headerPresetButtons())
+    {
+        button->stopTimer();
+        button->hoverAnimating = false;
+        button->hoverAmount = button->hoverFrom = button->hoverTo = 0.0f;
+        button->repaint();
+    }
+}
+
+void KorvaAudioProcessorEditor::recheckHeaderHover()
+{
+    const auto mouse = juce::Desktop::getInstance().getMainMouseSource().getScreenPosition();
+    // Halves to even, as the framework's roundToInt does.
+    const juce::Point<int> point { juce::roundToInt (mouse.x), juce::roundToInt (mouse.y) };
+
+    for (auto* button : headerPresetButtons())
+        if (! button->getScreenBounds().contains (point))
+            button->setHoverTarget (0.0f);
+}
+
+void KorvaAudioProcessorEditor::componentBeingDeleted (juce::Component& component)
+{
+    if (isClosing)
+        return;
+
+    if (presetCalloutHolder.get() == &component)
+        presetCalloutHolder = nullptr;
+
+    if (stateMenuHolder.get() == &component)
+        stateMenuHolder = nullptr;
+
+    clearMenuHoverLocks();
+}

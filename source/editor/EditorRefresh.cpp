@@ -1,0 +1,481 @@
+#include "editor/PluginEditor.h"
+
+namespace
+{
+constexpr juce::uint32 throttleMs = 16;
+
+// Header colours.
+const juce::Colour activeFill { 0xffe6e7e8 };
+const juce::Colour inactiveFill { 0xff2d2d2d };
+const juce::Colour darkText { 0xff2d2d2d };
+const juce::Colour whiteText { 0xffffffff };
+
+void setTextIfDifferent (juce::Button& button, const juce::String& text)
+{
+    if (button.getButtonText() != text)
+        button.setButtonText (text);
+}
+
+void setCustomColours (BarButton& button, std::pair<juce::Colour, juce::Colour> colours)
+{
+    button.customFillColour = colours.first;
+    button.repaint();
+    button.customTextColour = colours.second;
+    button.repaint();
+    button.useCustomColours = true;
+    button.repaint();
+}
+
+int mainChannelCount (const juce::Array<juce::AudioChannelSet>& buses)
+{
+    return buses.isEmpty() ? 0 : buses.getReference (0).size();
+}
+} // namespace
+
+//==============================================================================
+// Showing and hiding.
+
+void KorvaAudioProcessorEditor::visibilityChanged()
+{
+    if (isClosing)
+        return;
+
+    if (! isShowing())
+    {
+        stopTimer();
+        return;
+    }
+
+    updateChannelModeButton();
+    startTimer (timerIntervalMs);
+    lastThrottledTickMs = juce::Time::getMillisecondCounter();
+    timerCallback();
+
+    // A change message that arrived while hidden, or a slot switch the host made
+    // meanwhile, shows now rather than at the next change message.
+    followActiveSlot();
+    if (processorChangePending.load())
+        triggerAsyncUpdate();
+}
+
+void KorvaAudioProcessorEditor::parentHierarchyChanged() { visibilityChanged(); }
+
+//==============================================================================
+// Change messages.
+
+void KorvaAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (isClosing || source != &processorRef)
+        return;
+
+    processorChangePending.store (true);
+    triggerAsyncUpdate();
+}
+
+void KorvaAudioProcessorEditor::handleAsyncUpdate()
+{
+    if (isClosing || ! isShowing())
+        return;
+
+    if (! processorChangePending.exchange (false))
+        return;
+
+    const auto ids = processorRef.getSlotPresetIds();
+    for (size_t slot = 0; slot < ids.size(); ++slot)
+        if (ids[slot].isNotEmpty())
+            slotPresetIds[slot] = ids[slot];
+
+    slotDirty = { processorRef.isSlotEdited (0), processorRef.isSlotEdited (1) };
+
+    // The host may have restored a state with the other slot active.
+    followActiveSlot();
+
+    updatePresetLabel();
+    repaint();
+}
+
+void KorvaAudioProcessorEditor::followActiveSlot()
+{
+    const int active = processorRef.isSlotAActive() ? 0 : 1;
+
+    if (active == currentSlot)
+        return;
+
+    showActiveSlot (active);
+    refreshSlotNames ((unsigned int) active);
+    ensureSlotSnapshot ((unsigned int) active);
+}
+
+void KorvaAudioProcessorEditor::showActiveSlot (int slot)
+{
+    for (auto [button, on] : { std::pair { &slotAButton, slot == 0 }, std::pair { &slotBButton, slot == 1 } })
+    {
+        if (button->showAsOn != on)
+        {
+            button->showAsOn = on;
+            button->repaint();
+        }
+    }
+
+    currentSlot = slot;
+}
+
+//==============================================================================
+// Timer.
+
+void KorvaAudioProcessorEditor::timerCallback()
+{
+    if (isClosing)
+        return;
+
+    const auto now = juce::Time::getMillisecondCounter();
+
+    tickAnimations (now);
+    syncUiFromParameters();
+
+    if (now - lastThrottledTickMs < throttleMs)
+        return;
+
+    lastThrottledTickMs = now;
+    throttledTick (now);
+}
+
+void KorvaAudioProcessorEditor::tickAnimations (juce::uint32 now)
+{
+    panelToggleHitbox.tick (now);
+
+    for (auto* overlay : { &bypassOverlay, &presetFlashOverlay, &highlightOverlay })
+        overlay->tick (now);
+
+    inputSlider.tick (now);
+    outputSlider.tick (now);
+
+    for (auto* popup : { &hpfValuePopup, &mixValuePopup, &lpfValuePopup })
+        popup->tick (now);
+
+    phaseDelayControl.tick (now);
+}
+
+void KorvaAudioProcessorEditor::throttledTick (juce::uint32)
+{
+    metersActive = processorRef.isTransportPlaying();
+
+    const auto layout = processorRef.getBusesLayout();
+    const auto inputs = mainChannelCount (layout.inputBuses);
+    const auto outputs = mainChannelCount (layout.outputBuses);
+
+    if (inputs != lastInputChannels || outputs != lastOutputChannels)
+    {
+        lastInputChannels = inputs;
+        lastOutputChannels = outputs;
+        updateChannelModeButton();
+    }
+
+    inputMeter.tick();
+    outputMeter.tick();
+}
+
+//==============================================================================
+// Sync from parameters.
+
+bool KorvaAudioProcessorEditor::isReadingOn (const juce::RangedAudioParameter* parameter) const
+{
+    return parameter != nullptr && parameter->getValue() > 0.5f;
+}
+
+int KorvaAudioProcessorEditor::readLimiterIndex() const
+{
+    float index = 0.0f;
+
+    if (limiterChoice != nullptr)
+        index = (float) limiterChoice->getIndex();
+    else if (limiterParameter != nullptr)
+        index = limiterParameter->getNormalisableRange().convertFrom0to1 (limiterParameter->getValue());
+
+    return juce::jlimit (0, 2, juce::roundToInt (index));
+}
+
+void KorvaAudioProcessorEditor::syncUiFromParameters()
+{
+    if (isClosing)
+        return;
+
+    const bool bypassOn = isReadingOn (bypassParameter);
+    if (bypassOn != lastBypassOn)
+        syncBypass (bypassOn);
+
+    const bool filterPost = isReadingOn (filterParameter);
+    const bool polarityInverted = isReadingOn (polarityParameter);
+    if (filterPost != lastFilterPost || polarityInverted != lastPolarityInverted)
+    {
+        lastFilterPost = filterPost;
+        lastPolarityInverted = polarityInverted;
+        updateFilterAndPhaseButtons();
+    }
+
+    const int limiterIndex = readLimiterIndex();
+    if (limiterIndex != lastLimiterIndex)
+    {
+        lastLimiterIndex = limiterIndex;
+        updateLimiterButton();
+    }
+
+    const bool dualMono = isReadingOn (channelModeParameter);
+    if (dualMono != lastDualMono)
+    {
+        lastDualMono = dualMono;
+        updateChannelModeButton();
+    }
+
+    if (currentSlot == 0 || currentSlot == 1)
+    {
+        const bool edited = processorRef.isSlotEdited (currentSlot);
+        if (edited != slotDirty[(size_t) currentSlot])
+        {
+            slotDirty[(size_t) currentSlot] = edited;
+            updatePresetLabel();
+        }
+    }
+}
+
+void KorvaAudioProcessorEditor::syncBypass (bool bypassOn)
+{
+    lastBypassOn = bypassOn;
+    ledDisplay.setVisible (! bypassOn);
+
+    if (bypassOn == bypassOverlayShown)
+        return;
+
+    bypassOverlayShown = bypassOn;
+    const auto now = juce::Time::getMillisecondCounter();
+    auto& o = bypassOverlay;
+
+    if (bypassOn)
+    {
+        o.fadeMode = EphemeralOverlay::hold;
+        o.fadeInMs = 250;
+        o.fadeOutMs = 1;
+        o.peakAlpha = 0.72f;
+        o.fadingOut = 0;
+        o.pulsesLeft = 1;
+        o.phaseStartMs = now;
+        o.startAlpha = 0.0f;
+        o.setAlpha (0.0f);
+        o.setVisible (true);
+        o.repaint();
+    }
+    else if (o.isVisible() || o.getAlpha() > 0.001f)
+    {
+        o.fadeMode = EphemeralOverlay::fadeOutAndHide;
+        o.fadeInMs = 1;
+        o.fadeOutMs = 250;
+        o.peakAlpha = 0.0f;
+        o.fadingOut = 1;
+        o.pulsesLeft = 1;
+        o.phaseStartMs = now;
+        o.startAlpha = o.getAlpha();
+        o.setVisible (true);
+        o.repaint();
+    }
+
+    restackOverlays();
+}
+
+//==============================================================================
+// Header controls.
+
+std::pair<juce::Colour, juce::Colour> KorvaAudioProcessorEditor::headerToggleColours (bool active, bool dark)
+{
+    return { active ? activeFill : inactiveFill, dark ? darkText : whiteText };
+}
+
+void KorvaAudioProcessorEditor::updateFilterAndPhaseButtons()
+{
+    const bool filterPost = isReadingOn (filterParameter);
+    const bool polarityInverted = isReadingOn (polarityParameter);
+
+    setTextIfDifferent (filterPlacementButton, filterPost ? "FILTERS: POST" : "FILTERS: PRE");
+    setCustomColours (filterPlacementButton, headerToggleColours (filterPost, false));
+
+    setTextIfDifferent (polarityButton, polarityInverted ? "PH 180" : "PH 0");
+    setCustomColours (polarityButton, headerToggleColours (polarityInverted, false));
+}
+
+void KorvaAudioProcessorEditor::updateLimiterButton()
+{
+    static const char* const texts[] = { "OFF", "SAFE", "AGGRO" };
+    const int index = readLimiterIndex();
+
+    setTextIfDifferent (limiterModeButton, texts[index]);
+    setCustomColours (limiterModeButton, headerToggleColours (index == 1 || index == 2, index == 2));
+}
+
+void KorvaAudioProcessorEditor::updateChannelModeButton()
+{
+    const auto layout = processorRef.getBusesLayout();
+    const bool usable = mainChannelCount (layout.inputBuses) == 2 && mainChannelCount (layout.outputBuses) == 2;
+
+    const bool dualMono = channelModeParameter != nullptr ? isReadingOn (channelModeParameter)
+                                                          : channelModeButton.getToggleState();
+    channelModeButton.setToggleState (dualMono, juce::dontSendNotification);
+
+    auto& b = channelModeButton;
+    b.hoverRing = false;
+
+    if (usable)
+    {
+        b.setInterceptsMouseClicks (true, true);
+        b.setClickingTogglesState (true);
+        b.contrastText = true;
+        setTextIfDifferent (b, dualMono ? "DUAL MONO" : "STEREO");
+        b.customFillColour = dualMono ? activeFill : inactiveFill;
+        b.customTextColour = dualMono ? juce::Colour (0xff000000) : whiteText;
+    }
+    else
+    {
+        b.setClickingTogglesState (false);
+        b.setInterceptsMouseClicks (false, false);
+        b.stopTimer();
+        b.hoverAnimating = false;
+        b.hoverAmount = b.hoverFrom = b.hoverTo = 0.0f;
+        b.contrastText = false;
+        setTextIfDifferent (b, "MONO");
+        b.customFillColour = juce::Colour (0x8c2d2d2d);
+        b.customTextColour = juce::Colour (0xff8e8e8e);
+    }
+
+    b.useCustomColours = true;
+    b.repaint();
+}
+
+bool KorvaAudioProcessorEditor::splitPresetId (const juce::String& id, juce::String& category, juce::String& name)
+{
+    const int firstSlash = id.indexOfChar ('/');
+
+    if (firstSlash <= 0 || firstSlash == id.length() - 1)
+        return false;
+
+    category = id.substring (0, firstSlash);
+    name = id.substring (id.lastIndexOfChar ('/') + 1);
+    return category.isNotEmpty() && name.isNotEmpty();
+}
+
+void KorvaAudioProcessorEditor::updatePresetLabel()
+{
+    if (currentSlot != 0 && currentSlot != 1)
+        return;
+
+    auto id = slotPresetIds[(size_t) currentSlot].trim();
+    if (id.isEmpty())
+        id = "Factory/Default";
+
+    juce::String category, name;
+    auto shown = splitPresetId (id, category, name) ? name : id;
+    if (shown.isEmpty())
+        shown = "Default";
+
+    if (slotDirty[(size_t) currentSlot])
+        shown << " *";
+
+    setTextIfDifferent (presetDisplay, " " + shown + " ");
+}
+
+//==============================================================================
+// Highlight flash.
+
+void KorvaAudioProcessorEditor::targetHighlightAt (juce::Component& target)
+{
+    auto* parent = target.getParentComponent() != nullptr ? target.getParentComponent() : static_cast<juce::Component*> (this);
+    auto& o = highlightOverlay;
+
+    o.fillColour = juce::Colour (0xffffffff);
+    o.repaint();
+
+    if (auto* button = dynamic_cast<BarButton*> (&target))
+    {
+        o.cornerRadius = button->cornerRadius;
+        o.roundedCorners = { button->roundTopLeft, button->roundTopRight, button->roundBottomRight, button->roundBottomLeft };
+    }
+    else
+    {
+        o.cornerRadius = 12.0f;
+        o.roundedCorners = {};
+    }
+    o.repaint();
+
+    if (o.getParentComponent() != parent)
+    {
+        if (auto* oldParent = o.getParentComponent())
+            oldParent->removeChildComponent (&o);
+        o.setVisible (true);
+        parent->addAndMakeVisible (o);
+    }
+
+    o.setBounds (target.getBounds());
+    o.toFront (false);
+}
+
+void KorvaAudioProcessorEditor::flashHighlightFrame (juce::Component& target, float strength)
+{
+    targetHighlightAt (target);
+
+    auto& o = highlightOverlay;
+    o.fadeMode = EphemeralOverlay::pulse;
+    o.fadeInMs = 60;
+    o.fadeOutMs = 260;
+    o.peakAlpha = juce::jlimit (0.0f, 1.0f, strength);
+    o.fadingOut = 0;
+    o.pulsesLeft = 1;
+    o.phaseStartMs = juce::Time::getMillisecondCounter();
+    o.startAlpha = 0.0f;
+    o.setAlpha (0.0f);
+    o.setVisible (true);
+    o.toFront (false);
+    o.repaint();
+
+    // The flash never covers an open dialog.
+    if (openDialogCount > 0 && topDialogHost != nullptr)
+        topDialogHost->toFront (true);
+}
+
+void KorvaAudioProcessorEditor::moveSlotHighlight (int slot)
+{
+    // -1 (a failed copy) names the slot that is not active.
+    if ((unsigned int) slot > 1)
+        slot = processorRef.isSlotAActive() ? 1 : 0;
+
+    targetHighlightAt (slot == 0 ? slotAButton : slotBButton);
+
+    auto& o = highlightOverlay;
+    o.fadeMode = EphemeralOverlay::pulse;
+    o.fadeInMs = 60;
+    o.fadeOutMs = 260;
+    o.peakAlpha = 0.4f;
+    o.fadingOut = 0;
+    o.pulsesLeft = 2;
+    o.phaseStartMs = juce::Time::getMillisecondCounter();
+    o.startAlpha = 0.0f;
+    o.setAlpha (0.0f);
+    o.setVisible (true);
+    o.toFront (false);
+    o.repaint();
+
+    if (openDialogCount > 0 && topDialogHost != nullptr)
+        topDialogHost->toFront (true);
+}
+
+//==============================================================================
+// Call-out visibility.
+
+void KorvaAudioProcessorEditor::componentVisibilityChanged (juce::Component& component)
+{
+    if (isClosing || dynamic_cast<juce::CallOutBox*> (&component) == nullptr)
+        return;
+
+    juce::Component::SafePointer<KorvaAudioProcessorEditor> self (this);
+    juce::Timer::callAfterDelay (1, [self]
+    {
+        if (self != nullptr && ! self->isClosing)
+            self->clearMenuHoverLocks();
+    });
+}

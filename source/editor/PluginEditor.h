@@ -1,0 +1,237 @@
+#pragma once
+
+#include "processor/PluginProcessor.h"
+#include "ui/toolkit/BarButton.h"
+#include "ui/toolkit/DelayControl.h"
+#include "ui/toolkit/Faders.h"
+#include "ui/toolkit/Knobs.h"
+#include "ui/toolkit/LevelMeter.h"
+#include "ui/toolkit/LookAndFeels.h"
+#include "ui/toolkit/Overlays.h"
+#include "ui/toolkit/ToggleImageButton.h"
+#include "editor/GestureShield.h"
+#include "editor/KeyCommands.h"
+#include "editor/Shortcuts.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <vector>
+
+class PresetManager;
+
+/** The plug-in's one editor window: the pedal with its header, the information, extra-
+    controls and tuning panels, and the overlays that dim, flash and highlight.
+
+    It reads and changes the processor only through the processor's editor-access block.
+    Everything runs on the message thread, except the destructor, which may run on a host
+    thread and then takes the message-manager lock first. While the destructor runs
+    (isClosing) every handler returns at once. */
+class KorvaAudioProcessorEditor : public zovAaxAutomation::Editor,
+                                  public juce::Button::Listener,
+                                  public juce::ChangeListener,
+                                  public juce::AsyncUpdater,
+                                  public juce::Timer,
+                                  public juce::ComponentListener
+{
+public:
+    explicit KorvaAudioProcessorEditor (KorvaAudioProcessor&);
+    ~KorvaAudioProcessorEditor() override;
+
+    static constexpr int editorWidth = 512;
+    static constexpr int editorHeight = 528;
+    static constexpr int timerIntervalMs = 16;
+
+    /** One entry of the editor's preset list. */
+    struct PresetEntry
+    {
+        juce::String id;
+        juce::String displayName;
+    };
+
+    //==============================================================================
+    void mouseDown (const juce::MouseEvent&) override;
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void handleCommandMessage (int commandId) override;
+
+    void buttonClicked (juce::Button*) override;
+    void handleAsyncUpdate() override;
+    void timerCallback() override;
+    void componentVisibilityChanged (juce::Component&) override;
+    void componentBeingDeleted (juce::Component&) override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    //==============================================================================
+    // Layout.
+    void restackOverlays();
+
+    // Refresh.
+    void syncUiFromParameters();
+    void updateChannelModeButton();
+    void updateFilterAndPhaseButtons();
+    void updateLimiterButton();
+    void updatePresetLabel();
+    void flashHighlightFrame (juce::Component& target, float strength);
+    static bool splitPresetId (const juce::String& id, juce::String& category, juce::String& name);
+    static std::pair<juce::Colour, juce::Colour> headerToggleColours (bool active, bool darkText);
+
+    // Commands.
+    static void cycleChoiceParameter (juce::AudioProcessorValueTreeState& state, const juce::String& id);
+    void updateShortcutsButton();
+
+    // Menus and header hover.
+    void dismissPresetCallouts();
+    void dismissStateContextMenu();
+    void clearMenuHoverLocks();
+    void recheckHeaderHover();
+
+    // Slot cache.
+    void refreshSlotNames (unsigned int slot);
+    void ensureSlotSnapshot (unsigned int slot);
+    void selectStateSlot (unsigned int slot);
+    bool applySlotState (unsigned int slot);
+
+    // Panels (the slot highlight and the control hooks are here; the panels' opening and
+    // closing come with the panel work).
+    void toggleInfoPanel();
+    void setExtraControlsOpen (bool open);
+    void toggleTuningPanel();
+    void moveSlotHighlight (int slot);
+
+    // Dialog stack, preset list, browser, flows and slot menu: filled in by their own work.
+    void refreshDialogStack();
+    void rebuildPresetList();
+    void showPresetCalloutMenu();
+    void loadPresetByName (const PresetEntry& entry);
+    void showStateContextMenuForSlot (int slot, BarButton& button);
+
+    //==============================================================================
+    /** Closes the information panel on a mouse-down anywhere on the desktop. */
+    class ZovrinGlobalMouseCloser : public juce::MouseListener
+    {
+    public:
+        explicit ZovrinGlobalMouseCloser (KorvaAudioProcessorEditor& owner) : editor (&owner) {}
+        void mouseDown (const juce::MouseEvent&) override;
+
+    private:
+        juce::Component::SafePointer<KorvaAudioProcessorEditor> editor;
+    };
+
+    /** The fourteen parameter attachments, sliders and buttons, in binding order. */
+    struct ParameterAttachments
+    {
+        using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+        using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+
+        // driveKnob, levelKnob, toneKnob, biteKnob, inputSlider, outputSlider, hpfKnob, lpfKnob, mixKnob
+        std::array<std::unique_ptr<SliderAttachment>, 9> sliders;
+        // bypassSwitch, modeSwitch, polarityButton, filterPlacementButton, channelModeButton
+        std::array<std::unique_ptr<ButtonAttachment>, 5> buttons;
+    };
+
+    void destroyAttachments();
+
+    //==============================================================================
+    // Members, in the order they are built. Public so that the panels, flows and tests
+    // can reach the controls they work on.
+    std::array<juce::String, 2> slotPresetIds { "Factory/Default", "Factory/Default" };
+    int currentSlot = 0;
+    std::array<bool, 2> slotDirty { false, false };
+    std::array<std::array<float, KorvaAudioProcessor::numTrackedParameters>, 2> slotValueCache {};
+    std::array<bool, 2> slotCacheValid { false, false };
+    std::array<juce::RangedAudioParameter*, KorvaAudioProcessor::numTrackedParameters> trackedParameterPointers {};
+    juce::RangedAudioParameter* bypassParameter = nullptr;
+    juce::RangedAudioParameter* filterParameter = nullptr;
+    juce::RangedAudioParameter* polarityParameter = nullptr;
+    juce::RangedAudioParameter* channelModeParameter = nullptr;
+    juce::RangedAudioParameter* limiterParameter = nullptr;
+    juce::AudioParameterChoice* limiterChoice = nullptr;
+    bool lastBypassOn = true, lastFilterPost = true, lastPolarityInverted = true, lastDualMono = true;
+    int lastLimiterIndex = -1;
+    KorvaAudioProcessor& processorRef;
+    BraxLookAndFeel braxLookAndFeel;
+    juce::Image backgroundImage;
+    PresetManager* presetManager = nullptr;
+    std::vector<PresetEntry> presetList;
+    bool presetListBuilt = false;
+    std::map<juce::String, bool> expandedPresetCategories;
+    std::atomic<bool> processorChangePending { false };
+    int lastInputChannels = -1, lastOutputChannels = -1;
+    zovUiShortcuts::Subscription shortcutSubscription;
+    juce::uint32 lastThrottledTickMs = 0;
+    std::vector<std::unique_ptr<juce::Component>> dialogHosts;
+    int openDialogCount = 0;
+    juce::WeakReference<juce::Component> topDialogHost;
+    juce::Image ledImage, toggleImage, switchImage;
+    juce::ImageComponent ledDisplay;
+    InteractiveSlider driveKnob, levelKnob, toneKnob, biteKnob;
+    bool metersActive = true;
+    IOVerticalSlider inputSlider { "IN" }, outputSlider { "OUT" };
+    SimpleVUMeter inputMeter, outputMeter;
+    ToggleImageButton bypassSwitch { "bypassOn" }, modeSwitch { "korvaMode" };
+    BarButton presetDisplay, previousPresetButton, nextPresetButton, slotAButton, slotBButton,
+        extraControlsButton, channelModeButton, limiterModeButton, polarityButton;
+    MsDelayForPhaseControl phaseDelayControl;
+    BarButton filterPlacementButton;
+    ParameterAttachments parameterAttachments;
+    juce::WeakReference<juce::Component> presetCalloutHolder, stateMenuHolder;
+    /** Holds calloutReopenGuardMs: the browser is not reopened within 220 ms of a close. */
+    korva::commands::PresetBrowserToggleGuard presetBrowserGuard;
+    std::unique_ptr<korva::commands::InfoKeyListener> keyListener;
+    std::shared_ptr<TransparentCalloutLookAndFeel> calloutLookAndFeel;
+    std::unique_ptr<ZovrinHitboxLNF> hitboxLookAndFeel;
+    bool isClosing = false;
+    InfoPanel infoPanel;
+    ZovrinPanelToggleHitboxButton panelToggleHitbox;
+    InfoPanel extraControlsPanel;
+    BarButton manualButton, websiteButton, shortcutsButton;
+    ZovrinGlobalMouseCloser globalMouseCloser { *this };
+    juce::uint32 lastOutsideClickMs = 0;
+    juce::Point<int> lastOutsideClickPosition;
+    bool infoPanelOpen = false;
+    InteractiveSlider hpfKnob, mixKnob, lpfKnob;
+    InfoPanel tuningPanel;
+    InteractiveSlider biteSatKnob, driveSatKnob;
+    juce::Label biteSatLabel, driveSatLabel;
+    bool tuningPanelOpen = false;
+    SmallKnobTextOverlay hpfValuePopup, mixValuePopup, lpfValuePopup;
+    EphemeralOverlay bypassOverlay, presetFlashOverlay, highlightOverlay;
+    bool bypassOverlayShown = false;
+    juce::Label versionLabel;
+    juce::ComponentAnimator panelAnimator;
+
+private:
+    void joinShortcutSubscription();
+    void lookUpParameters();
+    void seedSwitchStates();
+    void buildImagesAndPedal();
+    void buildPanelsAndHitbox();
+    void buildExtraControls();
+    void buildSmallKnobs();
+    void buildTuningKnobs();
+    void buildHeader();
+    void buildOverlays();
+    void finishConstruction();
+
+    void tickAnimations (juce::uint32 now);
+    void throttledTick (juce::uint32 now);
+    void syncBypass (bool bypassOn);
+    void followActiveSlot();
+    void showActiveSlot (int slot);
+    void afterSlotSwitch();
+    void stepPreset (int step);
+    void copyActiveSlotToOther();
+    void targetHighlightAt (juce::Component& target);
+    void resetHeaderHoverNow();
+    bool isReadingOn (const juce::RangedAudioParameter* parameter) const;
+    int readLimiterIndex() const;
+    std::array<BarButton*, 3> headerPresetButtons();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KorvaAudioProcessorEditor)
+};

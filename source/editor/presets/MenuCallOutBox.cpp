@@ -1,0 +1,74 @@
+#include "editor/presets/MenuCallOutBox.h"
+
+namespace korva::presets
+{
+
+MenuCallOutBox::MenuCallOutBox (std::unique_ptr<juce::Component> contentToOwn, juce::Rectangle<int> areaToPointTo,
+                                juce::Component& parent)
+    : detail::OwnedCalloutContent { std::move (contentToOwn) },
+      juce::CallOutBox (*ownedContent, areaToPointTo, &parent)
+{
+}
+
+void MenuCallOutBox::enterModalMenuState()
+{
+    setVisible (true);
+    enterModalState (true, nullptr, true);
+}
+
+void closeCalloutNow (juce::Component* box, juce::ComponentListener* listener)
+{
+    if (box == nullptr)
+        return;
+
+    juce::Desktop::getInstance().getAnimator().cancelAnimation (box, true);
+
+    if (listener != nullptr)
+        box->removeComponentListener (listener);
+
+    box->setLookAndFeel (nullptr);
+
+    if (auto* callout = dynamic_cast<juce::CallOutBox*> (box))
+        callout->dismiss();
+}
+
+void fadeOutCallout (juce::CallOutBox& box, juce::ComponentListener* listener, bool immediately, int fadeMs)
+{
+    juce::Desktop::getInstance().getAnimator().cancelAnimation (&box, false);
+
+    if (listener != nullptr)
+        box.removeComponentListener (listener);
+
+    // The fading menu must not take a click meant for what lies below it.
+    box.setInterceptsMouseClicks (false, false);
+
+    if (immediately)
+    {
+        box.setLookAndFeel (nullptr);
+        box.dismiss();
+        return;
+    }
+
+    juce::Desktop::getInstance().getAnimator().fadeOut (&box, fadeMs);
+
+    juce::Timer::callAfterDelay (fadeMs, [weakBox = juce::Component::SafePointer<juce::CallOutBox> (&box)]
+    {
+        if (auto* b = weakBox.getComponent())
+        {
+            b->setLookAndFeel (nullptr);
+            b->dismiss();
+        }
+    });
+}
+
+juce::Point<int> pointInParentOf (const juce::Component& target, const juce::Component& from, juce::Point<int> point)
+{
+    const auto onScreen = from.localPointToGlobal (point);
+
+    if (auto* parent = target.getParentComponent())
+        return parent->getLocalPoint (nullptr, onScreen);
+
+    return onScreen;
+}
+
+} // namespace korva::presets

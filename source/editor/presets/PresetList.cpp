@@ -1,0 +1,157 @@
+#include "editor/presets/PresetList.h"
+
+#include <algorithm>
+
+namespace korva::presets
+{
+
+namespace
+{
+bool naturallyBefore (const juce::String& a, const juce::String& b)
+{
+    return a.compareNatural (b, false) < 0;
+}
+
+bool isFallbackId (const juce::String& id)
+{
+    return id.equalsIgnoreCase (fallbackPresetId);
+}
+
+PresetEntry makeEntry (const juce::String& id)
+{
+    juce::String category, name;
+    return { id, splitPresetId (id, category, name) ? name : id };
+}
+} // namespace
+
+bool splitPresetId (const juce::String& id, juce::String& category, juce::String& name)
+{
+    const int firstSlash = id.indexOfChar ('/');
+    const int length = id.length();
+
+    if (firstSlash <= 0 || firstSlash == length - 1)
+        return false;
+
+    category = id.substring (0, firstSlash);
+    name = id.substring (id.lastIndexOfChar ('/') + 1);
+    return category.isNotEmpty() && name.isNotEmpty();
+}
+
+bool isFactoryPresetId (const juce::String& id)
+{
+    const auto normalised = id.trim().replaceCharacter ('\\', '/');
+    return normalised.containsChar ('/') && ! normalised.startsWithIgnoreCase ("User/");
+}
+
+std::vector<PresetEntry> scanPresetFolder (const juce::File& presetsRoot)
+{
+    juce::StringArray paths;
+
+    // noCycles: a link such as "User/loop -> .." would otherwise be walked again and again
+    // until the paths grow too long, with the message thread stuck in the scan.
+    for (const auto& file : presetsRoot.findChildFiles (juce::File::findFiles, true, "*.zov",
+                                                        juce::File::FollowSymlinks::noCycles))
+    {
+        const auto relative = file.getRelativePathFrom (presetsRoot).upToLastOccurrenceOf (".zov", false, false);
+
+        // Files lying directly in the preset folder belong to no folder and are not listed.
+        if (relative.containsChar ('/'))
+            paths.add (relative);
+    }
+
+    paths.sort (true);
+
+    std::vector<PresetEntry> list;
+    list.reserve ((size_t) paths.size() + 1);
+
+    for (const auto& path : paths)
+        if (const auto id = path.trim(); id.isNotEmpty())
+            list.push_back (makeEntry (id));
+
+    sortIntoListOrder (list);
+
+    const bool hasFallback = std::any_of (list.begin(), list.end(),
+                                          [] (const PresetEntry& e) { return isFallbackId (e.id); });
+    if (! hasFallback)
+        list.push_back ({ fallbackPresetId, fallbackPresetName });
+
+    return list;
+}
+
+void sortIntoListOrder (std::vector<PresetEntry>& entries)
+{
+    std::sort (entries.begin(), entries.end(),
+               [] (const PresetEntry& a, const PresetEntry& b) { return naturallyBefore (a.id, b.id); });
+}
+
+GroupedPresets groupPresetList (const std::vector<PresetEntry>& list)
+{
+    GroupedPresets result;
+
+    for (const auto& entry : list)
+    {
+        juce::String category, name;
+
+        if (! splitPresetId (entry.id, category, name))
+        {
+            result.uncategorised.push_back (entry);
+            continue;
+        }
+
+        // Categories are told apart exactly: "Factory" and "factory" are two groups.
+        auto group = std::find_if (result.groups.begin(), result.groups.end(),
+                                   [&] (const PresetGroup& g) { return g.category == category; });
+        if (group == result.groups.end())
+            group = result.groups.insert (result.groups.end(), PresetGroup { category, {} });
+
+        group->entries.push_back ({ entry.id, name });
+    }
+
+    for (auto& group : result.groups)
+    {
+        const bool isFactory = group.category.equalsIgnoreCase ("Factory");
+
+        std::sort (group.entries.begin(), group.entries.end(), [isFactory] (const PresetEntry& a, const PresetEntry& b)
+        {
+            if (isFactory && isFallbackId (a.id) != isFallbackId (b.id))
+                return isFallbackId (a.id);
+
+            return naturallyBefore (a.displayName.toLowerCase(), b.displayName.toLowerCase());
+        });
+    }
+
+    std::sort (result.uncategorised.begin(), result.uncategorised.end(),
+               [] (const PresetEntry& a, const PresetEntry& b)
+               { return naturallyBefore (a.id.toLowerCase(), b.id.toLowerCase()); });
+
+    if (result.groups.empty() && result.uncategorised.empty())
+        result.uncategorised.push_back ({ fallbackPresetId, fallbackPresetName });
+
+    std::sort (result.groups.begin(), result.groups.end(), [] (const PresetGroup& a, const PresetGroup& b)
+               { return naturallyBefore (a.category.toLowerCase(), b.category.toLowerCase()); });
+
+    // Only "Factory" moves to the front; "User" keeps its alphabetical place.
+    const auto factory = std::find_if (result.groups.begin(), result.groups.end(),
+                                       [] (const PresetGroup& g) { return g.category.equalsIgnoreCase ("Factory"); });
+    if (factory != result.groups.end())
+        std::rotate (result.groups.begin(), factory, factory + 1);
+
+    return result;
+}
+
+int findPresetIndex (const std::vector<PresetEntry>& list, const juce::String& presetId)
+{
+    const auto id = presetId.trim();
+
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].id == id)
+            return (int) i;
+
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].id.equalsIgnoreCase (id))
+            return (int) i;
+
+    return -1;
+}
+
+} // namespace korva::presets

@@ -1,0 +1,185 @@
+#include "EditorTestSupport.h"
+
+using namespace korva::editortest;
+using Editor = KorvaAudioProcessorEditor;
+
+namespace
+{
+
+//==============================================================================
+// Sliders: the user moves the control, the parameter follows; the host moves the
+// parameter, the control follows.
+
+struct SliderRow
+{
+    const char* name;
+    juce::Slider& (*control) (Editor&);
+    const char* id;
+    double userValue;   // plain value the user sets on the control
+    double hostValue;   // plain value the host sets on the parameter
+};
+
+class SliderBindingTest : public EditorFixture, public ::testing::WithParamInterface<SliderRow>
+{
+};
+
+juce::Slider& sliderOf (Editor& e, const SliderRow& row) { return row.control (e); }
+
+/** The plain value a parameter actually takes for a requested one (its range snaps). */
+double legal (juce::RangedAudioParameter& p, double v) { return p.convertFrom0to1 (p.convertTo0to1 ((float) v)); }
+
+bool near (double a, double b) { return std::abs (a - b) <= 1.0e-3 * std::max (1.0, std::abs (b)); }
+
+TEST_P (SliderBindingTest, ControlAndParameterFollowEachOther)
+{
+    const auto& row = GetParam();
+    auto& e = openEditor();
+    auto& slider = sliderOf (e, row);
+
+    auto& parameter = param (row.id);
+
+    slider.setValue (row.userValue, juce::sendNotificationSync);
+    EXPECT_TRUE (near (plain (row.id), legal (parameter, row.userValue))) << plain (row.id);
+
+    korva::test::setPlainValue (params(), row.id, (float) row.hostValue);
+    const auto expected = legal (parameter, row.hostValue);
+    ASSERT_TRUE (korva::test::pumpMessagesUntil ([&] { return near (slider.getValue(), expected); })) << slider.getValue();
+}
+
+TEST_P (SliderBindingTest, DoubleClickAndAltClickReturnToTheDefault)
+{
+    const auto& row = GetParam();
+    auto& e = openEditor();
+    auto& slider = sliderOf (e, row);
+    auto& parameter = param (row.id);
+
+    EXPECT_TRUE (slider.isDoubleClickReturnEnabled());
+    EXPECT_NEAR (slider.getDoubleClickReturnValue(), parameter.convertFrom0to1 (parameter.getDefaultValue()), 1.0e-3);
+}
+
+const SliderRow sliderRows[] = {
+    { "drive", [] (Editor& e) -> juce::Slider& { return e.driveKnob; }, "korvaDrive", 7.0, 3.0 },
+    { "level", [] (Editor& e) -> juce::Slider& { return e.levelKnob; }, "korvaLevel", 2.0, 8.0 },
+    { "tone", [] (Editor& e) -> juce::Slider& { return e.toneKnob; }, "korvaTone", 6.5, 1.5 },
+    { "bite", [] (Editor& e) -> juce::Slider& { return e.biteKnob; }, "korvaBite", 4.0, 9.0 },
+    { "input", [] (Editor& e) -> juce::Slider& { return e.inputSlider; }, "inputGain", 6.0, -12.0 },
+    { "output", [] (Editor& e) -> juce::Slider& { return e.outputSlider; }, "outputGain", -3.0, 9.0 },
+    { "hpf", [] (Editor& e) -> juce::Slider& { return e.hpfKnob; }, "hpfHz", 120.0, 300.0 },
+    { "mix", [] (Editor& e) -> juce::Slider& { return e.mixKnob; }, "globalMix", 40.0, 75.0 },
+    { "lpf", [] (Editor& e) -> juce::Slider& { return e.lpfKnob; }, "lpfHz", 8000.0, 3000.0 },
+};
+
+INSTANTIATE_TEST_SUITE_P (Editor, SliderBindingTest, ::testing::ValuesIn (sliderRows),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// Buttons: a click toggles the parameter; a host change moves the button.
+
+struct ButtonRow
+{
+    const char* name;
+    juce::Button& (*control) (Editor&);
+    const char* id;
+};
+
+class ButtonBindingTest : public EditorFixture, public ::testing::WithParamInterface<ButtonRow>
+{
+};
+
+TEST_P (ButtonBindingTest, ClickTogglesTheParameterAndTheHostMovesTheButton)
+{
+    const auto& row = GetParam();
+    auto& e = openEditor();
+    auto& button = row.control (e);
+    const bool before = param (row.id).getValue() > 0.5f;
+    ASSERT_EQ (button.getToggleState(), before);
+
+    button.triggerClick();
+    ASSERT_TRUE (korva::test::pumpMessagesUntil ([&] { return (param (row.id).getValue() > 0.5f) != before; }));
+
+    setNormalised (row.id, before ? 1.0f : 0.0f);
+    ASSERT_TRUE (korva::test::pumpMessagesUntil ([&] { return button.getToggleState() == before; }));
+}
+
+const ButtonRow buttonRows[] = {
+    { "bypass", [] (Editor& e) -> juce::Button& { return e.bypassSwitch; }, "bypassOn" },
+    { "mode", [] (Editor& e) -> juce::Button& { return e.modeSwitch; }, "korvaMode" },
+    { "channelMode", [] (Editor& e) -> juce::Button& { return e.channelModeButton; }, "channelMode" },
+    { "polarity", [] (Editor& e) -> juce::Button& { return e.polarityButton; }, "wetPolarity" },
+    { "filters", [] (Editor& e) -> juce::Button& { return e.filterPlacementButton; }, "filterButton" },
+};
+
+INSTANTIATE_TEST_SUITE_P (Editor, ButtonBindingTest, ::testing::ValuesIn (buttonRows),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+
+TEST_F (EditorFixture, LimiterButtonStepsOffSafeAggroOff)
+{
+    auto& e = openEditor();
+    setNormalised ("limiterButton", 0.0f);
+    tick();
+    ASSERT_EQ (e.limiterModeButton.getButtonText(), "OFF");
+
+    const char* expected[] = { "SAFE", "AGGRO", "OFF" };
+    for (auto* text : expected)
+    {
+        e.limiterModeButton.triggerClick();
+        ASSERT_TRUE (korva::test::pumpMessagesUntil ([&] { return e.limiterModeButton.getButtonText() == text; })) << text;
+    }
+}
+
+TEST_F (EditorFixture, PhaseDelayControlReachesItsParameterThroughItsFunctions)
+{
+    auto& e = openEditor();
+
+    e.phaseDelayControl.setValueMs (7.5f);
+    EXPECT_NEAR (plain ("msDelayForPhase"), 6.0f, 1.0e-4f);
+    e.phaseDelayControl.setValueMs (-1.0f);
+    EXPECT_NEAR (plain ("msDelayForPhase"), 0.0f, 1.0e-4f);
+
+    korva::test::setPlainValue (params(), "msDelayForPhase", 2.25f);
+    EXPECT_NEAR (e.phaseDelayControl.getValueMs(), 2.25f, 1.0e-3f);
+}
+
+TEST_F (EditorFixture, SmallKnobTextsCarryTheirUnits)
+{
+    auto& e = openEditor();
+
+    EXPECT_TRUE (e.hpfKnob.getTextFromValue (e.hpfKnob.getValue()).endsWith ("Hz"));
+    EXPECT_TRUE (e.lpfKnob.getTextFromValue (e.lpfKnob.getValue()).endsWith ("Hz"));
+    EXPECT_TRUE (e.mixKnob.getTextFromValue (e.mixKnob.getValue()).endsWith ("%"));
+}
+
+TEST_F (EditorFixture, TuningKnobsShowTwoDecimalsAndStoreClampedValues)
+{
+    auto& e = openEditor();
+
+    EXPECT_EQ (e.biteSatKnob.getTextFromValue (2.5), "2.50x");
+    EXPECT_EQ (e.driveSatKnob.getTextFromValue (7.5), "7.50x");
+    EXPECT_DOUBLE_EQ (e.biteSatKnob.getDoubleClickReturnValue(), 2.5);
+    EXPECT_DOUBLE_EQ (e.driveSatKnob.getDoubleClickReturnValue(), 7.5);
+
+    e.biteSatKnob.setValue (25.0, juce::sendNotificationSync);   // the knob's range stops it at 20
+    EXPECT_FLOAT_EQ (processor->getBiteDriveFactor(), 20.0f);
+    e.driveSatKnob.setValue (3.33, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (processor->getDriveCurveTop(), 3.33f);
+}
+
+TEST_F (EditorFixture, SmallKnobCaptionShowsTheValueWhileDraggedThenHolds)
+{
+    auto& e = openEditor();
+
+    e.mixKnob.onDragStart();
+    EXPECT_EQ (e.mixValuePopup.overlayState, (int) SmallKnobTextOverlay::touched);
+    e.mixKnob.setValue (33.0, juce::sendNotificationSync);
+    EXPECT_EQ (e.mixValuePopup.overrideText, e.mixValuePopup.getValueText());
+    e.mixKnob.onDragEnd();
+    EXPECT_EQ (e.mixValuePopup.overlayState, (int) SmallKnobTextOverlay::holding);
+
+    // A change that is not a drag leaves an idle caption alone.
+    e.lpfKnob.setValue (5000.0, juce::sendNotificationSync);
+    EXPECT_EQ (e.lpfValuePopup.overlayState, (int) SmallKnobTextOverlay::idle);
+}
+
+} // namespace

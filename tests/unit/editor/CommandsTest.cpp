@@ -1,0 +1,204 @@
+#include "EditorTestSupport.h"
+
+#include "editor/SiteLinks.h"
+
+using namespace korva::editortest;
+using korva::test::pumpMessagesUntil;
+using Editor = KorvaAudioProcessorEditor;
+namespace commands = korva::commands;
+
+namespace
+{
+
+TEST_F (EditorFixture, SwitchCommandAlternatesTheSlotsAndRelabels)
+{
+    auto& e = openEditor();
+    processor->setSlotPresetName (1, "User/Other");
+
+    e.handleCommandMessage (commands::switchSlot);
+    EXPECT_FALSE (processor->isSlotAActive());
+    EXPECT_EQ (e.currentSlot, 1);
+    EXPECT_TRUE (e.slotBButton.showAsOn);
+    EXPECT_FALSE (e.slotAButton.showAsOn);
+    EXPECT_EQ (e.presetDisplay.getButtonText(), " Other ");
+
+    e.handleCommandMessage (commands::switchSlot);
+    EXPECT_TRUE (processor->isSlotAActive());
+    EXPECT_EQ (e.currentSlot, 0);
+    EXPECT_TRUE (e.slotAButton.showAsOn);
+    EXPECT_EQ (e.presetDisplay.getButtonText(), " Default ");
+}
+
+TEST_F (EditorFixture, SlotButtonsShowTheSlotTheProcessorHasActive)
+{
+    auto& e = openEditor();
+
+    e.slotBButton.triggerClick();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return e.currentSlot == 1; }));
+    EXPECT_FALSE (processor->isSlotAActive());
+
+    // The processor switched back behind the editor's back: a click on B, which is
+    // already active, shows what the processor has, not what was assumed.
+    processor->switchToSlotA();
+    e.buttonClicked (&e.slotBButton);
+    EXPECT_EQ (e.currentSlot, 1);
+    EXPECT_FALSE (processor->isSlotAActive());
+
+    e.buttonClicked (&e.slotAButton);
+    EXPECT_EQ (e.currentSlot, 0);
+    EXPECT_TRUE (e.slotAButton.showAsOn);
+    EXPECT_FALSE (e.slotBButton.showAsOn);
+}
+
+TEST_F (EditorFixture, BypassCommandTogglesInsideOneGesture)
+{
+    openEditor();
+    struct Log : juce::AudioProcessorParameter::Listener
+    {
+        juce::StringArray events;
+        void parameterValueChanged (int, float v) override { events.add ("value " + juce::String (v)); }
+        void parameterGestureChanged (int, bool starting) override { events.add (starting ? "begin" : "end"); }
+    } log;
+    param ("bypassOn").addListener (&log);
+
+    editor->handleCommandMessage (commands::toggleBypass);
+    editor->handleCommandMessage (commands::toggleBypass);
+
+    param ("bypassOn").removeListener (&log);
+    EXPECT_EQ (log.events, juce::StringArray ({ "begin", "value 1", "end", "begin", "value 0", "end" }));
+}
+
+TEST_F (EditorFixture, CopyCommandCopiesAndPulsesTheOtherSlotTwice)
+{
+    auto& e = openEditor();
+    processor->setSlotPresetName (0, "User/Source");
+    korva::test::setPlainValue (params(), "korvaDrive", 8.0f);
+
+    e.handleCommandMessage (commands::copySlotToOther);
+
+    EXPECT_EQ (processor->getSlotPresetIds()[1], "User/Source");
+    EXPECT_EQ (e.slotPresetIds[1], "User/Source");
+    EXPECT_TRUE (e.slotCacheValid[1]);
+    EXPECT_TRUE (e.highlightOverlay.isVisible());
+    EXPECT_EQ (e.highlightOverlay.getBounds(), e.slotBButton.getBounds());
+    EXPECT_EQ (e.highlightOverlay.pulsesLeft, 2);
+    EXPECT_FLOAT_EQ (e.highlightOverlay.peakAlpha, 0.4f);
+}
+
+TEST_F (EditorFixture, AFailedCopyShowsNoSuccessPulse)
+{
+    auto& e = openEditor();
+    const auto idsBefore = processor->getSlotPresetIds();
+
+    // A live state too large for a slot snapshot: the copy is refused.
+    params().state.setProperty ("oversized", juce::String::repeatedString ("x", 1100000), nullptr);
+    e.handleCommandMessage (commands::copySlotToOther);
+
+    EXPECT_FALSE (e.highlightOverlay.isVisible());
+    EXPECT_EQ (processor->getSlotPresetIds(), idsBefore);
+    EXPECT_EQ (e.currentSlot, 0);
+}
+
+TEST_F (EditorFixture, UnusedCommandIdsChangeNothing)
+{
+    auto& e = openEditor();
+    juce::MemoryBlock before;
+    processor->getStateInformation (before);
+
+    for (int id : { commands::base + 4, commands::base + 5, commands::base + 6, commands::base + 7,
+                    commands::base + 8, commands::base + 13, commands::base - 1, 0, -1 })
+        e.handleCommandMessage (id);
+
+    juce::MemoryBlock after;
+    processor->getStateInformation (after);
+    EXPECT_EQ (before, after);
+    EXPECT_FALSE (e.highlightOverlay.isVisible());
+    EXPECT_EQ (e.currentSlot, 0);
+    EXPECT_FALSE (e.extraControlsButton.getToggleState());
+}
+
+TEST_F (EditorFixture, ExtraControlsCommandFlipsThePlusButton)
+{
+    auto& e = openEditor();
+    e.handleCommandMessage (commands::toggleExtraControls);
+    EXPECT_TRUE (e.extraControlsButton.getToggleState());
+    e.handleCommandMessage (commands::toggleExtraControls);
+    EXPECT_FALSE (e.extraControlsButton.getToggleState());
+}
+
+TEST_F (EditorFixture, ClosingTheBrowserByCommandGuardsAgainstReopeningFor220Ms)
+{
+    auto& e = openEditor();
+    juce::Component content;
+    content.setSize (50, 50);
+    juce::CallOutBox browser (content, { 200, 40, 10, 10 }, &e);
+    e.presetCalloutHolder = &browser;
+
+    const auto before = juce::Time::getMillisecondCounter();
+    e.handleCommandMessage (commands::presetBrowser);
+    const auto after = juce::Time::getMillisecondCounter();
+
+    EXPECT_EQ (e.presetCalloutHolder.get(), nullptr);
+    EXPECT_GE (e.presetBrowserGuard.guardUntilMs(), before + 220);
+    EXPECT_LE (e.presetBrowserGuard.guardUntilMs(), after + 220);
+}
+
+TEST_F (EditorFixture, ButtonClicksFlashTheButtonButTheDisplayDoesNot)
+{
+    auto& e = openEditor();
+
+    e.buttonClicked (&e.presetDisplay);
+    EXPECT_FALSE (e.highlightOverlay.isVisible());
+
+    e.buttonClicked (&e.polarityButton);
+    EXPECT_TRUE (e.highlightOverlay.isVisible());
+    EXPECT_EQ (e.highlightOverlay.getParentComponent(), &e.extraControlsPanel);
+    EXPECT_EQ (e.highlightOverlay.getBounds(), e.polarityButton.getBounds());
+    EXPECT_FLOAT_EQ (e.highlightOverlay.peakAlpha, 0.4f);
+    EXPECT_EQ (e.highlightOverlay.pulsesLeft, 1);
+}
+
+TEST_F (EditorFixture, AFlashOverAnOpenDialogLeavesTheDialogOnTop)
+{
+    auto& e = openEditor();
+    auto host = std::make_unique<juce::Component>();
+    e.addAndMakeVisible (*host);
+    e.topDialogHost = host.get();
+    e.openDialogCount = 1;
+    e.dialogHosts.push_back (std::move (host));
+
+    e.flashHighlightFrame (e.slotAButton, 0.4f);
+
+    EXPECT_EQ (e.getIndexOfChildComponent (e.topDialogHost.get()), e.getNumChildComponents() - 1);
+}
+
+TEST_F (EditorFixture, WebButtonsOpenTheSiteInTheDefaultBrowser)
+{
+    // A stand-in for the desktop's opener that records what it was asked to open.
+    const auto bin = home.path().getChildFile ("bin");
+    ASSERT_TRUE (bin.createDirectory());
+    const auto record = home.path().getChildFile ("opened.txt");
+    const auto opener = bin.getChildFile ("xdg-open");
+    ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + record.getFullPathName() + "'\n",
+                                       false, false, "\n"));
+    ASSERT_TRUE (opener.setExecutePermission (true));
+
+    const juce::String oldPath = std::getenv ("PATH");
+    ::setenv ("PATH", (bin.getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
+
+    auto& e = openEditor();
+    e.buttonClicked (&e.manualButton);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return record.loadFileAsString().contains ("\n"); }, 5000));
+    e.buttonClicked (&e.websiteButton);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return juce::StringArray::fromLines (record.loadFileAsString().trim()).size() == 2; }, 5000));
+
+    ::setenv ("PATH", oldPath.toRawUTF8(), 1);
+
+    const auto lines = juce::StringArray::fromLines (record.loadFileAsString().trim());
+    EXPECT_EQ (lines[0], korva::site::manualPage().toString (false));
+    EXPECT_EQ (lines[1], korva::site::productPage().toString (false));
+    EXPECT_TRUE (lines[0].startsWith ("https://") && lines[0].endsWith ("/manuals/"));
+    EXPECT_TRUE (lines[1].startsWith ("https://") && lines[1].endsWith ("/KORVA"));
+}
+
+} // namespace

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "editor/PluginEditor.h"
+#include "processor/PluginProcessor.h"
+#include "support/TestHelpers.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace korva::editortest
+{
+
+/** Points HOME at a fresh folder for the test's lifetime: the processor writes its preset
+    folders there and the editor reads its shortcut preference file from there. */
+class ScopedHome
+{
+public:
+    ScopedHome()
+    {
+        const char* old = std::getenv ("HOME");
+        hadHome = old != nullptr;
+        if (hadHome)
+            oldHome = old;
+        folder.createDirectory();
+        ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~ScopedHome()
+    {
+        if (hadHome)
+            ::setenv ("HOME", oldHome.toRawUTF8(), 1);
+        else
+            ::unsetenv ("HOME");
+        folder.deleteRecursively();
+    }
+
+    juce::File path() const { return folder; }
+
+private:
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile ("korva-editor-home", "", false);
+    juce::String oldHome;
+    bool hadHome = false;
+};
+
+/** Makes the next processor report the given wrapper type (as the format wrappers do),
+    and sets it back afterwards. */
+struct ScopedWrapperType
+{
+    explicit ScopedWrapperType (juce::AudioProcessor::WrapperType type)
+    {
+        juce::AudioProcessor::setTypeOfNextNewPlugin (type);
+    }
+    ~ScopedWrapperType() { juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined); }
+};
+
+/** True when an X display is there to put windows on. */
+inline bool hasDisplay()
+{
+    return std::getenv ("DISPLAY") != nullptr && juce::Desktop::getInstance().getDisplays().displays.size() > 0;
+}
+
+#define KORVA_REQUIRE_DISPLAY()                                   \
+    if (! korva::editortest::hasDisplay())                        \
+    GTEST_SKIP() << "needs an X display (run under Xvfb)"
+
+/** A processor and, on demand, its editor, with HOME redirected. */
+class EditorFixture : public ::testing::Test
+{
+protected:
+    ScopedHome home;
+    std::unique_ptr<KorvaAudioProcessor> processor = std::make_unique<KorvaAudioProcessor>();
+    std::unique_ptr<KorvaAudioProcessorEditor> editor;
+
+    KorvaAudioProcessorEditor& openEditor()
+    {
+        editor = std::make_unique<KorvaAudioProcessorEditor> (*processor);
+        return *editor;
+    }
+
+    /** Puts the editor in a window of its own, so isShowing() is true. */
+    void showOnDesktop()
+    {
+        editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        editor->setVisible (true);
+        ASSERT_TRUE (korva::test::pumpMessagesUntil ([this] { return editor->isShowing(); }));
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        processor.reset();
+    }
+
+    juce::AudioProcessorValueTreeState& params() { return processor->getParameterTree(); }
+
+    juce::RangedAudioParameter& param (const juce::String& id)
+    {
+        auto* p = params().getParameter (id);
+        EXPECT_NE (p, nullptr) << id;
+        return *p;
+    }
+
+    void setNormalised (const juce::String& id, float value) { param (id).setValueNotifyingHost (value); }
+
+    float plain (const juce::String& id) { return korva::test::getPlainValue (params(), id); }
+
+    /** Runs the 16 ms timer's work once, as a tick would. */
+    void tick() { editor->timerCallback(); }
+};
+
+/** Paints a component, with its children, into a cleared ARGB image of its size. */
+inline juce::Image render (juce::Component& component, float scale = 1.0f)
+{
+    return component.createComponentSnapshot (component.getLocalBounds(), true, scale);
+}
+
+} // namespace korva::editortest

@@ -1,0 +1,334 @@
+#include "EditorTestSupport.h"
+
+using namespace korva::editortest;
+using korva::test::pumpMessagesUntil;
+using Editor = KorvaAudioProcessorEditor;
+
+namespace
+{
+
+//==============================================================================
+// Bypass: LED and dimming layer.
+
+TEST_F (EditorFixture, BypassOnHidesTheLedAndFadesTheDimmingInToItsHold)
+{
+    auto& e = openEditor();
+    ASSERT_FALSE (e.bypassOverlay.isVisible());
+
+    setNormalised ("bypassOn", 1.0f);
+    e.syncUiFromParameters();
+
+    EXPECT_FALSE (e.ledDisplay.isVisible());
+    ASSERT_TRUE (e.bypassOverlay.isVisible());
+    const auto start = e.bypassOverlay.phaseStartMs;
+    EXPECT_FLOAT_EQ (e.bypassOverlay.getAlpha(), 0.0f);
+
+    e.bypassOverlay.tick (start + 125);
+    EXPECT_NEAR (e.bypassOverlay.getAlpha(), 0.36f, 0.02f);
+    e.bypassOverlay.tick (start + 250);
+    EXPECT_NEAR (e.bypassOverlay.getAlpha(), 0.72f, 0.01f);
+    e.bypassOverlay.tick (start + 5000);
+    EXPECT_NEAR (e.bypassOverlay.getAlpha(), 0.72f, 0.01f);
+    EXPECT_TRUE (e.bypassOverlay.isVisible());
+}
+
+TEST_F (EditorFixture, BypassOffFadesTheDimmingOutFromWhereItIs)
+{
+    auto& e = openEditor();
+    setNormalised ("bypassOn", 1.0f);
+    e.syncUiFromParameters();
+    e.bypassOverlay.tick (e.bypassOverlay.phaseStartMs + 100);
+    const auto alphaAtSwitch = e.bypassOverlay.getAlpha();
+    ASSERT_GT (alphaAtSwitch, 0.1f);
+
+    setNormalised ("bypassOn", 0.0f);
+    e.syncUiFromParameters();
+
+    EXPECT_TRUE (e.ledDisplay.isVisible());
+    EXPECT_FLOAT_EQ (e.bypassOverlay.startAlpha, alphaAtSwitch);
+    const auto start = e.bypassOverlay.phaseStartMs;
+    e.bypassOverlay.tick (start + 125);
+    EXPECT_NEAR (e.bypassOverlay.getAlpha(), alphaAtSwitch / 2.0f, 0.03f);
+    e.bypassOverlay.tick (start + 260);
+    EXPECT_FALSE (e.bypassOverlay.isVisible());
+}
+
+TEST_F (EditorFixture, BypassOffLeavesAHiddenTransparentDimmingAlone)
+{
+    auto& e = openEditor();
+    setNormalised ("bypassOn", 1.0f);
+    e.syncUiFromParameters();
+    e.bypassOverlay.setVisible (false);
+    e.bypassOverlay.setAlpha (0.0f);
+    const auto phaseStart = e.bypassOverlay.phaseStartMs;
+
+    setNormalised ("bypassOn", 0.0f);
+    e.syncUiFromParameters();
+
+    EXPECT_FALSE (e.bypassOverlay.isVisible());
+    EXPECT_EQ (e.bypassOverlay.phaseStartMs, phaseStart);
+}
+
+//==============================================================================
+// Header controls.
+
+TEST_F (EditorFixture, FilterAndPolarityButtonsFollowTheirParameters)
+{
+    auto& e = openEditor();
+    const auto colours = [] (BarButton& b) { return std::pair { b.customFillColour, b.customTextColour }; };
+
+    for (auto [filterPost, inverted] : { std::pair { true, true }, std::pair { false, false }, std::pair { true, false } })
+    {
+        setNormalised ("filterButton", filterPost ? 1.0f : 0.0f);
+        setNormalised ("wetPolarity", inverted ? 1.0f : 0.0f);
+        tick();
+
+        EXPECT_EQ (e.filterPlacementButton.getButtonText(), filterPost ? "FILTERS: POST" : "FILTERS: PRE");
+        EXPECT_EQ (e.polarityButton.getButtonText(), inverted ? "PH 180" : "PH 0");
+        EXPECT_EQ (colours (e.filterPlacementButton), Editor::headerToggleColours (filterPost, false));
+        EXPECT_EQ (colours (e.polarityButton), Editor::headerToggleColours (inverted, false));
+        EXPECT_TRUE (e.filterPlacementButton.useCustomColours);
+    }
+}
+
+struct LimiterCase
+{
+    int index;
+    const char* text;
+    juce::uint32 fill, textColour;
+};
+
+class LimiterButtonTest : public EditorFixture, public ::testing::WithParamInterface<LimiterCase>
+{
+};
+
+TEST_P (LimiterButtonTest, ShowsTheIndexInTextAndColour)
+{
+    const auto& c = GetParam();
+    auto& e = openEditor();
+
+    setNormalised ("limiterButton", param ("limiterButton").convertTo0to1 ((float) c.index));
+    tick();
+
+    EXPECT_EQ (e.limiterModeButton.getButtonText(), c.text);
+    EXPECT_EQ (e.limiterModeButton.customFillColour.getARGB(), c.fill);
+    EXPECT_EQ (e.limiterModeButton.customTextColour.getARGB(), c.textColour);
+}
+
+INSTANTIATE_TEST_SUITE_P (Editor, LimiterButtonTest,
+    ::testing::Values (LimiterCase { 0, "OFF", 0xff2d2d2d, 0xffffffff },
+                       LimiterCase { 1, "SAFE", 0xffe6e7e8, 0xffffffff },
+                       LimiterCase { 2, "AGGRO", 0xffe6e7e8, 0xff2d2d2d }));
+
+struct ChannelCase
+{
+    const char* name;
+    juce::AudioChannelSet input, output;
+    bool dualMono;
+    const char* text;
+    bool clickable;
+};
+
+class ChannelModeTest : public EditorFixture, public ::testing::WithParamInterface<ChannelCase>
+{
+};
+
+TEST_P (ChannelModeTest, ButtonReadsTheLayoutWithinOneThrottledTick)
+{
+    const auto& c = GetParam();
+    auto& e = openEditor();
+
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (c.input);
+    layout.outputBuses.add (c.output);
+    ASSERT_TRUE (processor->setBusesLayout (layout));
+    setNormalised ("channelMode", c.dualMono ? 1.0f : 0.0f);
+
+    e.lastThrottledTickMs = juce::Time::getMillisecondCounter() - 100;
+    tick();
+
+    EXPECT_EQ (e.channelModeButton.getButtonText(), c.text);
+    bool clicks = ! c.clickable, childClicks = ! c.clickable;
+    e.channelModeButton.getInterceptsMouseClicks (clicks, childClicks);
+    EXPECT_EQ (clicks, c.clickable);
+    EXPECT_EQ (childClicks, c.clickable);
+    EXPECT_EQ (e.channelModeButton.getClickingTogglesState(), c.clickable);
+
+    if (! c.clickable)
+    {
+        EXPECT_EQ (e.channelModeButton.customFillColour.getARGB(), 0x8c2d2d2du);
+        EXPECT_EQ (e.channelModeButton.customTextColour.getARGB(), 0xff8e8e8eu);
+        EXPECT_FLOAT_EQ (e.channelModeButton.hoverAmount, 0.0f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Editor, ChannelModeTest,
+    ::testing::Values (
+        ChannelCase { "stereo", juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), false, "STEREO", true },
+        ChannelCase { "dualMono", juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), true, "DUAL MONO", true },
+        ChannelCase { "mono", juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono(), false, "MONO", false },
+        ChannelCase { "monoDual", juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono(), true, "MONO", false }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_F (EditorFixture, ChannelModeReturnsWhenTheLayoutIsStereoAgain)
+{
+    auto& e = openEditor();
+    juce::AudioProcessor::BusesLayout mono { { juce::AudioChannelSet::mono() }, { juce::AudioChannelSet::mono() } };
+    juce::AudioProcessor::BusesLayout stereo { { juce::AudioChannelSet::stereo() }, { juce::AudioChannelSet::stereo() } };
+
+    ASSERT_TRUE (processor->setBusesLayout (mono));
+    e.lastThrottledTickMs = juce::Time::getMillisecondCounter() - 100;
+    tick();
+    ASSERT_EQ (e.channelModeButton.getButtonText(), "MONO");
+
+    ASSERT_TRUE (processor->setBusesLayout (stereo));
+    e.lastThrottledTickMs = juce::Time::getMillisecondCounter() - 100;
+    tick();
+    EXPECT_EQ (e.channelModeButton.getButtonText(), "STEREO");
+}
+
+//==============================================================================
+// Preset display.
+
+struct LabelCase
+{
+    const char* name;
+    const char* id;
+    bool dirty;
+    const char* shown;
+};
+
+class PresetLabelTest : public EditorFixture, public ::testing::WithParamInterface<LabelCase>
+{
+};
+
+TEST_P (PresetLabelTest, ShowsTheNamePartPaddedWithTheEditedMark)
+{
+    const auto& c = GetParam();
+    auto& e = openEditor();
+
+    e.slotPresetIds[(size_t) e.currentSlot] = juce::CharPointer_UTF8 (c.id);
+    e.slotDirty[(size_t) e.currentSlot] = c.dirty;
+    e.updatePresetLabel();
+
+    EXPECT_EQ (e.presetDisplay.getButtonText(), juce::String (juce::CharPointer_UTF8 (c.shown)));
+}
+
+INSTANTIATE_TEST_SUITE_P (Editor, PresetLabelTest,
+    ::testing::Values (LabelCase { "nested", "User/Sub/Name", true, " Name * " },
+                       LabelCase { "plain", "Plain", false, " Plain " },
+                       LabelCase { "slashLast", "Factory/", false, " Factory/ " },
+                       LabelCase { "slashFirst", "/Name", false, " /Name " },
+                       LabelCase { "empty", "", false, " Default " },
+                       LabelCase { "blank", "   ", true, " Default * " },
+                       LabelCase { "factory", "Factory/Heat", false, " Heat " },
+                       LabelCase { "utf8", "User/K\xc3\xa4lte", false, " K\xc3\xa4lte " }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_F (EditorFixture, ActiveSlotsEditedFlagReachesTheLabelThroughTheTimer)
+{
+    auto& e = openEditor();
+    ASSERT_EQ (e.presetDisplay.getButtonText(), " Default ");
+
+    processor->slotDirtyA.store (true);
+    tick();
+    EXPECT_EQ (e.presetDisplay.getButtonText(), " Default * ");
+
+    processor->slotDirtyA.store (false);
+    tick();
+    EXPECT_EQ (e.presetDisplay.getButtonText(), " Default ");
+}
+
+//==============================================================================
+// Change messages need the editor on screen (handleAsyncUpdate returns while hidden).
+
+juce::MemoryBlock stateWith (std::function<void (KorvaAudioProcessor&)> prepare)
+{
+    KorvaAudioProcessor source;
+    prepare (source);
+    juce::MemoryBlock block;
+    source.getStateInformation (block);
+    return block;
+}
+
+TEST_F (EditorFixture, FollowsTheHostRestoringAStateWithTheOtherSlotActive)
+{
+    KORVA_REQUIRE_DISPLAY();
+    auto& e = openEditor();
+    showOnDesktop();
+    ASSERT_EQ (e.currentSlot, 0);
+
+    const auto state = stateWith ([] (KorvaAudioProcessor& p)
+    {
+        p.switchToSlotB();
+        p.setSlotPresetName (1, "User/Bass Slot");
+    });
+    processor->setStateInformation (state.getData(), (int) state.getSize());
+    ASSERT_FALSE (processor->isSlotAActive());
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return e.currentSlot == 1; }));
+    EXPECT_TRUE (e.slotBButton.showAsOn);
+    EXPECT_FALSE (e.slotAButton.showAsOn);
+    EXPECT_EQ (e.presetDisplay.getButtonText(), " Bass Slot ");
+
+    // And back to A.
+    const auto stateA = stateWith ([] (KorvaAudioProcessor& p) { p.setSlotPresetName (0, "User/Lead"); });
+    processor->setStateInformation (stateA.getData(), (int) stateA.getSize());
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return e.currentSlot == 0; }));
+    EXPECT_TRUE (e.slotAButton.showAsOn);
+    EXPECT_EQ (e.presetDisplay.getButtonText(), " Lead ");
+}
+
+TEST_F (EditorFixture, AChangeWhileHiddenIsAppliedWhenShownAgain)
+{
+    KORVA_REQUIRE_DISPLAY();
+    auto& e = openEditor();
+    showOnDesktop();
+
+    e.setVisible (false);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! e.isShowing(); }));
+    EXPECT_FALSE (e.isTimerRunning());
+
+    const auto state = stateWith ([] (KorvaAudioProcessor& p) { p.setSlotPresetName (0, "User/Hidden Change"); });
+    processor->setStateInformation (state.getData(), (int) state.getSize());
+
+    // The change message arrives while hidden and waits.
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return e.processorChangePending.load(); }));
+    korva::test::pumpMessagesFor (50);
+    EXPECT_TRUE (e.processorChangePending.load());
+    EXPECT_EQ (e.presetDisplay.getButtonText(), " Default ");
+
+    e.setVisible (true);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return e.presetDisplay.getButtonText() == " Hidden Change "; }));
+    EXPECT_FALSE (e.processorChangePending.load());
+    EXPECT_TRUE (e.isTimerRunning());
+}
+
+TEST_F (EditorFixture, TimerStopsWhileHiddenAndRunsWhileShown)
+{
+    KORVA_REQUIRE_DISPLAY();
+    auto& e = openEditor();
+    showOnDesktop();
+    EXPECT_TRUE (e.isTimerRunning());
+
+    e.setVisible (false);
+    EXPECT_FALSE (e.isTimerRunning());
+    e.setVisible (true);
+    EXPECT_TRUE (e.isTimerRunning());
+    EXPECT_EQ (e.getTimerInterval(), 16);
+}
+
+TEST_F (EditorFixture, MetersFollowTheTransportAndTheLevels)
+{
+    KORVA_REQUIRE_DISPLAY();
+    auto& e = openEditor();
+    showOnDesktop();
+
+    processor->transportPlaying.store (true);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return e.metersActive; }));
+
+    processor->transportPlaying.store (false);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! e.metersActive; }));
+}
+
+} // namespace

@@ -1,0 +1,152 @@
+#include "EditorTestSupport.h"
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+using namespace korva::editortest;
+using korva::test::pumpMessagesUntil;
+
+namespace
+{
+
+/** Records a parameter's gesture and value events in order. */
+struct GestureLog : juce::AudioProcessorParameter::Listener
+{
+    std::vector<juce::String> events;
+
+    void parameterValueChanged (int, float) override { events.push_back ("value"); }
+    void parameterGestureChanged (int, bool starting) override { events.push_back (starting ? "begin" : "end"); }
+
+    int count (const juce::String& what) const { return (int) std::count (events.begin(), events.end(), what); }
+};
+
+juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> p, juce::Point<float> down)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p,
+                             juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                             &c, &c, now, down, now, 1, false);
+}
+
+TEST_F (EditorFixture, ClosingMidDelayDragEndsTheHostGestureFirst)
+{
+    auto& e = openEditor();
+    auto& delay = param ("msDelayForPhase");
+    GestureLog log;
+    delay.addListener (&log);
+
+    auto& control = e.phaseDelayControl;
+    const juce::Point<float> start { 30.0f, 16.0f };
+    control.mouseDown (mouseAt (control, start, start));
+    control.mouseDrag (mouseAt (control, start.translated (0.0f, -40.0f), start));
+    ASSERT_TRUE (control.isDragging());
+    ASSERT_EQ (log.count ("begin"), 1);
+    ASSERT_GT (plain ("msDelayForPhase"), 0.0f);
+
+    editor.reset();
+
+    EXPECT_EQ (log.count ("end"), 1);
+    EXPECT_EQ (log.events.back(), "end");
+    delay.removeListener (&log);
+}
+
+TEST_F (EditorFixture, ClosingWithDialogsOpenDeletesEveryHost)
+{
+    auto& e = openEditor();
+    std::vector<juce::Component::SafePointer<juce::Component>> hosts;
+
+    for (int i = 0; i < 3; ++i)
+    {
+        auto host = std::make_unique<juce::Component>();
+        e.addAndMakeVisible (*host);
+        hosts.emplace_back (host.get());
+        e.dialogHosts.push_back (std::move (host));
+    }
+    e.openDialogCount = 3;
+    e.topDialogHost = hosts.back().getComponent();
+
+    editor.reset();
+
+    for (auto& host : hosts)
+        EXPECT_EQ (host.getComponent(), nullptr);
+}
+
+TEST_F (EditorFixture, ClosingWithTheSlotMenuOpenClosesItWithoutAFade)
+{
+    auto& e = openEditor();
+    juce::Component elsewhere;
+    elsewhere.setSize (400, 300);
+    juce::Component content;
+    content.setSize (100, 60);
+    juce::LookAndFeel_V4 look;
+    juce::CallOutBox menu (content, { 100, 20, 10, 10 }, &elsewhere);
+    menu.setLookAndFeel (&look);
+    menu.addComponentListener (&e);
+    e.stateMenuHolder = &menu;
+
+    editor.reset();
+
+    EXPECT_NE (&menu.getLookAndFeel(), &look);   // closed at once, not after 250 ms
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! menu.isVisible(); }));
+}
+
+TEST_F (EditorFixture, WhileClosingTheDismissalResetsTheHeaderHoverAtOnce)
+{
+    auto& e = openEditor();
+    for (auto* b : { &e.previousPresetButton, &e.presetDisplay, &e.nextPresetButton })
+    {
+        b->getProperties().set ("menuHoverLock", true);
+        b->setHoverTarget (1.0f);
+        ASSERT_TRUE (b->hoverAnimating);
+    }
+
+    e.isClosing = true;   // as the destructor sets it before dismissing
+    e.dismissPresetCallouts();
+
+    for (auto* b : { &e.previousPresetButton, &e.presetDisplay, &e.nextPresetButton })
+    {
+        EXPECT_FALSE (b->hoverAnimating);
+        EXPECT_FALSE (b->isTimerRunning());
+        EXPECT_FLOAT_EQ (b->hoverAmount, 0.0f);
+        EXPECT_FLOAT_EQ (b->hoverTo, 0.0f);
+        EXPECT_FALSE ((bool) b->getProperties()["menuHoverLock"]);
+    }
+}
+
+TEST_F (EditorFixture, DestroyedOnAWorkerThreadWhileTheMessageThreadRuns)
+{
+    auto& e = openEditor();
+    e.setVisible (true);
+    std::atomic<bool> done { false };
+
+    std::thread worker ([&]
+    {
+        editor.reset();
+        done = true;
+    });
+
+    // The destructor takes the message-manager lock, which this loop grants.
+    const bool finished = pumpMessagesUntil ([&] { return done.load(); }, 5000);
+    worker.join();
+    ASSERT_TRUE (finished);
+
+    // Nothing posted by or for the editor runs into freed memory afterwards.
+    korva::test::pumpMessagesFor (50);
+}
+
+TEST_F (EditorFixture, EditorsComeAndGoWithoutLeavingListeners)
+{
+    for (int i = 0; i < 5; ++i)
+    {
+        openEditor();
+        editor.reset();
+    }
+
+    // The processor's change messages reach no editor that is gone.
+    processor->setSlotPresetName (0, "User/After");
+    processor->sendSynchronousChangeMessage();
+    SUCCEED();
+}
+
+} // namespace

@@ -1,0 +1,728 @@
+#include "FlowsTestSupport.h"
+#include "../presets/PresetTestSupport.h"
+
+#include "editor/presets/PresetFlows.h"
+#include "processor/PluginProcessor.h"
+#include "state/PresetManager.h"
+
+using namespace korva::test;
+
+namespace
+{
+/** What a confirmation or notice shows. */
+struct ShownDialog
+{
+    juce::String title, message, confirm, cancel;
+    bool hasCancel = false;
+};
+
+/** The editor's side of the flows: a stand-in editor with its preset display, flash
+    overlay, preset list and slot cache, over a real processor in a fresh HOME. */
+class PresetFlowsTest : public ::testing::Test
+{
+protected:
+    PresetFlowsTest()
+    {
+        processor->prepareToPlay (48000.0, 256);  // fills both slots' snapshots
+
+        editor.addAndMakeVisible (presetDisplay);
+        presetDisplay.setBounds (160, 16, 192, 32);
+        editor.addChildComponent (flashOverlay);
+        makeFlows (processor->presetManager.get());
+    }
+
+    ~PresetFlowsTest() override
+    {
+        flows.reset();
+        editor.stack.closeAllAtOnce (true);
+    }
+
+    void makeFlows (PresetManager* manager)
+    {
+        PresetFlows::EditorLink link;
+        link.dialogParent = &editor;
+        link.dialogStack = &editor.stack;
+        link.presetDisplay = &presetDisplay;
+        link.presetFlashOverlay = &flashOverlay;
+        link.writePresetFile = writer;
+        link.dismissPresetBrowser = [this] { ++browserDismissals; };
+        link.buildPresetListIfNeeded = [this] { if (! listBuilt) rebuildList(); };
+        link.rebuildPresetList = [this] { rebuildList(); };
+        link.presetList = [this]() -> const std::vector<korva::presets::PresetEntry>& { return presetList; };
+        link.currentPresetId = [this] { return shownIds[(size_t) currentSlot]; };
+        link.setShownSlotPresetId = [this] (int slot, const juce::String& id) { shownIds[(size_t) slot] = id; };
+        link.copySlotIntoCache = [this] (int slot)
+        {
+            cachedSlots.push_back (slot);
+            cachedDirty[(size_t) slot] = (slot == 0 ? processor->slotDirtyA : processor->slotDirtyB).load();
+        };
+        link.refreshControls = [this] { ++controlRefreshes; };
+        link.updatePresetLabel = [this] { ++labelUpdates; };
+        link.repaintEditor = [this] { ++repaints; };
+
+        flows = std::make_unique<PresetFlows> (*processor, manager, std::move (link));
+        flows->clock.source = [] { return (juce::uint32) 123456; };
+    }
+
+    /** The preset list as the editor builds it. */
+    void rebuildList()
+    {
+        ++listRebuilds;
+        listBuilt = true;
+        presetList = korva::presets::scanPresetFolder (manager().presetsRoot);
+    }
+
+    bool listed (const juce::String& id) const
+    {
+        return std::any_of (presetList.begin(), presetList.end(), [&id] (const auto& e) { return e.id == id; });
+    }
+
+    PresetManager& manager() { return *processor->presetManager; }
+    juce::File userFile (const juce::String& name) { return manager().userDir.getChildFile (name); }
+    juce::File factoryFile (const juce::String& name) { return manager().factoryDir.getChildFile (name); }
+    juce::AudioProcessorValueTreeState& parameters() { return processor->parameters; }
+
+    /** Writes a user preset file whose Drive is the given value. */
+    juce::File writeUserPreset (const juce::String& fileName, float drive)
+    {
+        const auto before = getPlainValue (parameters(), "korvaDrive");
+        setPlainValue (parameters(), "korvaDrive", drive);
+        const auto file = userFile (fileName);
+        EXPECT_EQ (manager().savePresetFile (file).code, 0) << fileName;
+        setPlainValue (parameters(), "korvaDrive", before);
+        return file;
+    }
+
+    float drive() { return getPlainValue (parameters(), "korvaDrive"); }
+
+    std::optional<ShownDialog> shownConfirm()
+    {
+        auto* content = editor.topContent<ZovDialog::ConfirmContent>();
+
+        if (content == nullptr)
+            return std::nullopt;
+
+        return ShownDialog { content->titleLabel.getText(), content->messageLabel.getText(),
+                             content->confirmButton.getButtonText(), content->cancelButton.getButtonText(),
+                             content->cancelButton.isVisible() };
+    }
+
+    ZovDialog::PresetNameContent* shownNameDialog()
+    {
+        return editor.topContent<ZovDialog::PresetNameContent>();
+    }
+
+    /** Answers the top open dialog as its buttons or keys would. */
+    void answer (int result)
+    {
+        auto* host = editor.topOpenHost();
+        ASSERT_NE (host, nullptr);
+        host->closeFunction (result);
+    }
+
+    /** Opens the save dialog, types the name and presses SAVE. */
+    void saveAs (const juce::String& typed)
+    {
+        flows->doSavePreset();
+        auto* nameDialog = shownNameDialog();
+        ASSERT_NE (nameDialog, nullptr);
+        nameDialog->textEditor.setText (typed);
+        answer (1);
+    }
+
+    void expectNotice (const juce::String& title, const juce::String& message)
+    {
+        const auto shown = shownConfirm();
+        ASSERT_TRUE (shown.has_value()) << "no notice for: " << message;
+        EXPECT_EQ (shown->title, title);
+        EXPECT_EQ (shown->message, message);
+        EXPECT_EQ (shown->confirm, "OK");
+        EXPECT_FALSE (shown->hasCancel);
+        EXPECT_EQ (editor.numOpenDialogs(), 1);
+    }
+
+    void expectNoDialog() { EXPECT_EQ (editor.numOpenDialogs(), 0); }
+
+    ScopedFreshHome home;
+    std::unique_ptr<KorvaAudioProcessor> processor = std::make_unique<KorvaAudioProcessor>();
+    StackEditor editor;
+    juce::Component presetDisplay;
+    EphemeralOverlay flashOverlay;
+
+    std::function<PresetSaveResult (const juce::File&)> writer;
+    std::vector<korva::presets::PresetEntry> presetList;
+    bool listBuilt = false;
+    std::array<juce::String, 2> shownIds { "Factory/Default", "Factory/Default" };
+    std::array<bool, 2> cachedDirty { true, true };
+    int currentSlot = 0;
+    std::vector<int> cachedSlots;
+    int listRebuilds = 0, browserDismissals = 0, controlRefreshes = 0, labelUpdates = 0, repaints = 0;
+
+    std::unique_ptr<PresetFlows> flows;
+};
+} // namespace
+
+//==============================================================================
+TEST (PresetNameSanitiser, MakesTypedNamesSafeOrRefusesThem)
+{
+    const juce::String seventy = juce::String::repeatedString ("a", 70);
+    const juce::String sixtyFour = juce::String::repeatedString ("a", 64);
+    const juce::String sixtyThree = juce::String::repeatedString ("b", 63);
+
+    const struct
+    {
+        juce::String typed, expected;
+    } cases[] {
+        { "My Preset.zov", "My Preset" },
+        { "My Preset.ZOV", "My Preset" },
+        { "a/b:c", "a b c" },
+        { "  Lead  ", "Lead" },
+        { "Lead.zov.zov", "Lead.zov" },
+        { "x\"*?<>|\\y", "x y" },
+        { "tab\there", "tab here" },
+        { juce::String ("line") + juce::String::charToString (0x1f) + "feed", "line feed" },
+        { "a    b", "a b" },
+        { "name.  ", "name" },
+        { "name. . .", "name" },
+        { "..a", "..a" },
+        { "Über Drive", "Über Drive" },
+        { seventy, sixtyFour },
+        { sixtyThree + " ....", sixtyThree },  // cut to 64, then the trailing space goes
+        // Nothing usable left.
+        { "", "" },
+        { "   ", "" },
+        { "...", "" },
+        { ". . .", "" },
+        { ".", "" },
+        { "..", "" },
+        { ".zov", "" },
+        { "zov", "zov" },
+        { "//::", "" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (PresetFlows::sanitisePresetName (c.typed), c.expected) << "typed: " << c.typed;
+}
+
+//==============================================================================
+TEST_F (PresetFlowsTest, SavingANewNameWritesTheFileLoadsItAndFlashesTheDisplay)
+{
+    setPlainValue (parameters(), "korvaDrive", 7.25f);
+    saveAs ("My Preset.zov");
+
+    expectNoDialog();
+    EXPECT_TRUE (userFile ("My Preset.zov").existsAsFile());
+    EXPECT_FALSE (userFile ("My Preset.zov.zov").exists());
+
+    // The list holds it, the slot is named after it and not edited.
+    EXPECT_TRUE (listed ("User/My Preset"));
+    EXPECT_EQ (shownIds[0], "User/My Preset");
+    EXPECT_EQ (processor->getSlotPresetName (0), "User/My Preset");
+    EXPECT_FALSE (processor->slotDirtyA.load());
+    EXPECT_EQ (cachedSlots, std::vector<int> { 0 });
+    EXPECT_FALSE (cachedDirty[0]);
+    EXPECT_FLOAT_EQ (drive(), 7.25f);
+    EXPECT_GE (labelUpdates, 1);
+    EXPECT_EQ (controlRefreshes, 1);
+    EXPECT_EQ (browserDismissals, 1);
+
+    // One pulse over the preset display.
+    EXPECT_TRUE (flashOverlay.isVisible());
+    EXPECT_EQ (flashOverlay.getBounds(), presetDisplay.getBounds());
+    EXPECT_EQ (flashOverlay.fadeMode, (int) EphemeralOverlay::pulse);
+    EXPECT_EQ (flashOverlay.fadeInMs, 50);
+    EXPECT_EQ (flashOverlay.fadeOutMs, 300);
+    EXPECT_FLOAT_EQ (flashOverlay.peakAlpha, 0.4f);
+    EXPECT_EQ (flashOverlay.pulsesLeft, 1);
+    EXPECT_EQ (flashOverlay.phaseStartMs, 123456u);
+    EXPECT_GT (editor.getIndexOfChildComponent (&flashOverlay), editor.getIndexOfChildComponent (&presetDisplay));
+}
+
+TEST_F (PresetFlowsTest, TypedNamesBecomeTheirSanitisedFiles)
+{
+    const struct
+    {
+        juce::String typed, fileName, id;
+    } cases[] {
+        { "My Preset.zov", "My Preset.zov", "User/My Preset" },
+        { "a/b:c", "a b c.zov", "User/a b c" },
+        { juce::String::repeatedString ("x", 70), juce::String::repeatedString ("x", 64) + ".zov",
+          "User/" + juce::String::repeatedString ("x", 64) },
+    };
+
+    for (const auto& c : cases)
+    {
+        saveAs (c.typed);
+        expectNoDialog();
+        EXPECT_TRUE (userFile (c.fileName).existsAsFile()) << c.typed;
+        EXPECT_EQ (shownIds[0], c.id);
+    }
+
+    EXPECT_EQ (manager().userDir.findChildFiles (juce::File::findFiles, true).size(), 3);
+}
+
+TEST_F (PresetFlowsTest, TheSaveDialogProposesANameFromTheCurrentPreset)
+{
+    const struct
+    {
+        juce::String current, proposed;
+    } cases[] {
+        { "Factory/Default", "My Preset" },
+        { "factory/default", "My Preset" },
+        { "", "My Preset" },
+        { "User/Bass/Fat", "Fat" },
+        { "Factory/Heat", "Heat" },
+        { "Plain", "Plain" },
+    };
+
+    for (const auto& c : cases)
+    {
+        shownIds[0] = c.current;
+        flows->doSavePreset();
+
+        auto* nameDialog = shownNameDialog();
+        ASSERT_NE (nameDialog, nullptr);
+        EXPECT_EQ (nameDialog->titleLabel.getText(), "Save Preset");
+        EXPECT_EQ (nameDialog->messageLabel.getText(), "Enter a name for the new preset");
+        EXPECT_EQ (nameDialog->confirmButton.getButtonText(), "SAVE");
+        EXPECT_EQ (nameDialog->textEditor.getText(), c.proposed) << c.current;
+
+        const auto repaintsBefore = repaints;
+        answer (0);
+        EXPECT_EQ (repaints, repaintsBefore + 1);
+        expectNoDialog();
+    }
+
+    EXPECT_TRUE (manager().userDir.findChildFiles (juce::File::findFiles, true).isEmpty());
+}
+
+TEST_F (PresetFlowsTest, AnUnusableNameIsRefusedBeforeSaving)
+{
+    for (const juce::String typed : { "...", "   ", ". . .", ".zov" })
+    {
+        saveAs (typed);
+        expectNotice ("Invalid Name", "This preset name can't be used. Please choose another name.");
+        answer (1);
+    }
+
+    EXPECT_TRUE (manager().userDir.findChildFiles (juce::File::findFiles, true).isEmpty());
+}
+
+TEST_F (PresetFlowsTest, AnExistingNameAsksBeforeOverwriting)
+{
+    const auto lead = writeUserPreset ("Lead.zov", 2.0f);
+    const auto original = lead.loadFileAsString();
+    setPlainValue (parameters(), "korvaDrive", 9.0f);
+
+    saveAs ("Lead");
+    auto shown = shownConfirm();
+    ASSERT_TRUE (shown.has_value());
+    EXPECT_EQ (shown->title, "Overwrite Preset");
+    EXPECT_EQ (shown->message, "\"Lead\" already exists. Overwrite it?");
+    EXPECT_EQ (shown->confirm, "OVERWRITE");
+    EXPECT_EQ (shown->cancel, "CANCEL");
+    EXPECT_TRUE (shown->hasCancel);
+
+    answer (0);  // CANCEL
+    expectNoDialog();
+    EXPECT_EQ (lead.loadFileAsString(), original);
+    EXPECT_EQ (shownIds[0], "Factory/Default");
+
+    saveAs ("Lead");
+    answer (1);  // OVERWRITE
+    expectNoDialog();
+    EXPECT_NE (lead.loadFileAsString(), original);
+    EXPECT_EQ (shownIds[0], "User/Lead");
+    EXPECT_FLOAT_EQ (drive(), 9.0f);
+    EXPECT_FALSE (processor->slotDirtyA.load());
+}
+
+// Ids resolve to their own file, and a save writes the file its overwrite check tested.
+TEST_F (PresetFlowsTest, ANameEndingInTheExtensionNeverReplacesAnotherPreset)
+{
+    const auto lead = writeUserPreset ("Lead.zov", 2.0f);
+    const auto original = lead.loadFileAsString();
+    setPlainValue (parameters(), "korvaDrive", 8.0f);
+
+    saveAs ("Lead.zov.zov");  // sanitised to "Lead.zov"
+
+    expectNoDialog();  // nothing of that name existed, so nothing asked
+    EXPECT_EQ (lead.loadFileAsString(), original);
+    EXPECT_TRUE (userFile ("Lead.zov.zov").existsAsFile());
+    EXPECT_EQ (shownIds[0], "User/Lead.zov");
+    EXPECT_TRUE (listed ("User/Lead.zov"));
+    EXPECT_TRUE (listed ("User/Lead"));
+
+    // Each listed id loads its own file.
+    flows->loadPresetByName ("User/Lead");
+    EXPECT_FLOAT_EQ (drive(), 2.0f);
+    flows->loadPresetByName ("User/Lead.zov");
+    EXPECT_FLOAT_EQ (drive(), 8.0f);
+
+    // Saving the same name again asks about the file it would write.
+    saveAs ("Lead.zov.zov");
+    auto shown = shownConfirm();
+    ASSERT_TRUE (shown.has_value());
+    EXPECT_EQ (shown->message, "\"Lead.zov\" already exists. Overwrite it?");
+    answer (0);
+}
+
+TEST_F (PresetFlowsTest, FolderIdsResolveToTheirOwnFileFirst)
+{
+    writeUserPreset ("A.zov", 1.0f);
+    writeUserPreset ("A.zov.zov", 3.0f);
+    writeUserPreset ("Upper.ZOV", 6.0f);
+
+    const struct
+    {
+        juce::String id;
+        juce::File expected;
+    } cases[] {
+        { "User/A.zov", userFile ("A.zov.zov") },  // the listed id of "A.zov.zov"
+        { "User/A", userFile ("A.zov") },
+        { "User/Upper.ZOV", userFile ("Upper.ZOV") },  // listed with its ".ZOV"
+        { "User/Missing.zov", userFile ("Missing.zov") },
+        { "User/../../x.zov", {} },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (resolvePresetFile (manager(), c.id).getFullPathName(), c.expected.getFullPathName()) << c.id;
+
+    flows->loadPresetByName ("User/A.zov");
+    EXPECT_FLOAT_EQ (drive(), 3.0f);
+    flows->loadPresetByName ("User/Upper.ZOV");
+    EXPECT_FLOAT_EQ (drive(), 6.0f);
+    EXPECT_EQ (shownIds[0], "User/Upper.ZOV");
+}
+
+//==============================================================================
+TEST_F (PresetFlowsTest, EachSaveResultCodeShowsItsTexts)
+{
+    const struct
+    {
+        int code;
+        juce::String title, message;
+    } cases[] {
+        { 1, "Invalid Name", "This preset name can't be used. Please choose another name." },
+        { 2, "Preset not saved", "We couldn't save your preset. Please try again." },
+        { 3, "Preset not saved", "We couldn't save your preset. Please try again." },
+        { 4, "Preset not saved", "We couldn't save your preset. Please try again." },
+        { 5, "Preset not saved", "We couldn't save your preset. Please try again." },
+        { 6, "Preset not saved", "We couldn't save your preset. Please try again." },
+        { 7, "Save Failed", "We couldn't save your preset. Please try again." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.code);
+        writer = [code = c.code] (const juce::File&) { return PresetSaveResult { code, "a reason never shown" }; };
+        makeFlows (processor->presetManager.get());
+
+        saveAs ("Mine");
+        expectNotice (c.title, c.message);
+        answer (1);
+        EXPECT_EQ (shownIds[0], "Factory/Default");
+    }
+
+    EXPECT_EQ (listRebuilds, 1);  // only the first build; no failed save rebuilds
+}
+
+TEST_F (PresetFlowsTest, ASaveReportedDoneThatLeftNoFileIsAFailure)
+{
+    writer = [] (const juce::File&) { return PresetSaveResult {}; };  // claims success, writes nothing
+    makeFlows (processor->presetManager.get());
+
+    flows->savePresetWithName ("Ghost");
+    expectNotice ("Preset not saved", "We couldn't save your preset. Please try again.");
+    EXPECT_EQ (shownIds[0], "Factory/Default");
+}
+
+TEST_F (PresetFlowsTest, RealWriterFailuresReachTheirDialogs)
+{
+    // Code 6: the target is a folder that is not empty, which the temporary file cannot
+    // replace.
+    ASSERT_TRUE (userFile ("Folder.zov").getChildFile ("inside").create());
+    saveAs ("Folder");
+    expectNotice ("Preset not saved", "We couldn't save your preset. Please try again.");
+    answer (1);
+
+    // Code 2: the User folder is a file, so the target's folder cannot be made.
+    ASSERT_TRUE (manager().userDir.deleteRecursively());
+    ASSERT_TRUE (manager().userDir.replaceWithText ("not a folder"));
+    saveAs ("Anything");
+    expectNotice ("Preset not saved", "We couldn't save your preset. Please try again.");
+    answer (1);
+    EXPECT_EQ (shownIds[0], "Factory/Default");
+}
+
+TEST_F (PresetFlowsTest, NamesThatLeadOutOfTheUserFolderAreRefused)
+{
+    for (const juce::String name : { "", "  ", "Factory/Heat", "factory/x", "../../Escaped", "../Factory/Heat" })
+    {
+        SCOPED_TRACE (name);
+        flows->savePresetWithName (name);
+        expectNotice ("Invalid Name", "This preset name can't be used. Please choose another name.");
+        answer (1);
+    }
+
+    EXPECT_FALSE (manager().presetsRoot.getSiblingFile ("Escaped.zov").exists());
+    EXPECT_EQ (factoryFile ("Heat.zov").loadFileAsString().contains ("korvaDrive"), true);
+}
+
+//==============================================================================
+TEST_F (PresetFlowsTest, DeletingTheCurrentUserPresetAsksThenDeletesAndLoadsTheDefault)
+{
+    const auto fat = writeUserPreset ("Fat.zov", 3.0f);
+    shownIds[0] = "User/Fat";
+
+    flows->confirmAndDeleteCurrent();
+    auto shown = shownConfirm();
+    ASSERT_TRUE (shown.has_value());
+    EXPECT_EQ (shown->title, "Delete Preset");
+    EXPECT_EQ (shown->message, "Are you sure you want to permanently delete\n\"Fat\"?");
+    EXPECT_EQ (shown->confirm, "DELETE");
+    EXPECT_EQ (shown->cancel, "CANCEL");
+
+    const auto repaintsBefore = repaints;
+    answer (0);
+    EXPECT_EQ (repaints, repaintsBefore + 1);
+    EXPECT_TRUE (fat.existsAsFile());
+
+    flows->confirmAndDeleteCurrent();
+    answer (1);
+    expectNoDialog();
+    EXPECT_FALSE (fat.exists());
+    EXPECT_FALSE (listed ("User/Fat"));
+    EXPECT_EQ (shownIds[0], "Factory/Default");
+    EXPECT_EQ (processor->getSlotPresetName (0), "Factory/Default");
+    EXPECT_FLOAT_EQ (drive(), 5.0f);
+}
+
+TEST_F (PresetFlowsTest, DeleteNoticesAndFailures)
+{
+    const struct
+    {
+        const char* name;
+        juce::String current;
+        bool asks;  // the confirmation opens first
+        juce::String message;
+    } cases[] {
+        { "no current preset", "", false, "No preset selected. Select a preset to delete." },
+        { "factory preset", "Factory/Heat", false, "Factory presets cannot be deleted." },
+        { "other folder", "Other/Thing", false, "Factory presets cannot be deleted." },
+        { "bare id of a factory file", "Default", true, "We couldn't delete this preset. Please try again." },
+        { "id leading outside", "User/../../Escaped", true, "We couldn't delete this preset. Please try again." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        shownIds[0] = c.current;
+        flows->confirmAndDeleteCurrent();
+
+        if (c.asks)
+        {
+            const auto shown = shownConfirm();
+            ASSERT_TRUE (shown.has_value());
+            EXPECT_EQ (shown->confirm, "DELETE");
+            answer (1);
+        }
+
+        expectNotice ("Delete Preset", c.message);
+        answer (1);
+        expectNoDialog();
+    }
+
+    EXPECT_TRUE (factoryFile ("Default.zov").existsAsFile());
+    EXPECT_TRUE (factoryFile ("Heat.zov").existsAsFile());
+}
+
+TEST_F (PresetFlowsTest, DeletingAPresetWhoseFileIsAlreadyGoneSucceeds)
+{
+    shownIds[0] = "User/Gone";
+    setPlainValue (parameters(), "korvaDrive", 8.0f);
+
+    flows->confirmAndDeleteCurrent();
+    answer (1);
+
+    expectNoDialog();
+    EXPECT_EQ (shownIds[0], "Factory/Default");
+    EXPECT_FLOAT_EQ (drive(), 5.0f);
+}
+
+// The confirmation deletes the preset it named, not whatever is current when it ends.
+TEST_F (PresetFlowsTest, DeleteRemovesThePresetTheDialogShowed)
+{
+    const auto fat = writeUserPreset ("Fat.zov", 3.0f);
+    const auto lead = writeUserPreset ("Lead.zov", 4.0f);
+    shownIds[0] = "User/Fat";
+
+    flows->confirmAndDeleteCurrent();
+    shownIds[0] = "User/Lead";  // a host recall while the dialog is open
+    answer (1);
+
+    EXPECT_FALSE (fat.exists());
+    EXPECT_TRUE (lead.existsAsFile());
+}
+
+TEST_F (PresetFlowsTest, WithoutAPresetManagerLoadAndSaveDoNothingAndDeleteFails)
+{
+    makeFlows (nullptr);
+    shownIds[0] = "User/Fat";
+
+    flows->loadPresetByName ("Factory/Heat");
+    flows->savePresetWithName ("Mine");
+    expectNoDialog();
+    EXPECT_EQ (browserDismissals, 0);
+    EXPECT_FLOAT_EQ (drive(), 5.0f);
+
+    flows->confirmAndDeleteCurrent();
+    answer (1);
+    expectNotice ("Delete Preset", "We couldn't delete this preset. Please try again.");
+}
+
+//==============================================================================
+TEST_F (PresetFlowsTest, AnEmptyIdLoadsTheFactoryDefault)
+{
+    setPlainValue (parameters(), "korvaDrive", 9.0f);
+    shownIds[0] = "User/Something";
+
+    flows->loadPresetByName ("  ");
+
+    EXPECT_EQ (shownIds[0], "Factory/Default");
+    EXPECT_FLOAT_EQ (drive(), 5.0f);
+}
+
+TEST_F (PresetFlowsTest, AnEmptyIdWithoutADefaultFileTakesTheFirstListedPreset)
+{
+    ASSERT_TRUE (factoryFile ("Default.zov").deleteFile());
+
+    flows->loadPresetByName ({});
+
+    EXPECT_TRUE (listBuilt);
+    EXPECT_EQ (shownIds[0], "Factory/Classic OD");
+}
+
+TEST_F (PresetFlowsTest, AFailedLoadShowsItsNoticeAndChangesNothing)
+{
+    setPlainValue (parameters(), "korvaDrive", 6.5f);
+    shownIds = { "User/Mine", "Factory/Heat" };
+    processor->setSlotPresetName (0, "User/Mine");
+    const auto stateBefore = parameters().copyState().toXmlString();
+
+    flows->loadPresetByName ("User/Missing");
+
+    expectNotice ("Preset not loaded", "We couldn't load this preset. Please try again.");
+    EXPECT_EQ (parameters().copyState().toXmlString(), stateBefore);
+    EXPECT_EQ (shownIds[0], "User/Mine");
+    EXPECT_EQ (processor->getSlotPresetName (0), "User/Mine");
+    EXPECT_EQ (labelUpdates, 0);
+    EXPECT_EQ (controlRefreshes, 0);
+    EXPECT_FALSE (flashOverlay.isVisible());
+}
+
+TEST_F (PresetFlowsTest, LoadingKeepsTheBypass)
+{
+    for (const float bypass : { 1.0f, 0.0f })
+    {
+        setPlainValue (parameters(), "bypassOn", bypass);
+        flows->loadPresetByName ("Factory/Heat");
+        EXPECT_FLOAT_EQ (getPlainValue (parameters(), "bypassOn"), bypass);
+        EXPECT_FLOAT_EQ (drive(), 4.8f);
+        flows->loadPresetByName ("Factory/Default");
+    }
+}
+
+// A load names the processor's active slot, whichever slot the editor showed.
+TEST_F (PresetFlowsTest, ALoadLandsInTheProcessorsActiveSlot)
+{
+    processor->switchToSlotB();  // a host restore made B active; the editor still shows A
+    processor->setSlotPresetName (0, "User/KeepA");
+    const auto baselineA = [this]
+    {
+        std::vector<float> values;
+        for (auto& v : processor->slotBaselineA)
+            values.push_back (v.load());
+        return values;
+    };
+    const auto aBefore = baselineA();
+    currentSlot = 0;
+
+    flows->loadPresetByName ("Factory/Heat");
+
+    EXPECT_EQ (processor->getSlotPresetName (1), "Factory/Heat");
+    EXPECT_EQ (processor->getSlotPresetName (0), "User/KeepA");
+    EXPECT_EQ (shownIds[1], "Factory/Heat");
+    EXPECT_EQ (shownIds[0], "Factory/Default");
+    EXPECT_EQ (cachedSlots, std::vector<int> { 1 });
+    EXPECT_EQ (baselineA(), aBefore);
+    EXPECT_FALSE (processor->slotDirtyB.load());
+}
+
+TEST_F (PresetFlowsTest, TheLoadFlashNeverCoversAnOpenDialog)
+{
+    ZovDialog::Factory::showConfirm (&editor, "Other", "A dialog that stays open", "OK", {}, {});
+    auto* host = editor.topOpenHost();
+
+    flows->loadPresetByName ("Factory/Heat");
+
+    EXPECT_TRUE (flashOverlay.isVisible());
+    EXPECT_EQ (editor.getChildComponent (editor.getNumChildComponents() - 1), host);
+}
+
+TEST_F (PresetFlowsTest, ADialogAnsweredAfterTheFlowsAreGoneDoesNothing)
+{
+    writeUserPreset ("Fat.zov", 3.0f);
+    shownIds[0] = "User/Fat";
+    flows->confirmAndDeleteCurrent();
+    auto close = editor.topOpenHost()->closeFunction;
+
+    flows.reset();
+    close (1);
+
+    EXPECT_TRUE (userFile ("Fat.zov").existsAsFile());
+}
+
+// Root can always write, so the read-only folder is tried as an unprivileged user.
+TEST (PresetFlowsUnprivileged, ASaveIntoAReadOnlyUserFolderShowsItsNotice)
+{
+    if (! isFreshTestProcess())
+    {
+        if (! canRunUnprivileged())
+            GTEST_SKIP() << "setpriv is needed to drop root's write access";
+
+        ScopedFreshHome home;
+        const auto user = home.presetsRoot().getChildFile ("User");
+        ASSERT_TRUE (user.createDirectory());
+        handOverToUnprivilegedUser (home.home());
+        setMode (user, 0555);
+
+        EXPECT_EQ (runCurrentTestInFreshProcess (home.home(), true), 0);
+        EXPECT_TRUE (user.findChildFiles (juce::File::findFiles, true).isEmpty());
+        setMode (user, 0755);
+        return;
+    }
+
+    KorvaAudioProcessor processor;
+    StackEditor editor;
+    std::vector<PresetSaveResult> results;
+
+    PresetFlows::EditorLink link;
+    link.dialogParent = &editor;
+    link.writePresetFile = [&processor, &results] (const juce::File& file)
+    {
+        results.push_back (processor.presetManager->savePresetFile (file));
+        return results.back();
+    };
+    PresetFlows flows (processor, processor.presetManager.get(), std::move (link));
+
+    flows.savePresetWithName ("Mine");
+
+    ASSERT_EQ (results.size(), 1u);
+    EXPECT_EQ (results[0].code, 3);
+    auto* notice = editor.topContent<ZovDialog::ConfirmContent>();
+    ASSERT_NE (notice, nullptr);
+    EXPECT_EQ (notice->titleLabel.getText(), "Preset not saved");
+    EXPECT_EQ (notice->messageLabel.getText(), "We couldn't save your preset. Please try again.");
+    editor.stack.closeAllAtOnce (true);
+}

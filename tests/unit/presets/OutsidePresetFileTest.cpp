@@ -1,0 +1,183 @@
+// Preset files and preset ids as outside input: special files in place of presets and of
+// the shipped list, and ids or save targets that point out of the preset folders.
+
+#include <gtest/gtest.h>
+
+#include "PresetTestSupport.h"
+#include "processor/PluginProcessor.h"
+#include "support/TestHelpers.h"
+
+#include <chrono>
+#include <fcntl.h>
+#include <functional>
+#include <future>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace korva::test;
+
+namespace
+{
+
+bool makeFifo (const juce::File& file)
+{
+    file.getParentDirectory().createDirectory();
+    return ::mkfifo (file.getFullPathName().toRawUTF8(), 0644) == 0;
+}
+
+/** Runs work on a thread of its own and waits for it with a timeout. A reader that is
+    stuck opening the FIFO is set free by opening the FIFO for writing (and closing it
+    again, which it reads as the end), so a hang fails the test instead of stalling the
+    run. */
+bool finishesWithoutHanging (const std::function<void()>& work, const juce::File& fifo)
+{
+    std::promise<void> done;
+    auto finished = done.get_future();
+    std::thread worker ([&] { work(); done.set_value(); });
+
+    const bool inTime = finished.wait_for (std::chrono::seconds (5)) == std::future_status::ready;
+
+    while (finished.wait_for (std::chrono::milliseconds (50)) != std::future_status::ready)
+    {
+        const auto fd = ::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+
+        if (fd >= 0)
+            ::close (fd);
+    }
+
+    worker.join();
+    return inTime;
+}
+
+class OutsidePresetFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        manager = host.makePresetManager();
+        host.loadedIds.clear();
+    }
+
+    float value (const char* id) { return getPlainValue (host.parameters, id); }
+
+    ScopedFreshHome home;
+    ParameterHost host;
+    std::unique_ptr<PresetManager> manager;
+};
+
+} // namespace
+
+//==============================================================================
+TEST_F (OutsidePresetFileTest, AFifoNamedLikeAPresetIsNotLoadedAndDoesNotBlock)
+{
+    const auto fifo = manager->userDir.getChildFile ("Pipe.zov");
+    ASSERT_TRUE (makeFifo (fifo));
+
+    bool loaded = true;
+    EXPECT_TRUE (finishesWithoutHanging ([&] { loaded = manager->loadPresetFile (fifo); }, fifo));
+    EXPECT_FALSE (loaded);
+    EXPECT_TRUE (host.loadedIds.isEmpty());
+}
+
+TEST_F (OutsidePresetFileTest, ADeviceNamedLikeAPresetIsNotLoaded)
+{
+    const auto link = manager->userDir.getChildFile ("Zero.zov");
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (link, true));
+
+    EXPECT_FALSE (manager->loadPresetFile (link));
+    EXPECT_TRUE (host.loadedIds.isEmpty());
+
+    // A link to an ordinary preset file still loads.
+    const auto target = manager->getFactoryPresetFile ("Heat");
+    const auto linked = manager->userDir.getChildFile ("Linked.zov");
+    ASSERT_TRUE (target.createSymbolicLink (linked, true));
+    EXPECT_TRUE (manager->loadPresetFile (linked));
+}
+
+TEST (OutsidePresetFolder, AFifoInPlaceOfTheShippedListDoesNotBlockTheProcessor)
+{
+    const ScopedFreshHome home;
+    const auto list = presetsRootIn (home.home()).getChildFile (PresetManager::shippedListFileName);
+    ASSERT_TRUE (makeFifo (list));
+
+    std::unique_ptr<KorvaAudioProcessor> processor;
+    EXPECT_TRUE (finishesWithoutHanging ([&] { processor = std::make_unique<KorvaAudioProcessor>(); }, list));
+    ASSERT_NE (processor, nullptr);
+
+    // The list counted as unreadable: nothing was retired, and a real list took its place.
+    EXPECT_TRUE (list.existsAsFile());
+    EXPECT_EQ (list.loadFileAsString(), expectedShippedListText());
+    EXPECT_EQ (fileNamesIn (processor->presetManager->factoryDir, ".zov").size(), shippedPresetFileNames().size());
+    processor.reset();
+}
+
+//==============================================================================
+TEST_F (OutsidePresetFileTest, PresetIdsResolveOnlyInsideFactoryAndUser)
+{
+    ASSERT_TRUE (manager->userDir.getChildFile ("Mine.zov").replaceWithText ("x"));
+
+    const auto user = [this] (const char* name) { return manager->userDir.getChildFile (name); };
+    const auto factory = [this] (const char* name) { return manager->factoryDir.getChildFile (name); };
+
+    const struct { const char* id; juce::File expected; } cases[] {
+        { "User/Mine", user ("Mine.zov") },
+        { "User/Mine.zov", user ("Mine.zov") },
+        { "Factory/Heat", factory ("Heat.zov") },
+        { "User/Sub Folder/Deep", user ("Sub Folder/Deep.zov") },
+        { "Mine", user ("Mine.zov") },
+        { "Heat", factory ("Heat.zov") },
+        { "Not There", user ("Not There.zov") },
+        { " Factory/Heat ", factory ("Heat.zov") },
+        // Anything that would leave the two folders names no preset.
+        { "User/../../../x", {} },
+        { "User/../User/Mine", {} },
+        { "Factory/../../../../etc/passwd", {} },
+        { "../Elsewhere", {} },
+        { "..", {} },
+        { ".", {} },
+        { "User/./Mine", {} },
+        { "/etc/passwd", {} },
+        { "~/x", {} },
+        { "C:/x", {} },
+        { "User//Mine", {} },
+        { "Other/Thing", {} },
+        { "Factory", user ("Factory.zov") }, // a bare name: the User path
+        { "", {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto resolved = resolvePresetFile (*manager, c.id);
+        EXPECT_EQ (resolved.getFullPathName(), c.expected.getFullPathName()) << c.id;
+
+        if (resolved != juce::File())
+            EXPECT_TRUE (manager->isInsidePresetFolders (resolved)) << c.id;
+    }
+}
+
+TEST_F (OutsidePresetFileTest, NothingIsSavedOutsideThePresetFolders)
+{
+    const auto escape = manager->userDir.getFullPathName() + "/../../../Escaped.zov";
+    const juce::File targets[] {
+        juce::File (escape),
+        manager->presetsRoot.getChildFile ("User/../../Escaped.zov"),
+        home.home().getChildFile ("Escaped.zov"),
+        manager->presetsRoot.getChildFile ("Loose.zov"),
+    };
+
+    for (const auto& target : targets)
+    {
+        const auto result = manager->savePresetFile (target);
+        EXPECT_EQ (result.code, 1) << target.getFullPathName();
+        EXPECT_FALSE (target.exists()) << target.getFullPathName();
+    }
+
+    EXPECT_TRUE (fileNamesIn (home.home(), ".zov").isEmpty());
+    EXPECT_TRUE (fileNamesIn (manager->presetsRoot, ".zov").isEmpty());
+
+    // The folders themselves, and folders below them, still take presets.
+    EXPECT_EQ (manager->savePresetFile (manager->userDir.getChildFile ("Sub/Mine.zov")).code, 0);
+    EXPECT_EQ (manager->savePresetFile (manager->getFactoryPresetFile ("Default")).code, 0);
+}

@@ -1,0 +1,386 @@
+// The state clipboard is process-wide, so these cases have an executable of their own and
+// the first one finds the clipboard empty.
+#include "editor/presets/StateMenu.h"
+
+#include "editor/presets/MenuCallOutBox.h"
+#include "processor/PluginProcessor.h"
+#include "support/StandInEditor.h"
+#include "support/TestHelpers.h"
+#include "unit/toolkit/SyntheticInput.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using korva::presets::ZovStateMenu;
+
+namespace
+{
+/** The editor's part of the slot menu, over the stand-in editor: opening it from a slot
+    button, and what the menu asks of the editor, recorded. */
+class SlotMenuEditor : public korva::test::StandInEditor
+{
+public:
+    explicit SlotMenuEditor (KorvaAudioProcessor& p) : processor (p) {}
+
+    juce::CallOutBox& showStateContextMenuForSlot (int slot)
+    {
+        if (stateMenuHolder != nullptr)
+            dismissStateContextMenu();
+        dismissPresetCallouts();
+
+        korva::presets::StateMenuSetup setup (*this, processor, slot, slot > 0 ? slotBButton : slotAButton);
+        setup.calloutLookAndFeel = calloutLookAndFeel.get();
+        setup.boxListener = this;
+        setup.readSlotCache = [this] (int s) { return cacheOverride ? *cacheOverride : cacheFromProcessor (s); };
+        setup.selectStateSlot = [this] (int s) { calls.add ("select " + juce::String (s)); };
+        setup.moveSlotHighlight = [this] (int s) { calls.add ("highlight " + juce::String (s)); };
+        setup.flashHighlightFrame = [this] (int s, float strength)
+        { calls.add ("flash " + juce::String (s) + " " + juce::String (strength, 2)); };
+        setup.closeMenu = [this] { dismissStateContextMenu(); };
+
+        auto& box = korva::presets::showStateMenu (setup);
+        stateMenuHolder = &box;
+        return box;
+    }
+
+    ZovStateMenu& menu() const
+    {
+        auto& box = dynamic_cast<korva::presets::MenuCallOutBox&> (*stateMenuHolder.get());
+        return dynamic_cast<ZovStateMenu&> (box.getContent());
+    }
+
+    /** Clicks a row of the open menu and waits for the click to run. */
+    void click (BarButton& button)
+    {
+        const int before = clicksSeen;
+        auto original = button.onClick;
+        button.onClick = [this, original] { ++clicksSeen; original(); };
+        button.triggerClick();
+        korva::test::pumpMessagesUntil ([&] { return clicksSeen > before; }, 500);
+    }
+
+    korva::presets::SlotCacheView cacheFromProcessor (int slot) const
+    {
+        korva::presets::SlotCacheView view;
+        view.presetId = processor.getSlotPresetIds()[(size_t) (slot > 0 ? 1 : 0)];
+        view.dirty = processor.isSlotEdited (slot);
+        view.hasBaseline = processor.slotHasBaseline (slot);
+        view.values = processor.getSlotBaseline (slot);
+        return view;
+    }
+
+    KorvaAudioProcessor& processor;
+    juce::StringArray calls;
+    std::optional<korva::presets::SlotCacheView> cacheOverride;
+    int clicksSeen = 0;
+};
+
+float plain (KorvaAudioProcessor& p, const char* id) { return korva::test::getPlainValue (p.getParameterTree(), id); }
+void setPlain (KorvaAudioProcessor& p, const char* id, float v) { korva::test::setPlainValue (p.getParameterTree(), id, v); }
+
+float defaultPlain (KorvaAudioProcessor& p, const char* id)
+{
+    auto* parameter = p.getParameterTree().getParameter (id);
+    return parameter->convertFrom0to1 (parameter->getDefaultValue());
+}
+
+std::vector<float> baselineOf (KorvaAudioProcessor& p, int slot)
+{
+    const auto baseline = p.getSlotBaseline (slot);
+    return { baseline.begin(), baseline.end() };
+}
+
+/** One instance: a processor as a host prepares it, and its editor. */
+struct Instance
+{
+    explicit Instance (bool prepare = true)
+    {
+        if (prepare)
+            processor.prepareToPlay (48000.0, 256);
+    }
+
+    ~Instance()
+    {
+        editor.reset();
+        korva::test::pumpMessagesFor (5);
+    }
+
+    KorvaAudioProcessor processor;
+    std::unique_ptr<SlotMenuEditor> editor = std::make_unique<SlotMenuEditor> (processor);
+};
+
+bool waitUntilClosed (SlotMenuEditor& editor, juce::Component::SafePointer<juce::CallOutBox>& box)
+{
+    return korva::test::pumpMessagesUntil ([&] { return box == nullptr; }, 2000)
+           && editor.stateMenuHolder == nullptr;
+}
+} // namespace
+
+//==============================================================================
+TEST (SlotMenu, PasteIsOffUntilACopyInAnyEditorThenOnInEveryMenu)
+{
+    ASSERT_TRUE (korva::presets::getStateClipboard().snapshot.isEmpty()) << "this case must run first";
+
+    Instance one, two;
+
+    for (auto* instance : { &one, &two })
+        for (int slot : { 0, 1 })
+        {
+            juce::Component::SafePointer<juce::CallOutBox> box (&instance->editor->showStateContextMenuForSlot (slot));
+            EXPECT_FALSE (instance->editor->menu().pasteStateButton.isEnabled()) << slot;
+            instance->editor->dismissStateContextMenu();
+            ASSERT_TRUE (waitUntilClosed (*instance->editor, box));
+        }
+
+    one.editor->showStateContextMenuForSlot (0);
+    juce::Component::SafePointer<juce::CallOutBox> copying (dynamic_cast<juce::CallOutBox*> (one.editor->stateMenuHolder.get()));
+    one.editor->click (one.editor->menu().copyStateButton);
+    EXPECT_TRUE (waitUntilClosed (*one.editor, copying));
+    EXPECT_EQ (one.editor->calls.joinIntoString (","), "highlight 0");
+
+    for (auto* instance : { &one, &two })
+        for (int slot : { 0, 1 })
+        {
+            juce::Component::SafePointer<juce::CallOutBox> box (&instance->editor->showStateContextMenuForSlot (slot));
+            EXPECT_TRUE (instance->editor->menu().pasteStateButton.isEnabled()) << slot;
+            instance->editor->dismissStateContextMenu();
+            ASSERT_TRUE (waitUntilClosed (*instance->editor, box));
+        }
+}
+
+TEST (SlotMenu, ACopyCarriesParametersIdEditedFlagAndBaselineToAnotherInstanceButNotTheBypass)
+{
+    struct Case { int targetSlot; const char* what; };
+    for (const auto& tc : { Case { 1, "inactive B" }, Case { 0, "active A" } })
+    {
+        Instance source, target;
+        setPlain (source.processor, "korvaDrive", 7.0f);
+        setPlain (source.processor, "bypassOn", 1.0f);
+        const std::vector<float> baseline (15, 0.25f);
+        source.processor.setSlotMetadata (0, "User/Fat", true, true, baseline);
+
+        source.editor->showStateContextMenuForSlot (0);
+        source.editor->click (source.editor->menu().copyStateButton);
+
+        const float targetDrive = plain (target.processor, "korvaDrive");
+        target.editor->showStateContextMenuForSlot (tc.targetSlot);
+        target.editor->click (target.editor->menu().pasteStateButton);
+
+        const auto slot = juce::String (tc.targetSlot);
+        EXPECT_EQ (target.editor->calls.joinIntoString (","), "select " + slot + ",flash " + slot + " 0.35") << tc.what;
+        EXPECT_EQ (target.processor.getSlotPresetName (tc.targetSlot), "User/Fat") << tc.what;
+        EXPECT_TRUE (target.processor.isSlotEdited (tc.targetSlot)) << tc.what;
+        EXPECT_TRUE (target.processor.slotHasBaseline (tc.targetSlot));
+        EXPECT_EQ (baselineOf (target.processor, tc.targetSlot), baseline) << tc.what;
+
+        if (tc.targetSlot > 0)
+        {
+            EXPECT_FLOAT_EQ (plain (target.processor, "korvaDrive"), targetDrive) << "the live sound stays";
+            target.processor.switchToSlotB();
+        }
+
+        EXPECT_NEAR (plain (target.processor, "korvaDrive"), 7.0f, 1.0e-3f) << tc.what;
+        EXPECT_FLOAT_EQ (plain (target.processor, "bypassOn"), 0.0f) << tc.what;
+    }
+}
+
+TEST (SlotMenu, AnEmptyIdIsCopiedAsTheDefaultPreset)
+{
+    Instance instance;
+    instance.editor->cacheOverride = korva::presets::SlotCacheView { "  ", false, false, {} };
+    instance.editor->showStateContextMenuForSlot (1);
+    instance.editor->click (instance.editor->menu().copyStateButton);
+
+    auto& clipboard = korva::presets::getStateClipboard();
+    const juce::ScopedLock lock (clipboard.lock);
+    EXPECT_EQ (clipboard.presetId, "Factory/Default");
+    EXPECT_EQ (clipboard.values.size(), 15u);
+}
+
+TEST (SlotMenu, CopyAToBLeavesAAndHighlightsB)
+{
+    Instance instance;
+    setPlain (instance.processor, "korvaDrive", 6.0f);
+    instance.processor.setSlotPresetName (0, "User/Lead");
+
+    juce::Component::SafePointer<juce::CallOutBox> box (&instance.editor->showStateContextMenuForSlot (0));
+    EXPECT_EQ (instance.editor->menu().copyToOtherButton.getButtonText(), "Copy A to B");
+    instance.editor->click (instance.editor->menu().copyToOtherButton);
+
+    EXPECT_EQ (instance.editor->calls.joinIntoString (","), "select 1,highlight 1");
+    EXPECT_TRUE (instance.processor.isSlotAActive());
+    EXPECT_NEAR (plain (instance.processor, "korvaDrive"), 6.0f, 1.0e-3f);
+    EXPECT_EQ (instance.processor.getSlotPresetName (0), "User/Lead");
+    EXPECT_EQ (instance.processor.getSlotPresetName (1), "User/Lead");
+    EXPECT_TRUE (waitUntilClosed (*instance.editor, box));
+
+    instance.processor.switchToSlotB();
+    EXPECT_NEAR (plain (instance.processor, "korvaDrive"), 6.0f, 1.0e-3f);
+}
+
+TEST (SlotMenu, AFailedCopyChangesNothingAndShowsNothing)
+{
+    // Before the host prepares the instance slot B has no snapshot to copy.
+    Instance instance (false);
+    instance.editor->showStateContextMenuForSlot (1);
+    EXPECT_EQ (instance.editor->menu().copyToOtherButton.getButtonText(), "Copy B to A");
+    instance.editor->click (instance.editor->menu().copyToOtherButton);
+
+    EXPECT_TRUE (instance.editor->calls.isEmpty()) << instance.editor->calls.joinIntoString (",");
+}
+
+TEST (SlotMenu, ResetSetsTheDefaultsAtOnceOnlyOnTheActiveSlot)
+{
+    for (const int slot : { 0, 1 })
+    {
+        Instance instance;
+        setPlain (instance.processor, "korvaDrive", 9.0f);
+        setPlain (instance.processor, "bypassOn", 1.0f);
+        instance.processor.setSlotMetadata (slot, "User/Fat", true, true, std::vector<float> (15, 0.9f));
+
+        instance.editor->showStateContextMenuForSlot (slot);
+        instance.editor->click (instance.editor->menu().resetToDefaultButton);
+
+        const auto s = juce::String (slot);
+        EXPECT_EQ (instance.editor->calls.joinIntoString (","), "select " + s + ",flash " + s + " 0.30");
+        EXPECT_EQ (instance.processor.getSlotPresetName (slot), "Factory/Default");
+        EXPECT_FALSE (instance.processor.isSlotEdited (slot));
+        EXPECT_TRUE (instance.processor.slotHasBaseline (slot));
+
+        std::vector<float> defaults;
+        for (const auto& id : instance.processor.getTrackedParameterIds())
+            defaults.push_back (instance.processor.getParameterTree().getParameter (id)->getDefaultValue());
+        EXPECT_EQ (baselineOf (instance.processor, slot), defaults);
+
+        if (slot == 0)
+        {
+            EXPECT_FLOAT_EQ (plain (instance.processor, "korvaDrive"), defaultPlain (instance.processor, "korvaDrive"));
+        }
+        else
+        {
+            EXPECT_NEAR (plain (instance.processor, "korvaDrive"), 9.0f, 1.0e-3f) << "the live sound stays";
+            instance.processor.switchToSlotB();
+            EXPECT_FLOAT_EQ (plain (instance.processor, "korvaDrive"), defaultPlain (instance.processor, "korvaDrive"));
+        }
+
+        EXPECT_FLOAT_EQ (plain (instance.processor, "bypassOn"), 1.0f) << slot;
+    }
+}
+
+TEST (SlotMenu, FourRowsOf32InA160By128Menu)
+{
+    Instance instance;
+    auto& box = instance.editor->showStateContextMenuForSlot (1);
+    auto& menu = instance.editor->menu();
+
+    EXPECT_EQ (box.getWidth(), 160);
+    EXPECT_EQ (box.getHeight(), 128);
+    EXPECT_EQ (menu.getBounds(), juce::Rectangle<int> (0, 0, 160, 128));
+    EXPECT_EQ (box.getLookAndFeel().getCallOutBoxBorderSize (box), 0);
+
+    struct Row { BarButton* button; const char* text; bool tl, tr, bl, br; };
+    const Row rows[] = {
+        { &menu.copyToOtherButton, "Copy B to A", true, true, false, false },
+        { &menu.copyStateButton, "Copy state", false, false, false, false },
+        { &menu.pasteStateButton, "Paste state", false, false, false, false },
+        { &menu.resetToDefaultButton, "Reset to default", false, false, true, true },
+    };
+
+    for (size_t i = 0; i < std::size (rows); ++i)
+    {
+        const auto& r = rows[i];
+        EXPECT_EQ (r.button->getBounds(), juce::Rectangle<int> (0, 32 * (int) i, 160, 32)) << r.text;
+        EXPECT_EQ (r.button->getButtonText(), r.text);
+        EXPECT_EQ (r.button->roundTopLeft, r.tl) << r.text;
+        EXPECT_EQ (r.button->roundTopRight, r.tr) << r.text;
+        EXPECT_EQ (r.button->roundBottomLeft, r.bl) << r.text;
+        EXPECT_EQ (r.button->roundBottomRight, r.br) << r.text;
+        EXPECT_TRUE (r.button->lightText);
+        EXPECT_FALSE (r.button->drawOutline);
+        EXPECT_EQ (r.button->textInset, 16);
+        EXPECT_EQ (r.button->textJustification, juce::Justification (juce::Justification::centredLeft));
+    }
+}
+
+TEST (SlotMenu, ARightClickOnBReplacesAsMenu)
+{
+    Instance instance;
+    juce::Component::SafePointer<juce::CallOutBox> menuA (&instance.editor->showStateContextMenuForSlot (0));
+    juce::Component::SafePointer<juce::CallOutBox> menuB (&instance.editor->showStateContextMenuForSlot (1));
+
+    EXPECT_EQ (instance.editor->stateMenuHolder.get(), menuB.getComponent());
+    bool allowsClicks = true, allowsClicksOnChildren = true;
+    menuA->getInterceptsMouseClicks (allowsClicks, allowsClicksOnChildren);
+    EXPECT_FALSE (allowsClicks);
+    EXPECT_TRUE (korva::test::pumpMessagesUntil ([&] { return menuA == nullptr; }));
+    EXPECT_NE (menuB.getComponent(), nullptr);
+    EXPECT_EQ (instance.editor->menu().copyToOtherButton.getButtonText(), "Copy B to A");
+}
+
+TEST (SlotMenu, ClosingStopsTakingClicksAtOnceAndEndsTheBoxAfter250Ms)
+{
+    Instance instance;
+    juce::Component::SafePointer<juce::CallOutBox> box (&instance.editor->showStateContextMenuForSlot (0));
+    bool allowsClicks = false, allowsClicksOnChildren = false;
+    box->getInterceptsMouseClicks (allowsClicks, allowsClicksOnChildren);
+    EXPECT_TRUE (allowsClicks);
+
+    const auto requested = juce::Time::getMillisecondCounterHiRes();
+    instance.editor->dismissStateContextMenu();
+    box->getInterceptsMouseClicks (allowsClicks, allowsClicksOnChildren);
+    EXPECT_FALSE (allowsClicks);
+    EXPECT_FALSE (allowsClicksOnChildren);
+    EXPECT_EQ (instance.editor->stateMenuHolder.get(), nullptr);
+
+    // The fade runs first; the box goes 250 ms after the request. (JUCE's timers can fire
+    // a few milliseconds early: the first interval counts from the timer thread's last tick.)
+    korva::test::pumpMessagesFor (100);
+    EXPECT_NE (box.getComponent(), nullptr);
+    ASSERT_TRUE (korva::test::pumpMessagesUntil ([&] { return box == nullptr; }, 2000));
+    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - requested, 200.0);
+}
+
+TEST (SlotMenu, ActionsDoNothingOnceTheEditorIsGone)
+{
+    Instance instance;
+    juce::Component::SafePointer<juce::CallOutBox> box (&instance.editor->showStateContextMenuForSlot (0));
+    auto& menu = instance.editor->menu();
+
+    // The editor goes without closing the menu (its teardown normally does that).
+    instance.editor->stateMenuHolder = nullptr;
+    box->removeComponentListener (instance.editor.get());
+    instance.editor->removeChildComponent (box.getComponent());
+    instance.editor.reset();
+
+    const auto presetBefore = instance.processor.getSlotPresetName (1);
+    menu.resetToDefaultButton.onClick();
+    EXPECT_EQ (instance.processor.getSlotPresetName (1), presetBefore);
+
+    box->dismiss();
+    EXPECT_TRUE (korva::test::pumpMessagesUntil ([&] { return box == nullptr; }));
+}
+
+//==============================================================================
+TEST (SlotMenu, FadesInOnADisplayAndStaysOpen)
+{
+    if (! korva::test::hasDisplay())
+        GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+
+    Instance instance;
+    instance.editor->addToDesktop (juce::ComponentPeer::windowHasDropShadow);
+    instance.editor->setVisible (true);
+    korva::test::pumpMessagesFor (50);
+
+    const auto opened = juce::Time::getMillisecondCounterHiRes();
+    juce::Component::SafePointer<juce::CallOutBox> box (&instance.editor->showStateContextMenuForSlot (0));
+    ASSERT_TRUE (box->isShowing());
+    EXPECT_LT (box->getAlpha(), 0.5f);
+    ASSERT_TRUE (korva::test::pumpMessagesUntil ([&] { return box != nullptr && box->getAlpha() >= 1.0f; }, 2000));
+    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - opened, 200.0);
+
+    korva::test::pumpMessagesFor (1000);
+    ASSERT_NE (box.getComponent(), nullptr);
+    EXPECT_TRUE (box->isVisible());
+    EXPECT_TRUE (box->isCurrentlyModal());
+}
