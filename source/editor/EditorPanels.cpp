@@ -24,6 +24,8 @@ void fadePanelOut (juce::ComponentAnimator& animator, juce::Component& panel)
 
 void showPanelFadingIn (juce::ComponentAnimator& animator, juce::Component& panel)
 {
+    // A fade-out still running would hide the panel again when it ends.
+    animator.cancelAnimation (&panel, false);
     panel.setVisible (true);
 
     // A panel that has been open before keeps alpha 1 and shows at once.

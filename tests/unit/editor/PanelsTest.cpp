@@ -396,6 +396,24 @@ TEST_F (PanelsFixture, OnScreenTheInformationPanelFadesAndABackgroundClickTakesN
     e.toggleInfoPanel();
 }
 
+TEST_F (PanelsFixture, OnScreenAPanelReopenedDuringItsFadeOutStaysOpen)
+{
+    KORVA_REQUIRE_DISPLAY();
+    auto& e = open();
+    showOnDesktop();
+
+    e.toggleInfoPanel();
+    e.toggleInfoPanel();   // fading out through a proxy
+    ASSERT_TRUE (e.panelAnimator.isAnimating());
+    e.toggleInfoPanel();   // open again at once
+
+    pumpMessagesFor (300);
+    EXPECT_TRUE (e.infoPanel.isVisible());
+    EXPECT_TRUE (e.infoPanelOpen);
+    EXPECT_FLOAT_EQ (e.infoPanel.getAlpha(), 1.0f);
+    e.toggleInfoPanel();
+}
+
 TEST_F (PanelsFixture, OnScreenTheExtraControlsFadeOutThroughAProxy)
 {
     KORVA_REQUIRE_DISPLAY();
