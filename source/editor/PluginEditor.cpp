@@ -588,8 +588,8 @@ void KorvaAudioProcessorEditor::finishConstruction()
 KorvaAudioProcessorEditor::~KorvaAudioProcessorEditor()
 {
     // A host may destroy the editor on a thread of its own: hold the message thread
-    // still for the whole teardown.
-    std::unique_ptr<juce::MessageManagerLock> messageLock;
+    // still for the whole teardown, members and bases included (the lock is released by
+    // the editor's first base, which goes last).
     if (auto* mm = juce::MessageManager::getInstanceWithoutCreating();
         mm != nullptr && ! mm->isThisTheMessageThread() && ! mm->currentThreadHasLockedMessageManager())
         messageLock = std::make_unique<juce::MessageManagerLock>();
@@ -713,8 +713,6 @@ KorvaAudioProcessorEditor::~KorvaAudioProcessorEditor()
         hitboxLookAndFeel.reset();
         setLookAndFeel (nullptr);
     }
-
-    messageLock.reset();
 }
 
 void KorvaAudioProcessorEditor::destroyAttachments()
