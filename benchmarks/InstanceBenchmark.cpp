@@ -1,0 +1,109 @@
+// Creating and destroying one plug-in instance, the way a host does when it adds the
+// effect to a track: through the built VST3 bundle and JUCE's VST3 hosting, and the
+// processor alone, in this process. The first instance of a process installs the factory
+// presets and is not timed; each repetition then creates and destroys one instance, and
+// the median of the repetitions is the figure to read (goal: 3 ms through the VST3 host).
+// Run: build-dir/benchmarks/korva_instance_benchmarks
+
+#include <benchmark/benchmark.h>
+
+#include "processor/PluginProcessor.h"
+
+#include <chrono>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+double secondsSince (Clock::time_point start)
+{
+    return std::chrono::duration<double> (Clock::now() - start).count();
+}
+
+struct Vst3Host
+{
+    Vst3Host()
+    {
+        format.findAllTypesForFile (found, KORVA_VST3_BUNDLE);
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> create()
+    {
+        juce::String error;
+        return found.isEmpty() ? nullptr
+                               : format.createInstanceFromDescription (*found.getFirst(), 48000.0, 256, error);
+    }
+
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+};
+
+/** One host for the whole run, with the process's first instance already made and gone. */
+Vst3Host& warmHost()
+{
+    static Vst3Host host;
+    static const bool warmed = [] { return host.create() != nullptr; }();
+    juce::ignoreUnused (warmed);
+    return host;
+}
+
+void BM_InstanceThroughVst3 (benchmark::State& state)
+{
+    auto& host = warmHost();
+
+    if (host.found.isEmpty())
+    {
+        state.SkipWithError ("no VST3 plug-in found in " KORVA_VST3_BUNDLE);
+        return;
+    }
+
+    for (auto _ : state)
+    {
+        const auto start = Clock::now();
+        auto instance = host.create();
+        benchmark::DoNotOptimize (instance.get());
+        instance.reset();
+        state.SetIterationTime (secondsSince (start));
+    }
+}
+
+void BM_InstanceInProcess (benchmark::State& state)
+{
+    static const bool warmed = [] { return std::make_unique<KorvaAudioProcessor>() != nullptr; }();
+    juce::ignoreUnused (warmed);
+
+    for (auto _ : state)
+    {
+        const auto start = Clock::now();
+        auto processor = std::make_unique<KorvaAudioProcessor>();
+        benchmark::DoNotOptimize (processor.get());
+        processor.reset();
+        state.SetIterationTime (secondsSince (start));
+    }
+}
+
+BENCHMARK (BM_InstanceThroughVst3)->UseManualTime()->Iterations (1)->Repetitions (30)
+    ->ReportAggregatesOnly (true)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_InstanceInProcess)->UseManualTime()->Iterations (1)->Repetitions (30)
+    ->ReportAggregatesOnly (true)->Unit (benchmark::kMillisecond);
+} // namespace
+
+int main (int argc, char** argv)
+{
+    // The plug-in writes its preset folders under HOME: keep them out of the user's.
+    char scratchTemplate[] = "/tmp/korva-bench-XXXXXX";
+    if (const char* scratch = mkdtemp (scratchTemplate))
+        setenv ("HOME", scratch, 1);
+
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        benchmark::Initialize (&argc, argv);
+        if (benchmark::ReportUnrecognizedArguments (argc, argv))
+            return 1;
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    }
+
+    juce::File (scratchTemplate).deleteRecursively();
+    return 0;
+}
