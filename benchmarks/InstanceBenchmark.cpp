@@ -47,7 +47,10 @@ Vst3Host& warmHost()
     return host;
 }
 
-void BM_InstanceThroughVst3 (benchmark::State& state)
+/** With beside set, another instance stays open while one is created and destroyed: the
+    plug-in's framework (its message thread, its X connection) is then already up, as in a
+    host with the effect on another track, and what remains is the instance's own cost. */
+void BM_InstanceThroughVst3 (benchmark::State& state, bool beside)
 {
     auto& host = warmHost();
 
@@ -56,6 +59,8 @@ void BM_InstanceThroughVst3 (benchmark::State& state)
         state.SkipWithError ("no VST3 plug-in found in " KORVA_VST3_BUNDLE);
         return;
     }
+
+    const auto resident = beside ? host.create() : nullptr;
 
     for (auto _ : state)
     {
@@ -82,7 +87,9 @@ void BM_InstanceInProcess (benchmark::State& state)
     }
 }
 
-BENCHMARK (BM_InstanceThroughVst3)->UseManualTime()->Iterations (1)->Repetitions (30)
+BENCHMARK_CAPTURE (BM_InstanceThroughVst3, Alone, false)->UseManualTime()->Iterations (1)->Repetitions (30)
+    ->ReportAggregatesOnly (true)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (BM_InstanceThroughVst3, BesideAnother, true)->UseManualTime()->Iterations (1)->Repetitions (30)
     ->ReportAggregatesOnly (true)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_InstanceInProcess)->UseManualTime()->Iterations (1)->Repetitions (30)
     ->ReportAggregatesOnly (true)->Unit (benchmark::kMillisecond);
