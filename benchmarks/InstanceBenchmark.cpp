@@ -3,6 +3,12 @@
 // processor alone, in this process. The first instance of a process installs the factory
 // presets and is not timed; each repetition then creates and destroys one instance, and
 // the median of the repetitions is the figure to read (goal: 3 ms through the VST3 host).
+// Through the VST3 host, without a run loop from the host, the framework's plug-in wrapper
+// takes the message-manager lock five times per instance (at creation, disconnect and
+// destruction), each a round trip to the wrapper's own message thread, which looks for
+// messages once a millisecond; "Alone" also starts and stops that thread and the
+// framework itself, as the only instance comes and goes. Those bound the VST3 figures;
+// the processor's own share is the in-process one.
 // Run: build-dir/benchmarks/korva_instance_benchmarks
 
 #include <benchmark/benchmark.h>
