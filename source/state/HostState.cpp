@@ -28,6 +28,19 @@ int numberOfTokens (const juce::String& text)
     return count;
 }
 
+/** Raises a counter of state replacements in progress for a scope. */
+class CountedScope
+{
+public:
+    explicit CountedScope (std::atomic<int>& c) : counter (c) { counter.fetch_add (1); }
+    ~CountedScope() { counter.fetch_sub (1); }
+
+private:
+    std::atomic<int>& counter;
+
+    JUCE_DECLARE_NON_COPYABLE (CountedScope)
+};
+
 /** A snapshot tree from a decoded block, or an invalid tree. */
 juce::ValueTree snapshotTreeFrom (const juce::MemoryBlock& blob, const juce::AudioProcessorValueTreeState& parameters,
                                   bool validate)
@@ -204,127 +217,131 @@ ParsedSlotState KorvaAudioProcessor::readSlotFromState (const juce::XmlElement& 
 
 void KorvaAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes < 1 || sizeInBytes > maxStateBytes)
-        return;
+    // Whatever the document holds, no exception may reach the host.
+    korva::state::runWithoutExceptions ([&] {
+        if (data == nullptr || sizeInBytes < 1 || sizeInBytes > maxStateBytes)
+            return;
 
-    const juce::ScopedLock operationLock (slotOperationLock);
+        const juce::ScopedLock operationLock (slotOperationLock);
 
-    const auto root = korva::state::readBinaryXmlSafely (data, (size_t) sizeInBytes);
+        const auto root = korva::state::readBinaryXmlSafely (data, (size_t) sizeInBytes);
 
-    if (root == nullptr || ! root->getTagName().equalsIgnoreCase (stateTag))
-        return;
+        if (root == nullptr || ! root->getTagName().equalsIgnoreCase (stateTag))
+            return;
 
-    auto a = readSlotFromState (*root, 0);
-    auto b = readSlotFromState (*root, 1);
+        auto a = readSlotFromState (*root, 0);
+        auto b = readSlotFromState (*root, 1);
 
-    if (! a.valid && ! b.valid)
-        return;
+        if (! a.valid && ! b.valid)
+            return;
 
-    bool slotAActive = true;
+        bool slotAActive = true;
 
-    if (! a.valid)
-    {
-        a = b;
-        slotAActive = false;
-    }
-    else if (! b.valid)
-    {
-        b = a;
-    }
-    else
-    {
-        slotAActive = root->getBoolAttribute ("isStateA", true);
-    }
+        if (! a.valid)
+        {
+            a = b;
+            slotAActive = false;
+        }
+        else if (! b.valid)
+        {
+            b = a;
+        }
+        else
+        {
+            slotAActive = root->getBoolAttribute ("isStateA", true);
+        }
 
-    if (! applySlotBlob (slotAActive ? a.blob : b.blob))
-        return;
+        if (! applySlotBlob (slotAActive ? a.blob : b.blob))
+            return;
 
-    {
-        const juce::SpinLock::ScopedLockType lock (slotNamesLock);
-        slotPresetA = korva::state::storablePresetId (a.presetName);
-        slotPresetB = korva::state::storablePresetId (b.presetName);
-    }
+        {
+            const juce::SpinLock::ScopedLockType lock (slotNamesLock);
+            slotPresetA = korva::state::storablePresetId (a.presetName);
+            slotPresetB = korva::state::storablePresetId (b.presetName);
+        }
 
-    // The editor owns bit 1: once it has set the switch, a project does not override it.
-    const int shortcuts = ! root->hasAttribute ("uiShortcutsEnabled")
-                              || korva::state::leadingIntegerIsNonZero (root->getStringAttribute ("uiShortcutsEnabled"))
-                              ? 1 : 0;
-    for (auto current = uiShortcutsEnabled.load(); (current & 2) == 0;)
-        if (uiShortcutsEnabled.compare_exchange_weak (current, shortcuts))
-            break;
+        // The editor owns bit 1: once it has set the switch, a project does not override it.
+        const int shortcuts = ! root->hasAttribute ("uiShortcutsEnabled")
+                                  || korva::state::leadingIntegerIsNonZero (root->getStringAttribute ("uiShortcutsEnabled"))
+                                  ? 1 : 0;
+        for (auto current = uiShortcutsEnabled.load(); (current & 2) == 0;)
+            if (uiShortcutsEnabled.compare_exchange_weak (current, shortcuts))
+                break;
 
-    const auto restoreSlotFields = [] (const ParsedSlotState& parsed, auto& baseline, auto& hasBaseline,
-                                       auto& dirtyMask, auto& dirty)
-    {
-        for (size_t i = 0; i < baseline.size(); ++i)
-            baseline[i].store (parsed.baseline[i]);
+        const auto restoreSlotFields = [] (const ParsedSlotState& parsed, auto& baseline, auto& hasBaseline,
+                                           auto& dirtyMask, auto& dirty)
+        {
+            for (size_t i = 0; i < baseline.size(); ++i)
+                baseline[i].store (parsed.baseline[i]);
 
-        hasBaseline.store (true);
-        dirtyMask.store (parsed.dirtyMask);
-        dirty.store (parsed.dirty);
-    };
+            hasBaseline.store (true);
+            dirtyMask.store (parsed.dirtyMask);
+            dirty.store (parsed.dirty);
+        };
 
-    restoreSlotFields (a, slotBaselineA, slotHasBaselineA, slotDirtyMaskA, slotDirtyA);
-    restoreSlotFields (b, slotBaselineB, slotHasBaselineB, slotDirtyMaskB, slotDirtyB);
+        restoreSlotFields (a, slotBaselineA, slotHasBaselineA, slotDirtyMaskA, slotDirtyA);
+        restoreSlotFields (b, slotBaselineB, slotHasBaselineB, slotDirtyMaskB, slotDirtyB);
 
-    {
-        const juce::SpinLock::ScopedLockType lock (slotBlobsLock);
-        korva::state::copyBlock (storedBlobA, a.blob);
-        korva::state::copyBlock (storedBlobB, b.blob);
-    }
+        {
+            const juce::SpinLock::ScopedLockType lock (slotBlobsLock);
+            korva::state::copyBlock (storedBlobA, a.blob);
+            korva::state::copyBlock (storedBlobB, b.blob);
+        }
 
-    isStateA.store (slotAActive);
+        isStateA.store (slotAActive);
 
-    if (recomputeDirtyMask (slotAActive ? 0 : 1))
-    {
+        if (recomputeDirtyMask (slotAActive ? 0 : 1))
+        {
+            stateChanged.store (true, std::memory_order_relaxed);
+            rtAsync.trigger();
+        }
+
+        captureGuardUntilMs.store (0);
+
+        if (root->hasAttribute ("globalBypassOn"))
+            if (auto* bypass = parameters.getParameter (ids::bypassOn))
+                bypass->setValueNotifyingHost (root->getBoolAttribute ("globalBypassOn", false) ? 1.0f : 0.0f);
+
         stateChanged.store (true, std::memory_order_relaxed);
         rtAsync.trigger();
-    }
-
-    captureGuardUntilMs.store (0);
-
-    if (root->hasAttribute ("globalBypassOn"))
-        if (auto* bypass = parameters.getParameter (ids::bypassOn))
-            bypass->setValueNotifyingHost (root->getBoolAttribute ("globalBypassOn", false) ? 1.0f : 0.0f);
-
-    stateChanged.store (true, std::memory_order_relaxed);
-    rtAsync.trigger();
+    });
 }
 
 bool KorvaAudioProcessor::applySlotBlob (const juce::MemoryBlock& blob)
 {
     const juce::ScopedLock operationLock (slotOperationLock);
+    bool applied = false;
 
-    // Counts, not flags: a load that overlaps another must not end the other's mute.
-    stateLoading.fetch_add (1);
-    dirtyTrackingMuted.fetch_add (1);
-
-    auto tree = snapshotTreeFrom (blob, parameters, false);
-    const bool applied = tree.isValid() && tree.getType() == juce::Identifier (korva::state::parameterStateType);
-
-    if (applied)
     {
-        const auto current = parameters.copyState();
+        // Counts, not flags: a load that overlaps another must not end the other's mute.
+        // Lowered again on every way out, an exception included.
+        const CountedScope loading (stateLoading), muted (dirtyTrackingMuted);
 
-        korva::state::migrateLegacyFilterBoundaryValues (tree);
-        korva::state::stripSnapshotOnlyState (tree);
-        korva::state::removeParamById (tree, ids::bypassOn);
+        auto tree = snapshotTreeFrom (blob, parameters, false);
+        applied = tree.isValid() && tree.getType() == juce::Identifier (korva::state::parameterStateType);
 
-        // The bypass is not part of a slot: it keeps its live value.
-        for (const auto& child : current)
+        if (applied)
         {
-            if (child.hasType ("PARAM") && child.getProperty ("id").toString() == ids::bypassOn)
-            {
-                tree.appendChild (child.createCopy(), nullptr);
-                break;
-            }
-        }
+            const auto current = parameters.copyState();
 
-        parameters.replaceState (tree);
+            korva::state::migrateLegacyFilterBoundaryValues (tree);
+            korva::state::stripSnapshotOnlyState (tree);
+            korva::state::removeParamById (tree, ids::bypassOn);
+
+            // The bypass is not part of a slot: it keeps its live value.
+            for (const auto& child : current)
+            {
+                if (child.hasType ("PARAM") && child.getProperty ("id").toString() == ids::bypassOn)
+                {
+                    tree.appendChild (child.createCopy(), nullptr);
+                    break;
+                }
+            }
+
+            parameters.replaceState (tree);
+        }
     }
 
-    dirtyTrackingMuted.fetch_sub (1);
-    stateLoading.fetch_sub (1);
     stateChanged.store (true, std::memory_order_relaxed);
     rtAsync.trigger();
     return applied;

@@ -529,7 +529,11 @@ juce::File resolvePresetFile (const PresetManager& manager, const juce::String& 
 bool PresetManager::loadPresetFile (const juce::File& file)
 {
     const ScopedOptionalLock lock (operationLock);
-    return loadPresetFileLocked (file);
+
+    // A preset file is outside input: no exception may leave a load.
+    bool loaded = false;
+    korva::state::runWithoutExceptions ([&] { loaded = loadPresetFileLocked (file); });
+    return loaded;
 }
 
 bool PresetManager::loadPresetFileLocked (const juce::File& file)

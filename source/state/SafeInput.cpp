@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #if ! JUCE_WINDOWS
  #include <fcntl.h>
@@ -25,14 +26,14 @@ bool isAsciiDigit (juce::juce_wchar c) noexcept { return c >= '0' && c <= '9'; }
     Only the plain subset of XML that JUCE itself writes is accepted. Anything else that
     could make the parser and this scan disagree about where markup starts (a DOCTYPE, a
     gap after "<", an unknown entity, a stray character inside a tag) counts as
-    unreadable, and so does an element with more attributes than any document of ours
-    has: a document the scan rejects is never handed to the parser, so the scan
+    unreadable, and so does a document with far more attributes, children or entities
+    than any of ours has: a document the scan rejects is never handed to the parser, so the scan
     only has to be exact on what it accepts. */
 class XmlNestingScanner
 {
 public:
-    XmlNestingScanner (juce::String::CharPointerType text, int maxDepthToAllow) noexcept
-        : p (text), maxDepth (maxDepthToAllow)
+    XmlNestingScanner (juce::String::CharPointerType text, int maxDepthToAllow)
+        : p (text), maxDepth (juce::jmax (0, maxDepthToAllow)), childrenAtDepth ((size_t) maxDepth + 2, 0)
     {
     }
 
@@ -74,6 +75,8 @@ private:
     juce::String::CharPointerType p;
     const int maxDepth;
     int depth = 0;
+    int numEntities = 0;
+    std::vector<int> childrenAtDepth; // elements seen so far inside each open element
 
     bool startsWith (const char* ascii) const noexcept
     {
@@ -138,6 +141,9 @@ private:
         skipName();
         int numAttributes = 0;
 
+        if (depth > maxDepth || ++childrenAtDepth[(size_t) depth] > maxXmlChildrenPerElement)
+            return Step::reject;
+
         for (;;)
         {
             if (! skipSpaceAndComments())
@@ -158,7 +164,12 @@ private:
             if (c == '>')
             {
                 ++p;
-                return ++depth > maxDepth ? Step::reject : Step::carryOn;
+
+                if (++depth > maxDepth)
+                    return Step::reject;
+
+                childrenAtDepth[(size_t) depth] = 0;
+                return Step::carryOn;
             }
 
             if (! readAttribute() || ++numAttributes > maxXmlAttributesPerElement)
@@ -237,6 +248,10 @@ private:
     bool skipEntity() noexcept
     {
         ++p; // '&'
+
+        // The parser appends each entity on its own; our documents hold few.
+        if (++numEntities > maxXmlEntities)
+            return false;
 
         for (const auto* name : { "amp;", "quot;", "apos;", "lt;", "gt;" })
         {

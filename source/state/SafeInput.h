@@ -67,11 +67,17 @@ inline constexpr int maxXmlNestingDepth = 16;
     lookups are linear: refused before parsing. */
 inline constexpr int maxXmlAttributesPerElement = 64;
 
+/** The same for child elements (a parameter tree has sixteen) and for character
+    references and entities in a whole document (only preset ids carry them, and an id
+    has at most a few thousand characters). */
+inline constexpr int maxXmlChildrenPerElement = 256;
+inline constexpr int maxXmlEntities = 16384;
+
 bool isXmlNestingWithinLimit (const char* utf8, size_t numBytes, int maxDepth = maxXmlNestingDepth);
 
 /** The same guard on text that is already a juce::String (what the parser will read).
-    Also refuses malformed UTF-8 and elements with more than maxXmlAttributesPerElement
-    attributes. */
+    Also refuses malformed UTF-8, and documents past the attribute, child and entity
+    bounds above. */
 bool isXmlNestingWithinLimit (const juce::String& text, int maxDepth = maxXmlNestingDepth);
 
 /** Parses outside XML text: the scan above first, then the parser, then a check of what
@@ -94,6 +100,27 @@ std::unique_ptr<juce::XmlElement> readBinaryXmlSafely (const void* data, size_t 
     byte there would read differently in the check and in the decoder), from 1 to
     maxBytes, with enough characters after the "." to carry that many bytes. */
 bool decodeBase64Safely (const juce::String& text, juce::MemoryBlock& out, size_t maxBytes);
+
+//==============================================================================
+// Entry points.
+
+/** Runs a reader of outside input so that no exception leaves it: an exception that
+    reaches a host can end the host. The guards above keep the framework from throwing
+    on any document; this catches what is left (running out of memory, say). Returns
+    false when something was thrown. */
+template <typename Function>
+bool runWithoutExceptions (Function&& function) noexcept
+{
+    try
+    {
+        function();
+        return true;
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
 
 //==============================================================================
 // Files.

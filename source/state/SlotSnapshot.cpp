@@ -294,14 +294,20 @@ void KorvaAudioProcessor::captureCurrentSlotBlob (juce::MemoryBlock& out)
 
 bool KorvaAudioProcessor::isValidSlotBlob (const void* data, size_t size) const
 {
-    if (data == nullptr || size < 1 || size > maxSlotBlobBytes)
-        return false;
+    const auto check = [&]() -> bool {
+        if (data == nullptr || size < 1 || size > maxSlotBlobBytes)
+            return false;
 
-    const auto xml = korva::state::readBinaryXmlSafely (data, size);
+        const auto xml = korva::state::readBinaryXmlSafely (data, size);
 
-    if (xml == nullptr)
-        return false;
+        if (xml == nullptr)
+            return false;
 
-    const auto tree = juce::ValueTree::fromXml (*xml);
-    return tree.isValid() && tree.getType() == juce::Identifier (korva::state::parameterStateType);
+        const auto tree = juce::ValueTree::fromXml (*xml);
+        return tree.isValid() && tree.getType() == juce::Identifier (korva::state::parameterStateType);
+    };
+
+    bool result = false;
+    korva::state::runWithoutExceptions ([&] { result = check(); });
+    return result;
 }

@@ -204,40 +204,47 @@ bool KorvaAudioProcessor::getSlotBlob (int slot, juce::MemoryBlock& out)
 
 bool KorvaAudioProcessor::setSlotBlob (int slot, const juce::MemoryBlock& blob)
 {
-    const juce::ScopedLock operationLock (slotOperationLock);
+    // A pasted snapshot is outside input: no exception may leave.
+    const auto store = [&]() -> bool {
+        const juce::ScopedLock operationLock (slotOperationLock);
 
-    if (! isValidSlotBlob (blob.getData(), blob.getSize()))
-        return false;
+        if (! isValidSlotBlob (blob.getData(), blob.getSize()))
+            return false;
 
-    const auto xml = korva::state::readBinaryXmlSafely (blob.getData(), blob.getSize());
-    auto tree = korva::state::normaliseSnapshotTree (xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree(),
-                                                     parameters);
+        const auto xml = korva::state::readBinaryXmlSafely (blob.getData(), blob.getSize());
+        auto tree = korva::state::normaliseSnapshotTree (xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree(),
+                                                         parameters);
 
-    if (! tree.isValid())
-        return false;
+        if (! tree.isValid())
+            return false;
 
-    korva::state::stripSnapshotOnlyState (tree);
+        korva::state::stripSnapshotOnlyState (tree);
 
-    juce::MemoryBlock normalised;
-    if (auto normalisedXml = tree.createXml())
-        copyXmlToBinary (*normalisedXml, normalised);
+        juce::MemoryBlock normalised;
+        if (auto normalisedXml = tree.createXml())
+            copyXmlToBinary (*normalisedXml, normalised);
 
-    if (normalised.isEmpty())
-        return false;
+        if (normalised.isEmpty())
+            return false;
 
-    {
-        const juce::SpinLock::ScopedLockType lock (slotBlobsLock);
-        korva::state::copyBlock (fieldsOf (*this, slot).storedBlob, normalised);
-    }
+        {
+            const juce::SpinLock::ScopedLockType lock (slotBlobsLock);
+            korva::state::copyBlock (fieldsOf (*this, slot).storedBlob, normalised);
+        }
 
-    if (! isSameSlot (slot, activeSlotOf (*this)))
-    {
-        stateChanged.store (true, std::memory_order_relaxed);
-        rtAsync.trigger();
-        return true;
-    }
+        if (! isSameSlot (slot, activeSlotOf (*this)))
+        {
+            stateChanged.store (true, std::memory_order_relaxed);
+            rtAsync.trigger();
+            return true;
+        }
 
-    return applySlotBlob (normalised);
+        return applySlotBlob (normalised);
+    };
+
+    bool result = false;
+    korva::state::runWithoutExceptions ([&] { result = store(); });
+    return result;
 }
 
 bool KorvaAudioProcessor::copySlot (int from, int to)

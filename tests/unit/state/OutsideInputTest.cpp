@@ -104,6 +104,9 @@ std::vector<Case> parameterDocumentCases()
         { "many attributes", "95,000 root attributes", manyAttributes (95000), drive7, Outcome::refused },
         { "many attributes", "65 attributes on a PARAM", {},
           "<PARAM id=\"korvaDrive\" value=\"7\"" + manyAttributes (63) + "/>\n", Outcome::refused },
+        { "many parts", "257 equal PARAM children", {}, repeated (drive7, 257), Outcome::refused },
+        { "many parts", "256 equal PARAM children", {}, repeated (drive7, 256), Outcome::accepted, 7.0f },
+        { "many parts", "20,000 character references", " note=\"" + repeated ("&#60;", 20000) + "\"", drive7, Outcome::refused },
     };
 }
 
