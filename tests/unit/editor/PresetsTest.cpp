@@ -163,23 +163,33 @@ TEST_F (EditorPresetsFixture, TheBypassDimIsHiddenUnderADialogAndBackAtOnceAfter
     struct Case
     {
         const char* name;
-        bool bypassed;
+        bool bypassedAtOpening, bypassed;
     };
 
-    for (const auto& c : { Case { "bypassed", true }, Case { "not bypassed", false } })
+    const Case cases[] {
+        { "bypassed", true, true },
+        { "not bypassed", false, false },
+        { "bypass switched on under the dialog", false, true },
+        { "bypass switched off under the dialog", true, false },
+    };
+
+    for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        setNormalised ("bypassOn", c.bypassed ? 1.0f : 0.0f);
+        setNormalised ("bypassOn", c.bypassedAtOpening ? 1.0f : 0.0f);
         auto& e = openEditor();
         e.dialogStack.clock.source = [] { return (juce::uint32) 90000; };
         tick();
-        ASSERT_EQ (e.bypassOverlay.isVisible(), c.bypassed);
+        ASSERT_EQ (e.bypassOverlay.isVisible(), c.bypassedAtOpening);
 
         auto& first = openNotice();
         auto& second = openNotice();
         EXPECT_FALSE (e.bypassOverlay.isVisible());
 
-        // The editor's own refresh and restacking keep it hidden while a dialog is open.
+        // The editor's own refresh and restacking keep it hidden while a dialog is open,
+        // whatever bypass does meanwhile.
+        setNormalised ("bypassOn", c.bypassed ? 1.0f : 0.0f);
+        korva::test::pumpMessagesFor (5);
         tick();
         e.restackOverlays();
         EXPECT_FALSE (e.bypassOverlay.isVisible());
