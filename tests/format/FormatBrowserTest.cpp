@@ -6,6 +6,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "FormatHost.h"
+#include "../unit/dialogs/PrivateDisplay.h"
 #include "editor/PluginEditor.h"
 #include "editor/presets/MenuCallOutBox.h"
 #include "editor/presets/PresetBrowser.h"
@@ -187,8 +188,9 @@ int countDiffering (juce::AudioPluginInstance& instance, const std::map<juce::St
 
 TEST (FormatBrowser, ClickingThePresetDisplayAndARowLoadsThatPreset)
 {
-    if (std::getenv ("DISPLAY") == nullptr)
-        GTEST_SKIP() << "needs an X display (run under Xvfb)";
+    // The pointer is the X server's: a window of another test program could take the
+    // clicks, so the case runs once more on a server of its own.
+    KORVA_RUN_ON_PRIVATE_DISPLAY()
 
     ignoreXErrors();
     XTestPointer pointer;
