@@ -320,6 +320,43 @@ TEST_F (EditorPresetsFixture, TheBrowserShowsTheListWithTheActiveSlotsPresetCurr
     e.isClosing = false;
 }
 
+TEST_F (EditorPresetsFixture, TheDisplayAndThePKeyOpenTheBrowserAndThePKeyClosesIt)
+{
+    auto& e = openEditor();
+
+    e.buttonClicked (&e.presetDisplay);
+    ASSERT_NE (browser(), nullptr);
+    for (auto* button : { &e.previousPresetButton, &e.presetDisplay, &e.nextPresetButton })
+        EXPECT_TRUE ((bool) button->getProperties()["menuHoverLock"]);
+
+    e.handleCommandMessage (korva::commands::presetBrowser);
+    EXPECT_EQ (browser(), nullptr);
+    korva::test::pumpMessagesFor (5);
+
+    // Past the guard against reopening at once, the key opens it again.
+    ASSERT_TRUE (korva::test::pumpMessagesUntil (
+        [&] { return juce::Time::getMillisecondCounter() > e.presetBrowserGuard.guardUntilMs(); }));
+    EXPECT_TRUE (e.keyListener->keyPressed (juce::KeyPress ('p', {}, 'p'), &e));
+    EXPECT_NE (browser(), nullptr);
+}
+
+TEST_F (EditorPresetsFixture, ClosingTheEditorWithTheBrowserAndDialogsOpen)
+{
+    auto& e = openEditor();
+    e.doSavePreset();
+    openNotice();
+    e.showPresetCalloutMenu();
+    juce::Component::SafePointer<juce::Component> box (browser());
+    ASSERT_NE (box.getComponent(), nullptr);
+
+    editor.reset();
+
+    // The box goes too, though its parent went first (a component does not delete its
+    // children); late fades and repositioning calls find nothing.
+    EXPECT_TRUE (korva::test::pumpMessagesUntil ([&] { return box == nullptr; }));
+    korva::test::pumpMessagesFor (300);
+}
+
 TEST_F (EditorPresetsFixture, ALoadFromABrowserRowRelabelsThePresetDisplay)
 {
     auto& e = openEditor();
