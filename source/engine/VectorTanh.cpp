@@ -46,6 +46,9 @@ __attribute__ ((target ("avx2,fma"))) void shapeFramesWideImpl (float* frames, i
 
 bool processorHasWideVectors() noexcept
 {
+    // Normally done by a library constructor; asked here too in case an instance is made
+    // from another constructor before that one ran.
+    __builtin_cpu_init();
     return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
 }
 
