@@ -171,7 +171,7 @@ TEST_F (EditorFixture, ButtonClicksFlashTheButtonButTheDisplayDoesNot)
 TEST_F (EditorFixture, AFlashOverAnOpenDialogLeavesTheDialogOnTop)
 {
     auto& e = openEditor();
-    auto host = std::make_unique<juce::Component>();
+    auto host = std::make_unique<ZovDialog::EmbeddedDialogHost> (std::make_unique<ZovDialog::ZovModalContent>());
     e.addAndMakeVisible (*host);
     e.topDialogHost = host.get();
     e.openDialogCount = 1;
