@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Records the editor's reference pictures anew, after a deliberate change to its look:
 #   tests/unit/editor/screenshots/<state>_<percent>.png  (defaults, bypassed, mode, the
-#   information, extra-controls and tuning panels, the slot menu, the size menu; 75 to 200 %)
+#   information, extra-controls and tuning panels, the slot menu, the size menu; 75 to 200 %;
+#   the dialogs and the preset browser at 100 and 200 %)
 # It runs under an X server of its own: the size menu needs a window.
 # Test runs only ever compare with these files; this is the one command that writes them.
 # Look at the new pictures (git diff --stat, an image viewer) before committing them.

@@ -1,9 +1,0 @@
-#include "editor/PluginEditor.h"
-
-// Operations whose behaviour comes with the panel, dialog-stack, preset-list, browser,
-// preset-flow and slot-menu work. Until then they do nothing.
-
-void KorvaAudioProcessorEditor::refreshDialogStack() {}
-void KorvaAudioProcessorEditor::rebuildPresetList() {}
-void KorvaAudioProcessorEditor::showPresetCalloutMenu() {}
-void KorvaAudioProcessorEditor::loadPresetByName (const PresetEntry&) {}
