@@ -2,7 +2,11 @@
 
 namespace
 {
-bool isOnMessageThread() { return juce::MessageManager::getInstance()->isThisTheMessageThread(); }
+/** The boxes may be touched here: on the message thread, or on a thread that holds the
+    message-manager lock (the destructor run by a host thread takes it). Closing the boxes
+    from the locked destructor matters: left open, they would keep calling the editor as
+    their listener after it is gone. */
+bool mayTouchComponents() { return juce::MessageManager::existsAndIsLockedByCurrentThread(); }
 } // namespace
 
 std::array<BarButton*, 3> KorvaAudioProcessorEditor::headerPresetButtons()
@@ -15,7 +19,7 @@ void KorvaAudioProcessorEditor::dismissPresetCallouts()
     if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
         return;
 
-    if (! isOnMessageThread())
+    if (! mayTouchComponents())
     {
         if (isClosing)
             return;
@@ -55,7 +59,7 @@ void KorvaAudioProcessorEditor::dismissStateContextMenu()
     if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
         return;
 
-    if (! isOnMessageThread())
+    if (! mayTouchComponents())
     {
         if (isClosing)
             return;

@@ -332,8 +332,9 @@ void KorvaAudioProcessorEditor::buildExtraControls()
         if (auto* parameter = delayParameter())
             parameter->endChangeGesture();
     };
-    // Shows the parameter at once rather than after the control's first poll.
-    phaseDelayControl.setValueMs (quantiseDelayMs (phaseDelayControl.getValueMs()));
+    // Shows the parameter at once: the control's first tick reads it (quantised) without
+    // writing anything back.
+    phaseDelayControl.tick (juce::Time::getMillisecondCounter());
     phaseDelayControl.repaint();
 
     extraControlsPanel.addAndMakeVisible (filterPlacementButton);
@@ -433,8 +434,11 @@ void KorvaAudioProcessorEditor::buildTuningKnobs()
         { { &hpfKnob, &hpfValuePopup }, { &mixKnob, &mixValuePopup }, { &lpfKnob, &lpfValuePopup } }
     };
 
-    for (auto [knob, popup] : captions)
+    for (const auto& caption : captions)
     {
+        auto* knob = caption.first;
+        auto* popup = caption.second;
+
         knob->onDragStart = [popup]
         {
             popup->overlayState = SmallKnobTextOverlay::touched;

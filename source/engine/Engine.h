@@ -7,6 +7,7 @@
 #include "engine/LinearSmoother.h"
 #include "engine/Meters.h"
 #include "engine/OutputLimiter.h"
+#include "engine/VectorTanh.h"
 #include "processor/ParameterTable.h"
 
 #include <array>
@@ -119,6 +120,10 @@ public:
     int limiterChannelMode() const noexcept { return limiterDualMono; }
     int maxPhaseDelaySamples() const noexcept { return maxDelaySamples; }
 
+    /** Chooses the drive's tanh code: wide vectors where the processor has them (the
+        default), or the narrow path everywhere. Both give the same bits. */
+    void setWideVectorsAllowed (bool allowed) noexcept { useWideVectors = allowed && chain::processorHasWideVectors(); }
+
     /** True when a smoother that steps with this block's samples is still ramping, so the
         block takes the per-sample ramping path. Without a right channel the channel-mode
         smoother never steps and does not count. */
@@ -181,6 +186,9 @@ private:
     // next coefficient refresh while a cut-off glides.
     float lastHighPassCutoff = -1.0f, lastLowPassCutoff = -1.0f;
     int cutoffRefreshCountdown = 0;
+
+    /** The processor has AVX2 and FMA: the drive's tanh takes two frames at a time. */
+    bool useWideVectors = false;
 
     /** Raised when a non-finite wet sample was replaced; the next block clears the wet
         path's filters, delay and limiter gains so the sound recovers. */

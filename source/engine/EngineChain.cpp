@@ -2,8 +2,17 @@
 // by stage over short chunks of the block.
 
 #include "engine/Engine.h"
+#include "engine/VectorTanh.h"
 
 #include <cstdint>
+
+// Building with KORVA_PROFILE_STAGES keeps every stage of the sample loop a function of its
+// own, so a sampling profiler can tell what each one costs.
+#ifdef KORVA_PROFILE_STAGES
+ #define KORVA_STAGE __attribute__ ((noinline))
+#else
+ #define KORVA_STAGE
+#endif
 
 namespace korva::engine
 {
@@ -261,15 +270,19 @@ inline float gainedInput (float dry, float gain)
 // operations of the per-sample chain; only the loop nesting differs.
 using FrameBuffer = std::array<Frame, chunkLength>;
 
-/** Non-finite input becomes 0, in the dry signal as well as in the wet path. */
+/** Input to the drive: the input read (non-finite samples become 0, in the dry signal as
+    well as in the wet path) and gained, the pre cut filters (below the skip threshold
+    they do not run and keep their state), then the pedal's input high-pass and the drive
+    gain. One loop, so the filters' recurrences overlap. */
 template <bool stereo, typename Controls>
-void readInput (const float* left, const float* right, Controls c, int n,
-                FrameBuffer& dry, FrameBuffer& wet, float& blockInputPeak) noexcept
+KORVA_STAGE void inputStage (ChainRegisters& r, const float* left, const float* right, Controls c, int n,
+                             FrameBuffer& dry, FrameBuffer& wet, float& blockInputPeak) noexcept
 {
     float inputPeak = blockInputPeak;
     for (int i = 0; i < n; ++i)
     {
-        const float gain = c[i].values[Ramp::inputGain];
+        const auto& s = c[i];
+        const float gain = s.values[Ramp::inputGain];
         const float dryLeft = finiteOrZero (left[i]);
         const float inLeft = gainedInput (dryLeft, gain);
         inputPeak = std::max (inputPeak, std::abs (inLeft));
@@ -283,59 +296,62 @@ void readInput (const float* left, const float* right, Controls c, int n,
         }
 
         dry[(size_t) i] = pack (dryLeft, dryRight);
-        wet[(size_t) i] = pack (inLeft, inRight);
+        Frame x = pack (inLeft, inRight);
+
+        const float preWeight = 1.0f - s.values[Ramp::postWeight];
+        if (preWeight > stageSkipThreshold)
+            x = cutStage (r.preHighPass, r.preLowPass, s, x, preWeight);
+
+        wet[(size_t) i] = broadcast (s.values[Ramp::driveGain]) * r.inputHighPass.process (x);
     }
     blockInputPeak = inputPeak;
 }
 
-/** Below the skip threshold the pre filters do not run and keep their state. */
-template <typename Controls>
-void preCutStage (ChainRegisters& r, Controls c, int n, FrameBuffer& wet) noexcept
+/** tanh lane by lane, in a loop of its own: no sample waits for the last one, so the
+    long latencies of neighbouring samples overlap. With wide vectors two frames go at
+    once. */
+template <bool stereo>
+KORVA_STAGE void shapeStage (int n, FrameBuffer& wet, bool wide) noexcept
 {
-    for (int i = 0; i < n; ++i)
+    if (wide)
     {
-        const auto& s = c[i];
-        const float preWeight = 1.0f - s.values[Ramp::postWeight];
-        if (preWeight > stageSkipThreshold)
-            wet[(size_t) i] = cutStage (r.preHighPass, r.preLowPass, s, wet[(size_t) i], preWeight);
+        shapeFramesWide (reinterpret_cast<float*> (wet.data()), n, stereo);
+        return;
     }
-}
-
-/** The pedal's input high-pass and drive gain, then tanh lane by lane: the exp() of one
-    sample does not wait for the last one, so neighbouring samples' calls overlap. */
-template <bool stereo, typename Controls>
-void driveStage (ChainRegisters& r, Controls c, int n, FrameBuffer& wet) noexcept
-{
-    for (int i = 0; i < n; ++i)
-        wet[(size_t) i] = broadcast (c[i].values[Ramp::driveGain]) * r.inputHighPass.process (wet[(size_t) i]);
 
     for (int i = 0; i < n; ++i)
     {
         auto& frame = wet[(size_t) i];
-        frame[0] = preciseTanh (frame[0]);
+        const Float2 shaped = preciseTanh2<stereo> (Float2 { frame[0], frame[1] });
+        frame[0] = shaped[0];
         if constexpr (stereo)
-            frame[1] = preciseTanh (frame[1]);
+            frame[1] = shaped[1];
     }
 }
 
-/** Mid peak, fixed low-pass, tone low-pass and the presence peak blended in by Bite. */
+/** The rest of the pedal and the wet path up to the limiter: mid peak, fixed low-pass,
+    tone low-pass and the presence peak blended in by Bite; the soft clip, Level and drive
+    compensation with the trim, the post cut filters and the output gain. */
 template <typename Controls>
-void toneStage (ChainRegisters& r, Controls c, int n, FrameBuffer& wet) noexcept
+KORVA_STAGE void toneStage (ChainRegisters& r, Controls c, int n, FrameBuffer& wet) noexcept
 {
     for (int i = 0; i < n; ++i)
     {
+        const auto& s = c[i];
+        const auto& v = s.values;
+
         Frame a = r.midPeak.process (wet[(size_t) i]);
         a = r.fixedLowPass.process (a);
         const Frame t = r.toneLowPass.process (a);
         const Frame presence = r.presencePeak.process (t);
-        wet[(size_t) i] = t + (presence - t) * broadcast (std::clamp (c[i].values[Ramp::biteAmount], 0.0f, 1.0f));
+        wet[(size_t) i] = t + (presence - t) * broadcast (std::clamp (v[Ramp::biteAmount], 0.0f, 1.0f));
     }
 }
 
-/** Soft clip, Level and drive compensation with the trim, the post cut filters and the
-    output gain. */
+/** The soft clip, Level and drive compensation with the trim, the post cut filters and
+    the output gain. */
 template <typename Controls>
-void finishWetStage (ChainRegisters& r, Controls c, int n, FrameBuffer& wet) noexcept
+KORVA_STAGE void finishWetStage (ChainRegisters& r, Controls c, int n, FrameBuffer& wet) noexcept
 {
     for (int i = 0; i < n; ++i)
     {
@@ -357,7 +373,7 @@ void finishWetStage (ChainRegisters& r, Controls c, int n, FrameBuffer& wet) noe
 }
 
 template <bool stereo, typename Controls>
-void limiterStage (ChainRegisters& r, Controls c, int n, FrameBuffer& wet) noexcept
+KORVA_STAGE void limiterStage (ChainRegisters& r, Controls c, int n, FrameBuffer& wet) noexcept
 {
     for (int i = 0; i < n; ++i)
     {
@@ -381,64 +397,68 @@ void limiterStage (ChainRegisters& r, Controls c, int n, FrameBuffer& wet) noexc
     }
 }
 
-/** Phase delay, polarity and the dry/wet mix of one channel, written to the output. */
-template <typename Controls>
-void outputStage (ChainRegisters& r, PhaseDelayLine& line, int channel, Controls c, int n,
-                  const FrameBuffer& dry, const FrameBuffer& wet, float* out, float& channelPeak,
-                  bool& wetWasBroken) noexcept
+/** Phase delay, polarity and the dry/wet mix of the channels in `channels`, written to
+    the output. The channels keep their own delay positions, which differ once a mono
+    block has moved the left one alone. */
+template <int numChannels, typename Controls>
+KORVA_STAGE void outputStage (ChainRegisters& r, PhaseDelayLine& line, Controls c, int n, const FrameBuffer& dry,
+                              const FrameBuffer& wet, std::array<float*, 2> out, BlockPeaks& peaks,
+                              bool& wetWasBroken) noexcept
 {
-    float peak = channelPeak;
+    std::array<float, 2> peak { peaks.left, peaks.right };
     bool broken = false;
-    const auto ch = (size_t) channel;
-    float* const samples = line.samples (channel);
-    int write = r.delayWrite[ch];
-    int read = r.delayRead[ch];
+    std::array<float*, 2> samples { line.samples (0), line.samples (1) };
+    std::array<int, 2> write = r.delayWrite, read = r.delayRead;
 
     for (int i = 0; i < n; ++i)
     {
         const auto& s = c[i];
-        samples[write] = wet[(size_t) i][ch];
-        write = line.stepBack (write);
-        float w = line.interpolate (samples, read, s.delayWhole, s.delayFraction) * s.values[Ramp::polarity];
-        read = line.stepBack (read);
-
-        // A damaged wet path must never reach the output, not even through a zero mix.
-        if (! std::isfinite (w))
+        for (size_t ch = 0; ch < (size_t) numChannels; ++ch)
         {
-            w = 0.0f;
-            broken = true;
-        }
+            samples[ch][write[ch]] = wet[(size_t) i][ch];
+            write[ch] = line.stepBack (write[ch]);
+            float w = line.interpolate (samples[ch], read[ch], s.delayWhole, s.delayFraction) * s.values[Ramp::polarity];
+            read[ch] = line.stepBack (read[ch]);
 
-        const float d = dry[(size_t) i][ch];
-        const float o = d + (w - d) * s.values[Ramp::mix] * s.values[Ramp::bypassFade] * s.values[Ramp::bypassFade];
-        peak = std::max (peak, std::abs (o));
-        out[i] = o;
+            // A damaged wet path must never reach the output, not even through a zero mix.
+            if (! std::isfinite (w))
+            {
+                w = 0.0f;
+                broken = true;
+            }
+
+            const float d = dry[(size_t) i][ch];
+            const float o = d + (w - d) * s.values[Ramp::mix] * s.values[Ramp::bypassFade] * s.values[Ramp::bypassFade];
+            peak[ch] = std::max (peak[ch], std::abs (o));
+            out[ch][i] = o;
+        }
     }
 
-    r.delayWrite[ch] = write;
-    r.delayRead[ch] = read;
-    channelPeak = peak;
+    for (size_t ch = 0; ch < (size_t) numChannels; ++ch)
+    {
+        r.delayWrite[ch] = write[ch];
+        r.delayRead[ch] = read[ch];
+    }
+    peaks.left = peak[0];
+    peaks.right = peak[1];
     wetWasBroken = wetWasBroken || broken;
 }
 
 /** One chunk through the whole chain, stage by stage. */
 template <bool stereo, typename Controls>
 void runChunk (ChainRegisters& r, PhaseDelayLine& line, Controls c, int n, float* left, float* right,
-               bool limiterRuns, BlockPeaks& peaks, bool& wetWasBroken) noexcept
+               bool limiterRuns, bool wideVectors, BlockPeaks& peaks, bool& wetWasBroken) noexcept
 {
     FrameBuffer dry, wet;
-    readInput<stereo> (left, right, c, n, dry, wet, peaks.input);
-    preCutStage (r, c, n, wet);
-    driveStage<stereo> (r, c, n, wet);
+    inputStage<stereo> (r, left, right, c, n, dry, wet, peaks.input);
+    shapeStage<stereo> (n, wet, wideVectors);
     toneStage (r, c, n, wet);
     finishWetStage (r, c, n, wet);
 
     if (limiterRuns)
         limiterStage<stereo> (r, c, n, wet);
 
-    outputStage (r, line, 0, c, n, dry, wet, left, peaks.left, wetWasBroken);
-    if constexpr (stereo)
-        outputStage (r, line, 1, c, n, dry, wet, right, peaks.right, wetWasBroken);
+    outputStage<stereo ? 2 : 1> (r, line, c, n, dry, wet, { left, right }, peaks, wetWasBroken);
 }
 } // namespace
 
@@ -452,7 +472,7 @@ BlockParameters BlockParameters::defaults() noexcept
     return b;
 }
 
-Engine::Engine() = default;
+Engine::Engine() : useWideVectors (processorHasWideVectors()) {}
 
 float Engine::sanitised (const BlockParameters& parameters, Param p) noexcept
 {
@@ -765,7 +785,7 @@ BlockPeaks Engine::runChain (float* left, float* right, int numSamples)
     const auto runChunkAt = [&] (auto controls, int start, int n)
     {
         runChunk<stereo> (r, phaseDelayLine, controls, n, left + start, stereo ? right + start : nullptr,
-                          limiterRuns, peaks, wetWasBroken);
+                          limiterRuns, useWideVectors, peaks, wetWasBroken);
     };
 
     if constexpr (ramping)

@@ -1,9 +1,11 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
-
 #include <array>
 #include <cstddef>
+
+// The text functions are only declared here, so the engine's arithmetic can read the table
+// without the framework's headers.
+namespace juce { class String; }
 
 /** The sixteen parameters' facts, written once: id, name, group, kind, range, default,
     the audio thread's fallback, unit label and text conversions. The layout, the engine,

@@ -1,5 +1,6 @@
 #include "state/SlotSnapshot.h"
 #include "processor/ParameterTable.h"
+#include "state/PresetIds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -257,7 +258,7 @@ juce::ValueTree normaliseSnapshotTree (const juce::ValueTree& tree, const juce::
 juce::String storablePresetId (const juce::String& id)
 {
     const auto trimmed = id.trim();
-    return trimmed.isEmpty() || trimmed.length() > maxPresetIdChars ? juce::String ("Factory/Default") : trimmed;
+    return trimmed.isEmpty() || trimmed.length() > maxPresetIdChars ? fallbackPresetId : trimmed;
 }
 
 void mergeParamNode (juce::ValueTree& tree, const juce::String& id, double value)

@@ -142,6 +142,25 @@ TEST_F (EditorFixture, PhaseDelayControlReachesItsParameterThroughItsFunctions)
     EXPECT_NEAR (e.phaseDelayControl.getValueMs(), 2.25f, 1.0e-3f);
 }
 
+TEST_F (EditorFixture, PhaseDelayControlShowsTheParameterAtOnceWithoutWritingIt)
+{
+    korva::test::setPlainValue (params(), "msDelayForPhase", 2.25f);
+
+    struct Writes : juce::AudioProcessorParameter::Listener
+    {
+        int count = 0;
+        void parameterValueChanged (int, float) override { ++count; }
+        void parameterGestureChanged (int, bool) override { ++count; }
+    } writes;
+    param ("msDelayForPhase").addListener (&writes);
+
+    auto& e = openEditor();
+
+    param ("msDelayForPhase").removeListener (&writes);
+    EXPECT_NEAR (e.phaseDelayControl.getShownValueMs(), 2.25f, 1.0e-4f);
+    EXPECT_EQ (writes.count, 0);
+}
+
 TEST_F (EditorFixture, SmallKnobTextsCarryTheirUnits)
 {
     auto& e = openEditor();

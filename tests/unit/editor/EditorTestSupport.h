@@ -8,6 +8,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
+#include <unistd.h>
 #include <memory>
 
 namespace korva::editortest
@@ -40,8 +41,10 @@ public:
     juce::File path() const { return folder; }
 
 private:
+    // Test processes run side by side: the name carries the process id and a random part.
     juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("korva-editor-home", "", false);
+                            .getChildFile ("korva-editor-home-" + juce::String (::getpid()) + "-"
+                                           + juce::String::toHexString (juce::Random().nextInt64()));
     juce::String oldHome;
     bool hadHome = false;
 };

@@ -135,6 +135,74 @@ TEST_F (EditorFixture, DestroyedOnAWorkerThreadWhileTheMessageThreadRuns)
     korva::test::pumpMessagesFor (50);
 }
 
+TEST_F (EditorFixture, DestroyedOnAWorkerThreadWithMenusOpenLeavesNoBoxListeningToIt)
+{
+    auto& e = openEditor();
+    juce::Component elsewhere;
+    elsewhere.setSize (400, 300);
+    juce::Component browserContent, menuContent;
+    browserContent.setSize (100, 60);
+    menuContent.setSize (100, 60);
+    juce::CallOutBox browser (browserContent, { 100, 20, 10, 10 }, &elsewhere);
+    juce::CallOutBox menu (menuContent, { 100, 20, 10, 10 }, &elsewhere);
+    for (auto* box : { &browser, &menu })
+        box->addComponentListener (&e);
+    e.presetCalloutHolder = &browser;
+    e.stateMenuHolder = &menu;
+
+    std::atomic<bool> done { false };
+    std::thread worker ([&]
+    {
+        editor.reset();
+        done = true;
+    });
+    const bool finished = pumpMessagesUntil ([&] { return done.load(); }, 5000);
+    worker.join();
+    ASSERT_TRUE (finished);
+
+    // Were the editor still a listener of either box, these would call into freed memory
+    // (the address sanitizer stage reports it).
+    browser.setVisible (false);
+    menu.setVisible (false);
+    browser.setBounds (0, 0, 50, 50);
+    korva::test::pumpMessagesFor (50);
+}
+
+TEST_F (EditorFixture, DestroyedOnAWorkerThreadWhileAnotherEditorTogglesShortcuts)
+{
+    KorvaAudioProcessor otherProcessor;
+    KorvaAudioProcessorEditor other (otherProcessor);
+
+    for (int round = 0; round < 5; ++round)
+    {
+        openEditor();
+        std::atomic<bool> done { false };
+
+        std::thread worker ([&]
+        {
+            editor.reset();
+            done = true;
+        });
+
+        // The message thread walks the subscription list again and again meanwhile.
+        const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+        while (! done.load() && juce::Time::getMillisecondCounter() < deadline)
+        {
+            other.buttonClicked (&other.shortcutsButton);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+        }
+
+        worker.join();
+        ASSERT_TRUE (done.load()) << "round " << round;
+    }
+
+    // The closed editors left the list: a toggle now leaves this processor alone.
+    processor->setUiShortcutsFlags (1);
+    other.buttonClicked (&other.shortcutsButton);
+    other.buttonClicked (&other.shortcutsButton);
+    EXPECT_EQ (processor->getUiShortcutsFlags(), 1);
+}
+
 TEST_F (EditorFixture, EditorsComeAndGoWithoutLeavingListeners)
 {
     for (int i = 0; i < 5; ++i)

@@ -168,7 +168,10 @@ std::vector<Scenario> allScenarios()
 class ScenarioRun
 {
 public:
-    explicit ScenarioRun (const Scenario& s) : scenario (s), random { s.seed } {}
+    ScenarioRun (const Scenario& s, bool wideVectors) : scenario (s), random { s.seed }
+    {
+        processor.getEngine().setWideVectorsAllowed (wideVectors);
+    }
 
     std::uint64_t run()
     {
@@ -442,23 +445,19 @@ std::map<int, std::string> readGolden (const juce::File& file)
     return digests;
 }
 
-std::vector<std::string> digestsOf (const std::vector<Scenario>& scenarios)
+/** Every scenario's digest; wideVectors chooses the engine's tanh code. */
+std::vector<std::string> digestsOf (const std::vector<Scenario>& scenarios, bool wideVectors)
 {
     std::vector<std::string> digests;
     for (const auto& s : scenarios)
-        digests.push_back (hex (ScenarioRun (s).run()));
+        digests.push_back (hex (ScenarioRun (s, wideVectors).run()));
     return digests;
 }
-} // namespace
 
-TEST (BitExact, EveryScenarioMatchesItsRecordedDigest)
+void expectRecordedDigests (bool wideVectors)
 {
-#if ! (defined (__linux__) && defined (__x86_64__))
-    GTEST_SKIP() << "the digests hold for glibc's libm on x86-64, where they were recorded";
-#endif
-
     const auto scenarios = allScenarios();
-    const auto digests = digestsOf (scenarios);
+    const auto digests = digestsOf (scenarios, wideVectors);
     const auto file = goldenFile();
     const auto golden = readGolden (file);
     ASSERT_EQ (golden.size(), scenarios.size()) << file.getFullPathName();
@@ -477,13 +476,34 @@ TEST (BitExact, EveryScenarioMatchesItsRecordedDigest)
     }
     EXPECT_EQ (mismatches, 0);
 }
+} // namespace
+
+TEST (BitExact, EveryScenarioMatchesItsRecordedDigest)
+{
+#if ! (defined (__linux__) && defined (__x86_64__))
+    GTEST_SKIP() << "the digests hold for glibc's libm on x86-64, where they were recorded";
+#endif
+
+    expectRecordedDigests (true);
+}
+
+TEST (BitExact, TheNarrowVectorPathMatchesTheRecordedDigestsToo)
+{
+#if ! (defined (__linux__) && defined (__x86_64__))
+    GTEST_SKIP() << "the digests hold for glibc's libm on x86-64, where they were recorded";
+#endif
+
+    // The engine picks the wide tanh where the processor has AVX2; the narrow one must
+    // sound the same on processors without it.
+    expectRecordedDigests (false);
+}
 
 // Writes the digests instead of checking them. Disabled, so no test run ever records;
 // scripts/record-references.sh runs it on purpose.
 TEST (BitExact, DISABLED_RecordDigests)
 {
     const auto scenarios = allScenarios();
-    const auto digests = digestsOf (scenarios);
+    const auto digests = digestsOf (scenarios, true);
 
     juce::String text ("# scenario digest description (FNV-1a 64 over output and meter bits)\n");
     for (size_t i = 0; i < scenarios.size(); ++i)
