@@ -227,6 +227,12 @@ juce::MemoryBlock Slots::getStoredSnapshot (SlotId slot) const
     return copy;
 }
 
+void Slots::setStoredSnapshotUnchecked (SlotId slot, const juce::MemoryBlock& bytes)
+{
+    const juce::SpinLock::ScopedLockType snapshots (snapshotsLock);
+    copyBlock (slotOf (slot).storedSnapshot, bytes);
+}
+
 bool Slots::setSnapshot (SlotId slot, const juce::MemoryBlock& snapshot)
 {
     // A pasted snapshot is outside input: no exception may leave.

@@ -75,6 +75,9 @@ public:
     bool setSnapshot (SlotId slot, const juce::MemoryBlock& snapshot);
     /** A copy of what the slot has stored, without refreshing the active slot's. */
     juce::MemoryBlock getStoredSnapshot (SlotId slot) const;
+    /** Stores bytes as the slot's snapshot without any check. Every product path stores
+        checked snapshots only; this lets a test make a switch fail. */
+    void setStoredSnapshotUnchecked (SlotId slot, const juce::MemoryBlock& bytes);
 
     //==============================================================================
     // Slot operations.
