@@ -111,12 +111,12 @@ Rig& rig()
 void runPreset (benchmark::State& state, const juce::String& text)
 {
     auto& p = rig().processor;
-    const auto file = p.presetManager->userDir.getChildFile ("Bench.zov");
+    const auto file = p.getPresetManager()->userDir.getChildFile ("Bench.zov");
     file.replaceWithText (text, false, false, nullptr);
     state.counters["bytes"] = (double) file.getSize();
 
     for (auto _ : state)
-        benchmark::DoNotOptimize (p.presetManager->loadPresetFile (file));
+        benchmark::DoNotOptimize (p.getPresetManager()->loadPresetFile (file));
 }
 
 void runState (benchmark::State& state, const juce::String& text)

@@ -18,7 +18,7 @@ constexpr int blockSize = 512;
 
 void setPlain (KorvaAudioProcessor& p, const char* id, float plain)
 {
-    auto* parameter = p.parameters.getParameter (id);
+    auto* parameter = p.getParameterTree().getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
 }
 

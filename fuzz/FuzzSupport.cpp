@@ -21,7 +21,7 @@ std::unique_ptr<KorvaAudioProcessor> makeTwoSlotProcessor()
 
     const auto set = [&] (const char* id, float plain)
     {
-        if (auto* p = processor->parameters.getParameter (id))
+        if (auto* p = processor->getParameterTree().getParameter (id))
             p->setValueNotifyingHost (p->convertTo0to1 (plain));
     };
 

@@ -139,7 +139,7 @@ std::vector<float> liveValues (KorvaAudioProcessor& p)
 
 float bypassOf (KorvaAudioProcessor& p)
 {
-    return p.parameters.getParameter ("bypassOn")->getValue();
+    return p.getParameterTree().getParameter ("bypassOn")->getValue();
 }
 
 bool processesFiniteAudio (KorvaAudioProcessor& p)
@@ -165,7 +165,7 @@ void checkInvariants (Instances& both, const std::vector<float>& before, float b
 {
     auto& p = *both.processor;
 
-    require (p.stateLoading.load() == 0 && p.dirtyTrackingMuted.load() == 0);
+    require (p.getSlots().getLoadingCounter().load() == 0 && p.getSlots().getDirtyTrackingMuteCounter().load() == 0);
     require (bypassOf (p) == bypassBefore);
 
     if (! loaded)
@@ -184,9 +184,9 @@ void checkInvariants (Instances& both, const std::vector<float>& before, float b
     require (liveValues (*both.restored) == liveValues (p));
 
     // And a preset saved now loads again.
-    const auto preset = p.presetManager->userDir.getChildFile ("Fuzz Saved.zov");
-    require (p.presetManager->savePresetFile (preset).code == 0);
-    require (both.restored->presetManager->loadPresetFile (preset));
+    const auto preset = p.getPresetManager()->userDir.getChildFile ("Fuzz Saved.zov");
+    require (p.getPresetManager()->savePresetFile (preset).code == 0);
+    require (both.restored->getPresetManager()->loadPresetFile (preset));
 }
 
 } // namespace
@@ -202,7 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     auto& p = *both.processor;
 
     // The bypass flips from input to input, so a preset that moved it shows either way.
-    if (auto* bypass = p.parameters.getParameter ("bypassOn"))
+    if (auto* bypass = p.getParameterTree().getParameter ("bypassOn"))
         bypass->setValueNotifyingHost ((size % 2) == 0 ? 1.0f : 0.0f);
 
     const bool structured = (data[0] % 2) == 1;
@@ -210,12 +210,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                           ? editedText (factoryPresetText (data[1]), data + 2, size - 2)
                           : juce::MemoryBlock (data + 1, size - 1);
 
-    const auto file = p.presetManager->userDir.getChildFile ("Fuzz.zov");
+    const auto file = p.getPresetManager()->userDir.getChildFile ("Fuzz.zov");
     require (file.replaceWithData (text.getData(), text.getSize()) || text.isEmpty());
 
     const auto before = liveValues (p);
     const auto bypassBefore = bypassOf (p);
-    const bool loaded = p.presetManager->loadPresetFile (file);
+    const bool loaded = p.getPresetManager()->loadPresetFile (file);
 
     p.handleAsyncUpdate();
     checkInvariants (both, before, bypassBefore, loaded);

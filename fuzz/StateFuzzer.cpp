@@ -52,7 +52,7 @@ int elementDepth (const juce::XmlElement& root)
 void checkSettled (KorvaAudioProcessor& p)
 {
     // Every load that started has ended, whatever the input did.
-    require (p.stateLoading.load() == 0 && p.dirtyTrackingMuted.load() == 0);
+    require (p.getSlots().getLoadingCounter().load() == 0 && p.getSlots().getDirtyTrackingMuteCounter().load() == 0);
 
     // The processor's own state is always readable again.
     juce::MemoryBlock saved;

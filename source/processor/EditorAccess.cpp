@@ -17,49 +17,27 @@ const std::array<juce::String, KorvaAudioProcessor::numTrackedParameters>&
 
 PresetManager* KorvaAudioProcessor::getPresetManager() const noexcept { return presetManager.get(); }
 
-KorvaAudioProcessor::SlotId KorvaAudioProcessor::getActiveSlot() const noexcept
-{
-    return isSlotAActive() ? SlotId::A : SlotId::B;
-}
+KorvaAudioProcessor::SlotId KorvaAudioProcessor::getActiveSlot() const noexcept { return slots.getActiveSlot(); }
 
-bool KorvaAudioProcessor::isSlotAActive() const noexcept { return isStateA.load (std::memory_order_relaxed); }
+bool KorvaAudioProcessor::isSlotAActive() const noexcept { return getActiveSlot() == SlotId::A; }
 
-std::array<juce::String, 2> KorvaAudioProcessor::getSlotPresetIds() const
-{
-    const juce::SpinLock::ScopedLockType lock (slotNamesLock);
-    return { slotPresetA, slotPresetB };
-}
+std::array<juce::String, 2> KorvaAudioProcessor::getSlotPresetIds() const { return slots.getPresetIds(); }
 
-bool KorvaAudioProcessor::isSlotEdited (int slot) const noexcept
-{
-    return (slot > 0 ? slotDirtyB : slotDirtyA).load (std::memory_order_relaxed);
-}
+bool KorvaAudioProcessor::isSlotEdited (int slot) const noexcept { return slots.isEdited (korva::state::slotFromIndex (slot)); }
 
 bool KorvaAudioProcessor::slotHasBaseline (int slot) const noexcept
 {
-    return (slot > 0 ? slotHasBaselineB : slotHasBaselineA).load (std::memory_order_relaxed);
+    return slots.hasBaseline (korva::state::slotFromIndex (slot));
 }
 
 std::array<float, KorvaAudioProcessor::numTrackedParameters> KorvaAudioProcessor::getSlotBaseline (int slot) const noexcept
 {
-    const auto& source = slot > 0 ? slotBaselineB : slotBaselineA;
-    std::array<float, numTrackedParameters> values {};
-
-    for (size_t i = 0; i < values.size(); ++i)
-        values[i] = source[i].load (std::memory_order_relaxed);
-
-    return values;
+    return slots.getBaseline (korva::state::slotFromIndex (slot));
 }
 
-void KorvaAudioProcessor::switchToSlot (SlotId slot)
-{
-    if (slot == SlotId::A)
-        switchToSlotA();
-    else
-        switchToSlotB();
-}
+void KorvaAudioProcessor::switchToSlot (SlotId slot) { slots.switchTo (slot); }
 
-bool KorvaAudioProcessor::copySlot (SlotId from, SlotId to) { return copySlot (slotIndex (from), slotIndex (to)); }
+bool KorvaAudioProcessor::copySlot (SlotId from, SlotId to) { return slots.copy (from, to); }
 
 std::atomic<int>& KorvaAudioProcessor::getUiShortcutsSwitch() noexcept { return uiShortcutsEnabled; }
 

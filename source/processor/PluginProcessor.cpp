@@ -14,7 +14,16 @@ using korva::params::Param;
 constexpr double audioFlowingSeconds = 0.05;
 constexpr double transportTimeoutSeconds = 0.2;
 
-using zovrin::rt::nowSeconds;
+/** The tracked parameters' ids, in the table's tracked order. */
+std::array<juce::String, korva::state::numTrackedParameters> trackedIdsOfTable()
+{
+    std::array<juce::String, korva::state::numTrackedParameters> ids;
+
+    for (size_t i = 0; i < ids.size(); ++i)
+        ids[i] = korva::params::spec (korva::params::trackedOrder[i]).id;
+
+    return ids;
+}
 } // namespace
 
 KorvaAudioProcessor::KorvaAudioProcessor()
@@ -22,33 +31,29 @@ KorvaAudioProcessor::KorvaAudioProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, juce::Identifier ("KORVAParamsV1"), korva::params::createParameterLayout()),
-      rtAsync ([this] { handleAsyncUpdate(); })
+      rtAsync ([this] { handleAsyncUpdate(); }),
+      trackedParameterIds (trackedIdsOfTable()),
+      slots (parameters, trackedParameterIds, [this] { rtAsync.trigger(); }),
+      hostStateCodec (parameters, trackedParameterIds)
 {
     parameters.state.setProperty ("filterOffSentinelsVersion", 1, nullptr);
 
     for (const auto& row : korva::params::table)
         rawParameterValues[korva::params::indexOf (row.param)] = parameters.getRawParameterValue (row.id);
 
-    static_assert (korva::params::trackedOrder.size() == numTrackedParameters);
-    for (size_t i = 0; i < korva::params::trackedOrder.size(); ++i)
-    {
-        const auto* id = korva::params::spec (korva::params::trackedOrder[i]).id;
-        trackedParameterIds[i] = id;
-        trackedParameters[i] = parameters.getParameter (id);
-
-        if (trackedParameters[i] != nullptr)
+    for (const auto& id : trackedParameterIds)
+        if (parameters.getParameter (id) != nullptr)
             parameters.addParameterListener (id, this);
-    }
 
     presetManager = std::make_unique<PresetManager> (
-        parameters, "zovrin", "KORVA", &stateLoading, &dirtyTrackingMuted,
-        [this] (const juce::String& presetId) { onPresetLoaded (presetId); }, &slotOperationLock);
+        parameters, "zovrin", "KORVA", &slots.getLoadingCounter(), &slots.getDirtyTrackingMuteCounter(),
+        [this] (const juce::String& presetId) { onPresetLoaded (presetId); }, &slots.getOperationLock());
 
     const auto defaultPreset = presetManager->getFactoryPresetFile ("Default");
     if (defaultPreset.existsAsFile())
         presetManager->loadPresetFile (defaultPreset);
 
-    const auto now = nowSeconds();
+    const auto now = clock();
     lastAudioBlockTime.store (now, std::memory_order_relaxed);
     lastTimerTickTime.store (now, std::memory_order_relaxed);
 
@@ -61,7 +66,7 @@ KorvaAudioProcessor::~KorvaAudioProcessor()
     rtAsync.stop();
     cancelPendingUpdate();
 
-    for (auto& id : trackedParameterIds)
+    for (const auto& id : trackedParameterIds)
         if (id.isNotEmpty())
             parameters.removeParameterListener (id, this);
 
@@ -76,7 +81,7 @@ void KorvaAudioProcessor::releaseResources()
     preparedBlockSize.store (0, std::memory_order_relaxed);
     rtAsync.clearPending();
     cancelPendingUpdate();
-    stateChanged.store (false, std::memory_order_relaxed);
+    slots.clearStateChanged();
 }
 
 //==============================================================================
@@ -86,10 +91,9 @@ void KorvaAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 
     const int preparedSize = samplesPerBlock < 1 ? 64 : samplesPerBlock;
 
-    if (! slotsInitialised)
-        fillEmptySlotSnapshots();
+    slots.initialiseOnce();
 
-    const auto now = nowSeconds();
+    const auto now = clock();
     lastAudioBlockTime.store (now, std::memory_order_relaxed);
     lastTimerTickTime.store (now, std::memory_order_relaxed);
 
@@ -142,7 +146,7 @@ void KorvaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     else
         engine.process (left, right, numSamples, getSampleRate(), block);
 
-    lastAudioBlockTime.store (nowSeconds(), std::memory_order_relaxed);
+    lastAudioBlockTime.store (clock(), std::memory_order_relaxed);
 }
 
 korva::engine::BlockParameters KorvaAudioProcessor::readBlockParameters() const noexcept
@@ -160,7 +164,7 @@ korva::engine::BlockParameters KorvaAudioProcessor::readBlockParameters() const 
 
 void KorvaAudioProcessor::timerCallback()
 {
-    const double now = nowSeconds();
+    const double now = clock();
     const double sinceLastBlock = now - lastAudioBlockTime.load (std::memory_order_relaxed);
 
     if (sinceLastBlock >= transportTimeoutSeconds)

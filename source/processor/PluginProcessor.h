@@ -4,8 +4,11 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "rt/MessageThreadPoller.h"
+#include "rt/MonotonicClock.h"
 #include "processor/ParameterLayout.h"
 #include "engine/Engine.h"
+#include "state/HostStateCodec.h"
+#include "state/Slots.h"
 
 #include <array>
 #include <atomic>
@@ -21,17 +24,8 @@ extern const juce::Identifier zovAaxAutomationParameter;
     project's version, which JUCE passes to the code. */
 inline constexpr const char* korvaPluginVersion = JucePlugin_VersionString;
 
-/** One slot read back from a host state (see readSlotFromState). */
-struct ParsedSlotState
-{
-    juce::MemoryBlock blob;
-    juce::String presetName;
-    std::array<float, 15> baseline {};
-    int dirtyMask = 0;
-    bool dirty = false;
-    bool valid = false;
-};
-
+/** The plug-in: it owns the parameter tree, the signal chain, the two slots, the preset
+    folders and the message-thread poller, and answers the host. */
 class KorvaAudioProcessor : public juce::AudioProcessor,
                             public juce::ChangeBroadcaster,
                             public juce::Timer,
@@ -39,9 +33,9 @@ class KorvaAudioProcessor : public juce::AudioProcessor,
                             public juce::AudioProcessorValueTreeState::Listener
 {
 public:
-    static constexpr int numTrackedParameters = 15;
-    static constexpr size_t maxSlotBlobBytes = 1048576;
-    static constexpr int maxStateBytes = 4194304;
+    static constexpr int numTrackedParameters = korva::state::numTrackedParameters;
+    static constexpr size_t maxSlotBlobBytes = korva::state::maxSlotSnapshotBytes;
+    static constexpr int maxStateBytes = korva::state::maxHostStateBytes;
 
     KorvaAudioProcessor();
     ~KorvaAudioProcessor() override;
@@ -72,10 +66,10 @@ public:
     void timerCallback() override;
 
     //==============================================================================
-    // Slot snapshots and slots.
+    // Slot snapshots and slots. Slot numbers are ints here, as the editor uses them:
+    // 0 is A, anything above 0 is B.
     void captureCurrentSlotBlob (juce::MemoryBlock& out);
     bool isValidSlotBlob (const void* data, size_t size) const;
-    ParsedSlotState readSlotFromState (const juce::XmlElement& root, int slot);
     bool applySlotBlob (const juce::MemoryBlock& blob);
 
     void captureSlotBaseline (int slot);
@@ -93,10 +87,9 @@ public:
     // Editor access. The editor reads and changes the processor only through this block
     // (and the slot operations above: switchToSlotA, switchToSlotB, copySlot,
     // captureSlotBaseline, getSlotBlob, setSlotBlob, setSlotMetadata, setSlotPresetName).
-    // Slot indices are ints as everywhere in the slot code: 0 is A, anything above 0 is B.
 
-    enum class SlotId { A, B };
-    static constexpr int slotIndex (SlotId slot) noexcept { return slot == SlotId::A ? 0 : 1; }
+    using SlotId = korva::state::SlotId;
+    static constexpr int slotIndex (SlotId slot) noexcept { return korva::state::indexOf (slot); }
 
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept;
     const juce::AudioProcessorValueTreeState& getParameterTree() const noexcept;
@@ -138,46 +131,51 @@ public:
     //==============================================================================
 
     /** True while a slot snapshot or preset replaces the parameter state. */
-    bool isStateLoading() const noexcept { return stateLoading.load (std::memory_order_relaxed) > 0; }
+    bool isStateLoading() const noexcept { return slots.isStateLoading(); }
 
-    //==============================================================================
-    // Fields shared with the editor and the preset code. Declaration order matters for
-    // destruction: presetManager goes first, the slot fields and rtAsync after it,
-    // parameters last.
+    /** The two slots and their operations. */
+    korva::state::Slots& getSlots() noexcept { return slots; }
+    const korva::state::Slots& getSlots() const noexcept { return slots; }
+
+    /** Reads and writes the host state document. */
+    const korva::state::HostStateCodec& getHostStateCodec() const noexcept { return hostStateCodec; }
+
+    /** Tells the editor, on the message thread, that the state changed; any thread. */
+    void notifyStateChanged() noexcept { slots.notifyStateChanged(); }
+
+    /** Whether work for the message thread is waiting: a wake-up not served yet, a dirty
+        recompute or a change not yet reported. */
+    bool isMessageThreadWorkPending() const noexcept;
+
+    /** The block size prepareToPlay settled on; 0 while unprepared. */
+    int getPreparedBlockSize() const noexcept { return preparedBlockSize.load (std::memory_order_relaxed); }
+
+    /** The parameters' values as the next block plays them, each read once. */
+    korva::engine::BlockParameters readBlockParameters() const noexcept;
+
+    /** The signal chain and the meters. */
+    korva::engine::Engine& getEngine() noexcept { return engine; }
+    const korva::engine::Engine& getEngine() const noexcept { return engine; }
+
+    /** The time base of the audio-block and timer-tick stamps (seconds, monotonic), kept
+        here so that a test can drive the timer's decisions without waiting. */
+    zovrin::rt::SecondsClock clock;
+
+private:
+    void onPresetLoaded (const juce::String& presetId);
+
+    // Declaration order matters for destruction: presetManager goes first, then the
+    // engine, the slots and rtAsync, the parameter tree last.
     juce::AudioProcessorValueTreeState parameters;
     zovrin::rt::MessageThreadPoller rtAsync;
 
     /** Each parameter's raw value, at its position in the parameter table. */
     std::array<std::atomic<float>*, korva::params::numParameters> rawParameterValues {};
-    std::array<juce::String, numTrackedParameters> trackedParameterIds;
-    std::array<juce::RangedAudioParameter*, numTrackedParameters> trackedParameters {};
+    const std::array<juce::String, numTrackedParameters> trackedParameterIds;
 
-    /** Serialises whole slot operations (state save and restore, switch, copy, blob set,
-        preset load and save) across the host's threads and the message thread. Never
-        taken by the audio thread or by parameterChanged. */
-    juce::CriticalSection slotOperationLock;
+    korva::state::Slots slots;
+    const korva::state::HostStateCodec hostStateCodec;
 
-    std::atomic<bool> isStateA { true };
-    bool slotsInitialised = false;
-    /** Counts the state replacements in progress, so overlapping loads cannot end
-        each other; the signal chain passes audio through while it is above 0. */
-    std::atomic<int> stateLoading { 0 };
-    std::atomic<int> dirtyTrackingMuted { 0 };
-
-    mutable juce::SpinLock slotNamesLock;
-    juce::String slotPresetA { "Factory/Default" }, slotPresetB { "Factory/Default" };
-
-    std::atomic<bool> slotDirtyA { false }, slotDirtyB { false };
-    std::atomic<int> slotDirtyMaskA { 0 }, slotDirtyMaskB { 0 };
-    std::array<std::atomic<float>, numTrackedParameters> slotBaselineA {}, slotBaselineB {};
-    std::atomic<bool> slotHasBaselineA { false }, slotHasBaselineB { false };
-
-    juce::SpinLock slotBlobsLock;
-    juce::MemoryBlock storedBlobA, storedBlobB;
-
-    std::atomic<bool> dirtyRecomputeRequested { false };
-    std::atomic<bool> stateChanged { false };
-    std::atomic<juce::uint32> captureGuardUntilMs { 0 };
     std::atomic<int> uiShortcutsEnabled { 1 };
 
     std::atomic<float> padeDriveFactor { 2.5f };
@@ -188,28 +186,10 @@ public:
     std::atomic<double> lastAudioBlockTime { 0.0 }, lastTimerTickTime { 0.0 };
     std::atomic<bool> transportPlaying { false };
 
-    //==============================================================================
-    /** The signal chain and the meters. */
-    korva::engine::Engine& getEngine() noexcept { return engine; }
-    const korva::engine::Engine& getEngine() const noexcept { return engine; }
-
-private:
-    /** The parameters' values as this block plays them, each read once. */
-    korva::engine::BlockParameters readBlockParameters() const noexcept;
-    void fillEmptySlotSnapshots();
-    void seedEmptySlotSnapshots();
-    void switchToSlot (int slot);
-    /** Recomputes a slot's dirty mask from the live parameters; true when its edited
-        flag changed. Does nothing for a slot without a baseline. */
-    bool recomputeDirtyMask (int slot);
-    void onPresetLoaded (const juce::String& presetId);
-
     korva::engine::Engine engine;
 
-public:
     /** Declared last so that it is destroyed first: it refers to the parameter tree. */
     std::unique_ptr<PresetManager> presetManager;
 
-private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KorvaAudioProcessor)
 };

@@ -1,5 +1,5 @@
 #include "state/SlotSnapshot.h"
-#include "processor/PluginProcessor.h"
+#include "processor/ParameterTable.h"
 #include "state/PresetIds.h"
 
 #include <algorithm>
@@ -276,39 +276,3 @@ void mergeParamNode (juce::ValueTree& tree, const juce::String& id, double value
 }
 
 } // namespace korva::state
-
-//==============================================================================
-void KorvaAudioProcessor::captureCurrentSlotBlob (juce::MemoryBlock& out)
-{
-    out.reset();
-
-    auto tree = parameters.copyState();
-    tree.setProperty ("filterOffSentinelsVersion", 1, nullptr);
-    korva::state::stripSnapshotOnlyState (tree);
-
-    if (! tree.isValid())
-        return;
-
-    if (auto xml = tree.createXml())
-        copyXmlToBinary (*xml, out);
-}
-
-bool KorvaAudioProcessor::isValidSlotBlob (const void* data, size_t size) const
-{
-    const auto check = [&]() -> bool {
-        if (data == nullptr || size < 1 || size > maxSlotBlobBytes)
-            return false;
-
-        const auto xml = korva::state::readBinaryXmlSafely (data, size);
-
-        if (xml == nullptr)
-            return false;
-
-        const auto tree = juce::ValueTree::fromXml (*xml);
-        return tree.isValid() && tree.getType() == juce::Identifier (korva::state::parameterStateType);
-    };
-
-    bool result = false;
-    korva::state::runWithoutExceptions ([&] { result = check(); });
-    return result;
-}

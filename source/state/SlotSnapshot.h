@@ -4,8 +4,6 @@
 
 #include "state/SafeInput.h"
 
-class KorvaAudioProcessor;
-
 /** Tree helpers shared by the host state, the slots and the preset files. */
 namespace korva::state
 {
@@ -64,8 +62,5 @@ void resetParamValuesToDefaults (juce::ValueTree& tree, const juce::AudioProcess
     wrapping; the zero test keeps "none" from reading as "running" once the counter has
     passed 2^31 (about 24.9 days of uptime). */
 bool isCaptureGuardActive (juce::uint32 guardUntilMs, juce::uint32 nowMs) noexcept;
-
-/** A slot's fifteen baseline values as stored in the host state ("0.500000000,..."). */
-juce::String joinBaselineValues (const KorvaAudioProcessor& processor, int slot);
 
 } // namespace korva::state

@@ -1,4 +1,4 @@
-#include "processor/PluginProcessor.h"
+#include "state/Slots.h"
 #include "state/PresetIds.h"
 #include "state/SlotSnapshot.h"
 
@@ -12,28 +12,6 @@ using korva::state::fallbackPresetId;
 
 /** How long dirty tracking defers to a baseline capture that is being written. */
 constexpr juce::uint32 captureGuardMs = 200;
-
-/** The fields of one slot, so that every operation can be written once for A and B. */
-struct SlotFields
-{
-    std::array<std::atomic<float>, KorvaAudioProcessor::numTrackedParameters>& baseline;
-    std::atomic<bool>& hasBaseline;
-    std::atomic<int>& dirtyMask;
-    std::atomic<bool>& dirty;
-    juce::MemoryBlock& storedBlob;
-};
-
-SlotFields fieldsOf (KorvaAudioProcessor& p, int slot)
-{
-    if (slot > 0)
-        return { p.slotBaselineB, p.slotHasBaselineB, p.slotDirtyMaskB, p.slotDirtyB, p.storedBlobB };
-
-    return { p.slotBaselineA, p.slotHasBaselineA, p.slotDirtyMaskA, p.slotDirtyA, p.storedBlobA };
-}
-
-int activeSlotOf (const KorvaAudioProcessor& p) { return p.isStateA.load() ? 0 : 1; }
-
-bool isSameSlot (int a, int b) { return (a > 0) == (b > 0); }
 
 float currentNormalisedValue (const juce::RangedAudioParameter& parameter)
 {
@@ -95,12 +73,215 @@ void resetParamValuesToDefaults (juce::ValueTree& tree, const juce::AudioProcess
 }
 } // namespace korva::state
 
-//==============================================================================
-bool KorvaAudioProcessor::recomputeDirtyMask (int slot)
-{
-    auto fields = fieldsOf (*this, slot);
 
-    if (! fields.hasBaseline.load())
+//==============================================================================
+namespace korva::state
+{
+namespace
+{
+/** Raises a counter of state replacements in progress for a scope. */
+class CountedScope
+{
+public:
+    explicit CountedScope (std::atomic<int>& c) : counter (c) { counter.fetch_add (1); }
+    ~CountedScope() { counter.fetch_sub (1); }
+
+private:
+    std::atomic<int>& counter;
+
+    JUCE_DECLARE_NON_COPYABLE (CountedScope)
+};
+
+/** A snapshot tree from a decoded block, or an invalid tree. */
+juce::ValueTree snapshotTreeFrom (const juce::MemoryBlock& blob)
+{
+    if (blob.getSize() < 1 || blob.getSize() > maxSlotSnapshotBytes)
+        return {};
+
+    const auto xml = readBinaryXmlSafely (blob.getData(), blob.getSize());
+    return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
+}
+
+} // namespace
+
+Slots::Slots (juce::AudioProcessorValueTreeState& parametersToUse,
+              const std::array<juce::String, numTrackedParameters>& trackedIds,
+              std::function<void()> wake)
+    : parameters (parametersToUse), trackedParameterIds (trackedIds), wakeMessageThread (std::move (wake))
+{
+    for (size_t i = 0; i < trackedParameterIds.size(); ++i)
+        trackedParameters[i] = parameters.getParameter (trackedParameterIds[i]);
+}
+
+SlotId Slots::getActiveSlot() const noexcept
+{
+    return slotAActive.load() ? SlotId::A : SlotId::B;
+}
+
+void Slots::notifyStateChanged() noexcept
+{
+    stateChanged.store (true, std::memory_order_relaxed);
+
+    if (wakeMessageThread != nullptr)
+        wakeMessageThread();
+}
+
+//==============================================================================
+void Slots::captureLiveSnapshot (juce::MemoryBlock& out) const
+{
+    out.reset();
+
+    auto tree = parameters.copyState();
+    tree.setProperty ("filterOffSentinelsVersion", 1, nullptr);
+    stripSnapshotOnlyState (tree);
+
+    if (! tree.isValid())
+        return;
+
+    if (auto xml = tree.createXml())
+        juce::AudioProcessor::copyXmlToBinary (*xml, out);
+}
+
+bool Slots::isValidSnapshot (const void* data, size_t size) const
+{
+    const auto check = [&]() -> bool {
+        if (data == nullptr || size < 1 || size > maxSlotSnapshotBytes)
+            return false;
+
+        const auto xml = readBinaryXmlSafely (data, size);
+
+        if (xml == nullptr)
+            return false;
+
+        const auto tree = juce::ValueTree::fromXml (*xml);
+        return tree.isValid() && tree.getType() == juce::Identifier (parameterStateType);
+    };
+
+    bool result = false;
+    runWithoutExceptions ([&] { result = check(); });
+    return result;
+}
+
+bool Slots::applySnapshot (const juce::MemoryBlock& snapshot)
+{
+    const juce::ScopedLock lock (operationLock);
+    bool applied = false;
+
+    {
+        // Counts, not flags: a load that overlaps another must not end the other's mute.
+        // Lowered again on every way out, an exception included.
+        const CountedScope loading (stateLoading), muted (dirtyTrackingMuted);
+
+        auto tree = snapshotTreeFrom (snapshot);
+        applied = tree.isValid() && tree.getType() == juce::Identifier (parameterStateType);
+
+        if (applied)
+        {
+            const auto current = parameters.copyState();
+
+            migrateLegacyFilterBoundaryValues (tree);
+            stripSnapshotOnlyState (tree);
+            removeParamById (tree, ids::bypassOn);
+
+            // The bypass is not part of a slot: it keeps its live value.
+            for (const auto& child : current)
+            {
+                if (child.hasType ("PARAM") && child.getProperty ("id").toString() == ids::bypassOn)
+                {
+                    tree.appendChild (child.createCopy(), nullptr);
+                    break;
+                }
+            }
+
+            parameters.replaceState (tree);
+        }
+    }
+
+    notifyStateChanged();
+    return applied;
+}
+
+bool Slots::getSnapshot (SlotId slot, juce::MemoryBlock& out)
+{
+    const juce::ScopedLock lock (operationLock);
+
+    if (slot == getActiveSlot())
+    {
+        captureLiveSnapshot (out);
+        return ! out.isEmpty() && isValidSnapshot (out.getData(), out.getSize());
+    }
+
+    {
+        const juce::SpinLock::ScopedLockType snapshots (snapshotsLock);
+        copyBlock (out, slotOf (slot).storedSnapshot);
+    }
+
+    return isValidSnapshot (out.getData(), out.getSize());
+}
+
+juce::MemoryBlock Slots::getStoredSnapshot (SlotId slot) const
+{
+    juce::MemoryBlock copy;
+    const juce::SpinLock::ScopedLockType snapshots (snapshotsLock);
+    copyBlock (copy, slotOf (slot).storedSnapshot);
+    return copy;
+}
+
+void Slots::setStoredSnapshotUnchecked (SlotId slot, const juce::MemoryBlock& bytes)
+{
+    const juce::SpinLock::ScopedLockType snapshots (snapshotsLock);
+    copyBlock (slotOf (slot).storedSnapshot, bytes);
+}
+
+bool Slots::setSnapshot (SlotId slot, const juce::MemoryBlock& snapshot)
+{
+    // A pasted snapshot is outside input: no exception may leave.
+    const auto store = [&]() -> bool {
+        const juce::ScopedLock lock (operationLock);
+
+        if (! isValidSnapshot (snapshot.getData(), snapshot.getSize()))
+            return false;
+
+        const auto xml = readBinaryXmlSafely (snapshot.getData(), snapshot.getSize());
+        auto tree = normaliseSnapshotTree (xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree(), parameters);
+
+        if (! tree.isValid())
+            return false;
+
+        stripSnapshotOnlyState (tree);
+
+        juce::MemoryBlock normalised;
+        if (auto normalisedXml = tree.createXml())
+            juce::AudioProcessor::copyXmlToBinary (*normalisedXml, normalised);
+
+        if (normalised.isEmpty())
+            return false;
+
+        {
+            const juce::SpinLock::ScopedLockType snapshots (snapshotsLock);
+            copyBlock (slotOf (slot).storedSnapshot, normalised);
+        }
+
+        if (slot != getActiveSlot())
+        {
+            notifyStateChanged();
+            return true;
+        }
+
+        return applySnapshot (normalised);
+    };
+
+    bool result = false;
+    runWithoutExceptions ([&] { result = store(); });
+    return result;
+}
+
+//==============================================================================
+bool Slots::recomputeEditedMask (SlotId slotId)
+{
+    auto& slot = slotOf (slotId);
+
+    if (! slot.hasBaseline.load())
         return false;
 
     int mask = 0;
@@ -111,20 +292,19 @@ bool KorvaAudioProcessor::recomputeDirtyMask (int slot)
         {
             const auto v = currentNormalisedValue (*parameter);
 
-            if (! korva::state::parameterValuesEquivalent (parameters, trackedParameterIds[i], v,
-                                                           fields.baseline[i].load()))
+            if (! parameterValuesEquivalent (parameters, trackedParameterIds[i], v, slot.baseline[i].load()))
                 mask |= 1 << i;
         }
     }
 
-    fields.dirtyMask.store (mask);
-    return fields.dirty.exchange (mask != 0) != (mask != 0);
+    slot.editedMask.store (mask);
+    return slot.edited.exchange (mask != 0) != (mask != 0);
 }
 
-void KorvaAudioProcessor::captureSlotBaseline (int slot)
+void Slots::captureBaseline (SlotId slotId)
 {
     // A host thread restoring the state writes the same baselines.
-    const juce::ScopedLock operationLock (slotOperationLock);
+    const juce::ScopedLock lock (operationLock);
 
     // Raise the guard first: changes arriving on other threads while the baseline is
     // half-written ask for a full recompute instead of comparing against it.
@@ -137,154 +317,105 @@ void KorvaAudioProcessor::captureSlotBaseline (int slot)
         if (captureGuardUntilMs.compare_exchange_weak (current, until))
             break;
 
-    auto fields = fieldsOf (*this, slot);
+    auto& slot = slotOf (slotId);
 
     for (size_t i = 0; i < (size_t) numTrackedParameters; ++i)
-        fields.baseline[i].store (trackedParameters[i] != nullptr ? currentNormalisedValue (*trackedParameters[i]) : 0.0f);
+        slot.baseline[i].store (trackedParameters[i] != nullptr ? currentNormalisedValue (*trackedParameters[i]) : 0.0f);
 
-    fields.hasBaseline.store (true);
-    fields.dirtyMask.store (0);
-    fields.dirty.store (false);
+    slot.hasBaseline.store (true);
+    slot.editedMask.store (0);
+    slot.edited.store (false);
 
     captureGuardUntilMs.store (0, std::memory_order_release);
-    stateChanged.store (true, std::memory_order_relaxed);
-    rtAsync.trigger();
+    notifyStateChanged();
 }
 
-void KorvaAudioProcessor::setSlotPresetName (int slot, const juce::String& presetId)
+void Slots::setPresetId (SlotId slot, const juce::String& presetId)
 {
-    const auto id = korva::state::storablePresetId (presetId);
+    const auto id = storablePresetId (presetId);
 
-    const juce::SpinLock::ScopedLockType lock (slotNamesLock);
-    (slot > 0 ? slotPresetB : slotPresetA) = id;
+    const juce::SpinLock::ScopedLockType lock (namesLock);
+    slotOf (slot).presetId = id;
 }
 
-juce::String KorvaAudioProcessor::getSlotPresetName (int slot) const
+juce::String Slots::getPresetId (SlotId slot) const
 {
-    const juce::SpinLock::ScopedLockType lock (slotNamesLock);
-    return slot > 0 ? slotPresetB : slotPresetA;
+    const juce::SpinLock::ScopedLockType lock (namesLock);
+    return slotOf (slot).presetId;
 }
 
-void KorvaAudioProcessor::setSlotMetadata (int slot, const juce::String& presetId, bool dirty, bool hasBaseline,
-                                           const std::vector<float>& baseline)
+std::array<juce::String, 2> Slots::getPresetIds() const
 {
-    const juce::ScopedLock operationLock (slotOperationLock);
+    const juce::SpinLock::ScopedLockType lock (namesLock);
+    return { slots[0].presetId, slots[1].presetId };
+}
 
-    setSlotPresetName (slot, presetId);
+void Slots::setMetadata (SlotId slotId, const juce::String& presetId, bool edited, bool withBaseline,
+                         const std::vector<float>& baseline)
+{
+    const juce::ScopedLock lock (operationLock);
 
-    auto fields = fieldsOf (*this, slot);
+    setPresetId (slotId, presetId);
+
+    auto& slot = slotOf (slotId);
 
     for (size_t i = 0; i < (size_t) numTrackedParameters; ++i)
-        fields.baseline[i].store (i < baseline.size() ? juce::jlimit (0.0f, 1.0f, baseline[i]) : 0.0f);
+        slot.baseline[i].store (i < baseline.size() ? juce::jlimit (0.0f, 1.0f, baseline[i]) : 0.0f);
 
-    fields.hasBaseline.store (hasBaseline);
-    fields.dirty.store (dirty && hasBaseline);
+    slot.hasBaseline.store (withBaseline);
+    slot.edited.store (edited && withBaseline);
 
-    stateChanged.store (true, std::memory_order_relaxed);
-    rtAsync.trigger();
+    notifyStateChanged();
 }
 
-bool KorvaAudioProcessor::getSlotBlob (int slot, juce::MemoryBlock& out)
+bool Slots::isEdited (SlotId slot) const noexcept { return slotOf (slot).edited.load (std::memory_order_relaxed); }
+
+int Slots::getEditedMask (SlotId slot) const noexcept { return slotOf (slot).editedMask.load (std::memory_order_relaxed); }
+
+bool Slots::hasBaseline (SlotId slot) const noexcept { return slotOf (slot).hasBaseline.load (std::memory_order_relaxed); }
+
+std::array<float, numTrackedParameters> Slots::getBaseline (SlotId slot) const noexcept
 {
-    const juce::ScopedLock operationLock (slotOperationLock);
+    std::array<float, numTrackedParameters> values {};
 
-    if (isSameSlot (slot, activeSlotOf (*this)))
-    {
-        captureCurrentSlotBlob (out);
-        return ! out.isEmpty() && isValidSlotBlob (out.getData(), out.getSize());
-    }
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = slotOf (slot).baseline[i].load (std::memory_order_relaxed);
 
-    {
-        const juce::SpinLock::ScopedLockType lock (slotBlobsLock);
-        korva::state::copyBlock (out, fieldsOf (*this, slot).storedBlob);
-    }
-
-    return isValidSlotBlob (out.getData(), out.getSize());
+    return values;
 }
 
-bool KorvaAudioProcessor::setSlotBlob (int slot, const juce::MemoryBlock& blob)
+bool Slots::copy (SlotId from, SlotId to)
 {
-    // A pasted snapshot is outside input: no exception may leave.
-    const auto store = [&]() -> bool {
-        const juce::ScopedLock operationLock (slotOperationLock);
+    const juce::ScopedLock lock (operationLock);
 
-        if (! isValidSlotBlob (blob.getData(), blob.getSize()))
-            return false;
-
-        const auto xml = korva::state::readBinaryXmlSafely (blob.getData(), blob.getSize());
-        auto tree = korva::state::normaliseSnapshotTree (xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree(),
-                                                         parameters);
-
-        if (! tree.isValid())
-            return false;
-
-        korva::state::stripSnapshotOnlyState (tree);
-
-        juce::MemoryBlock normalised;
-        if (auto normalisedXml = tree.createXml())
-            copyXmlToBinary (*normalisedXml, normalised);
-
-        if (normalised.isEmpty())
-            return false;
-
-        {
-            const juce::SpinLock::ScopedLockType lock (slotBlobsLock);
-            korva::state::copyBlock (fieldsOf (*this, slot).storedBlob, normalised);
-        }
-
-        if (! isSameSlot (slot, activeSlotOf (*this)))
-        {
-            stateChanged.store (true, std::memory_order_relaxed);
-            rtAsync.trigger();
-            return true;
-        }
-
-        return applySlotBlob (normalised);
-    };
-
-    bool result = false;
-    korva::state::runWithoutExceptions ([&] { result = store(); });
-    return result;
-}
-
-bool KorvaAudioProcessor::copySlot (int from, int to)
-{
-    const juce::ScopedLock operationLock (slotOperationLock);
-
-    if (isSameSlot (from, to))
+    if (from == to)
         return true;
 
-    juce::MemoryBlock blob;
-    if (! getSlotBlob (from, blob))
+    juce::MemoryBlock snapshot;
+    if (! getSnapshot (from, snapshot))
         return false;
 
-    auto source = fieldsOf (*this, from);
+    const auto& source = slotOf (from);
+    const auto baselineValues = getBaseline (from);
+    const std::vector<float> baseline (baselineValues.begin(), baselineValues.end());
 
-    std::vector<float> baseline;
-    for (const auto& value : source.baseline)
-        baseline.push_back (value.load());
+    const auto presetId = getPresetId (from).trim();
+    const bool edited = source.edited.load();
+    const bool withBaseline = source.hasBaseline.load();
 
-    const auto presetId = getSlotPresetName (from).trim();
-    const bool dirty = source.dirty.load();
-    const bool hasBaseline = source.hasBaseline.load();
-
-    const bool ok = setSlotBlob (to, blob);
+    const bool ok = setSnapshot (to, snapshot);
 
     if (ok)
-        setSlotMetadata (to, presetId.isEmpty() ? fallbackPresetId : presetId, dirty, hasBaseline, baseline);
+        setMetadata (to, presetId.isEmpty() ? fallbackPresetId : presetId, edited, withBaseline, baseline);
 
     return ok;
 }
 
-void KorvaAudioProcessor::switchToSlotA() { switchToSlot (0); }
-void KorvaAudioProcessor::switchToSlotB() { switchToSlot (1); }
-
-void KorvaAudioProcessor::switchToSlot (int slot)
+void Slots::switchTo (SlotId target)
 {
-    const juce::ScopedLock operationLock (slotOperationLock);
+    const juce::ScopedLock lock (operationLock);
 
-    const int target = slot > 0 ? 1 : 0;
-    const int current = activeSlotOf (*this);
+    const auto current = getActiveSlot();
 
     if (target == current)
         return;
@@ -293,145 +424,221 @@ void KorvaAudioProcessor::switchToSlot (int slot)
     // been stored yet; seed the slots from the live state as the first prepare would.
     bool targetEmpty = false;
     {
-        const juce::SpinLock::ScopedLockType lock (slotBlobsLock);
-        targetEmpty = fieldsOf (*this, target).storedBlob.isEmpty();
+        const juce::SpinLock::ScopedLockType snapshots (snapshotsLock);
+        targetEmpty = slotOf (target).storedSnapshot.isEmpty();
     }
 
     if (targetEmpty)
-        seedEmptySlotSnapshots();
+        seedEmptySnapshots();
 
     // The live state is the current slot's content: keep it as that slot's snapshot.
     juce::MemoryBlock live;
-    captureCurrentSlotBlob (live);
+    captureLiveSnapshot (live);
 
-    juce::MemoryBlock targetBlob;
+    juce::MemoryBlock targetSnapshot;
     {
-        const juce::SpinLock::ScopedLockType lock (slotBlobsLock);
-        korva::state::copyBlock (fieldsOf (*this, current).storedBlob, live);
-        korva::state::copyBlock (targetBlob, fieldsOf (*this, target).storedBlob);
+        const juce::SpinLock::ScopedLockType snapshots (snapshotsLock);
+        copyBlock (slotOf (current).storedSnapshot, live);
+        copyBlock (targetSnapshot, slotOf (target).storedSnapshot);
     }
 
-    if (! applySlotBlob (targetBlob))
+    if (! applySnapshot (targetSnapshot))
         return;
 
-    isStateA.store (target == 0);
+    slotAActive.store (target == SlotId::A);
 
-    if (! fieldsOf (*this, target).hasBaseline.load())
-        captureSlotBaseline (target);
+    if (! slotOf (target).hasBaseline.load())
+        captureBaseline (target);
 
-    if (recomputeDirtyMask (target))
-    {
-        stateChanged.store (true, std::memory_order_relaxed);
-        rtAsync.trigger();
-    }
+    if (recomputeEditedMask (target))
+        notifyStateChanged();
 
     captureGuardUntilMs.store (0);
-    stateChanged.store (true, std::memory_order_relaxed);
-    rtAsync.trigger();
+    notifyStateChanged();
 }
 
 //==============================================================================
-void KorvaAudioProcessor::parameterChanged (const juce::String& parameterID, float)
+void Slots::parameterChanged (const juce::String& parameterId)
 {
     // Runs on whatever thread set the parameter, the audio thread included: atomics only.
     const bool deferToRecompute = dirtyTrackingMuted.load() > 0 || stateLoading.load() > 0
-                                  || korva::state::isCaptureGuardActive (captureGuardUntilMs.load (std::memory_order_acquire),
-                                                       juce::Time::getMillisecondCounter());
+                                  || isCaptureGuardActive (captureGuardUntilMs.load (std::memory_order_acquire),
+                                                           juce::Time::getMillisecondCounter());
 
     if (! deferToRecompute)
     {
-        const auto found = std::find (trackedParameterIds.cbegin(), trackedParameterIds.cend(), parameterID);
+        const auto found = std::find (trackedParameterIds.cbegin(), trackedParameterIds.cend(), parameterId);
         const auto index = (size_t) std::distance (trackedParameterIds.cbegin(), found);
 
         if (found != trackedParameterIds.cend() && trackedParameters[index] != nullptr)
         {
-            auto fields = fieldsOf (*this, activeSlotOf (*this));
+            auto& slot = slotOf (getActiveSlot());
 
-            if (fields.hasBaseline.load())
+            if (slot.hasBaseline.load())
             {
                 const auto v = currentNormalisedValue (*trackedParameters[index]);
                 const int bit = 1 << index;
-                bool nowDirty = true;
+                bool nowEdited = true;
 
-                if (korva::state::parameterValuesEquivalent (parameters, parameterID, v, fields.baseline[index].load()))
-                    nowDirty = (fields.dirtyMask.fetch_and (~bit) & ~bit) != 0;
+                if (parameterValuesEquivalent (parameters, parameterId, v, slot.baseline[index].load()))
+                    nowEdited = (slot.editedMask.fetch_and (~bit) & ~bit) != 0;
                 else
-                    fields.dirtyMask.fetch_or (bit);
+                    slot.editedMask.fetch_or (bit);
 
-                if (fields.dirty.exchange (nowDirty) != nowDirty)
+                if (slot.edited.exchange (nowEdited) != nowEdited)
                     stateChanged.store (true, std::memory_order_relaxed);
             }
         }
     }
 
     dirtyRecomputeRequested.store (true, std::memory_order_relaxed);
-    rtAsync.trigger();
+
+    if (wakeMessageThread != nullptr)
+        wakeMessageThread();
 }
 
-void KorvaAudioProcessor::handleAsyncUpdate()
+bool Slots::serviceOnMessageThread()
 {
     // While a host thread restores the state or a slot operation runs elsewhere, the
     // active slot and its baseline may be half-replaced: a recompute now could write one
     // slot's live values into the other slot's mask. Leave both requests pending and look
-    // again on the next poller tick instead of blocking the message thread.
-    const juce::ScopedTryLock operationLock (slotOperationLock);
+    // again on the next wake-up instead of blocking the message thread.
+    const juce::ScopedTryLock lock (operationLock);
 
-    if (! operationLock.isLocked())
+    if (! lock.isLocked())
     {
-        rtAsync.trigger();
-        return;
+        if (wakeMessageThread != nullptr)
+            wakeMessageThread();
+
+        return false;
     }
 
-    if (dirtyRecomputeRequested.exchange (false) && recomputeDirtyMask (activeSlotOf (*this)))
-    {
-        stateChanged.store (true, std::memory_order_relaxed);
-        rtAsync.trigger();
-    }
+    if (dirtyRecomputeRequested.exchange (false) && recomputeEditedMask (getActiveSlot()))
+        notifyStateChanged();
 
-    if (stateChanged.exchange (false))
-        sendChangeMessage();
+    return stateChanged.exchange (false);
 }
 
-//==============================================================================
-void KorvaAudioProcessor::onPresetLoaded (const juce::String& presetId)
+void Slots::presetLoaded (const juce::String& presetId)
 {
-    const juce::ScopedLock operationLock (slotOperationLock);
+    const juce::ScopedLock lock (operationLock);
 
     // A loaded preset always lands in the slot that is active now.
-    const int slot = activeSlotOf (*this);
-    setSlotPresetName (slot, presetId);
-    captureSlotBaseline (slot);
-    stateChanged.store (true, std::memory_order_relaxed);
-    rtAsync.trigger();
+    const auto slot = getActiveSlot();
+    setPresetId (slot, presetId);
+    captureBaseline (slot);
+    notifyStateChanged();
 }
 
-void KorvaAudioProcessor::seedEmptySlotSnapshots()
+void Slots::seedEmptySnapshots()
 {
     bool emptyA = false, emptyB = false;
     {
-        const juce::SpinLock::ScopedLockType lock (slotBlobsLock);
-        emptyA = storedBlobA.isEmpty();
-        emptyB = storedBlobB.isEmpty();
+        const juce::SpinLock::ScopedLockType snapshots (snapshotsLock);
+        emptyA = slots[0].storedSnapshot.isEmpty();
+        emptyB = slots[1].storedSnapshot.isEmpty();
     }
 
     if (! emptyA && ! emptyB)
         return;
 
     juce::MemoryBlock live;
-    captureCurrentSlotBlob (live);
+    captureLiveSnapshot (live);
 
-    const juce::SpinLock::ScopedLockType lock (slotBlobsLock);
-    if (emptyA) korva::state::copyBlock (storedBlobA, live);
-    if (emptyB) korva::state::copyBlock (storedBlobB, live);
+    const juce::SpinLock::ScopedLockType snapshots (snapshotsLock);
+    if (emptyA) copyBlock (slots[0].storedSnapshot, live);
+    if (emptyB) copyBlock (slots[1].storedSnapshot, live);
 }
 
-void KorvaAudioProcessor::fillEmptySlotSnapshots()
+void Slots::initialiseOnce()
 {
-    const juce::ScopedLock operationLock (slotOperationLock);
+    const juce::ScopedLock lock (operationLock);
 
-    if (slotsInitialised)
+    if (initialised)
         return;
 
-    seedEmptySlotSnapshots();
-    slotsInitialised = true;
+    seedEmptySnapshots();
+    initialised = true;
 }
+
+bool Slots::isInitialised() const
+{
+    const juce::ScopedLock lock (operationLock);
+    return initialised;
+}
+
+//==============================================================================
+std::array<SlotRecord, 2> Slots::recordsForSave()
+{
+    const juce::ScopedLock lock (operationLock);
+
+    juce::MemoryBlock live;
+    captureLiveSnapshot (live);
+
+    std::array<SlotRecord, 2> records;
+    {
+        const juce::SpinLock::ScopedLockType snapshots (snapshotsLock);
+        copyBlock (slotOf (getActiveSlot()).storedSnapshot, live);
+
+        for (size_t i = 0; i < records.size(); ++i)
+            copyBlock (records[i].snapshot, slots[i].storedSnapshot);
+    }
+
+    const auto presetIds = getPresetIds();
+
+    for (const auto id : { SlotId::A, SlotId::B })
+    {
+        auto& record = records[(size_t) indexOf (id)];
+        record.presetId = presetIds[(size_t) indexOf (id)];
+        record.edited = isEdited (id);
+        record.hasBaseline = hasBaseline (id);
+        record.baseline = getBaseline (id);
+        record.editedMask = getEditedMask (id);
+        record.valid = true;
+    }
+
+    return records;
+}
+
+bool Slots::restore (const std::array<SlotRecord, 2>& records, SlotId active)
+{
+    const juce::ScopedLock lock (operationLock);
+
+    if (! applySnapshot (records[(size_t) indexOf (active)].snapshot))
+        return false;
+
+    {
+        const juce::SpinLock::ScopedLockType names (namesLock);
+        for (size_t i = 0; i < records.size(); ++i)
+            slots[i].presetId = storablePresetId (records[i].presetId);
+    }
+
+    for (size_t i = 0; i < records.size(); ++i)
+    {
+        auto& slot = slots[i];
+        const auto& record = records[i];
+
+        for (size_t p = 0; p < slot.baseline.size(); ++p)
+            slot.baseline[p].store (record.baseline[p]);
+
+        slot.hasBaseline.store (record.hasBaseline);
+        slot.editedMask.store (record.editedMask);
+        slot.edited.store (record.edited);
+    }
+
+    {
+        const juce::SpinLock::ScopedLockType snapshots (snapshotsLock);
+        for (size_t i = 0; i < records.size(); ++i)
+            copyBlock (slots[i].storedSnapshot, records[i].snapshot);
+    }
+
+    slotAActive.store (active == SlotId::A);
+
+    if (recomputeEditedMask (active))
+        notifyStateChanged();
+
+    captureGuardUntilMs.store (0);
+    return true;
+}
+
+} // namespace korva::state

@@ -44,10 +44,7 @@ TEST_F (EditorFixture, SlotButtonsShowTheSlotTheProcessorHasActive)
 
     // A switch that fails (B's snapshot cannot be applied) leaves A active: the editor
     // shows A, not the B it asked for, by button and by command.
-    {
-        const juce::SpinLock::ScopedLockType lock (processor->slotBlobsLock);
-        processor->storedBlobB.replaceAll ("junk", 4);
-    }
+    processor->getSlots().setStoredSnapshotUnchecked (korva::state::SlotId::B, juce::MemoryBlock ("junk", 4));
     e.buttonClicked (&e.slotBButton);
     EXPECT_TRUE (processor->isSlotAActive());
     EXPECT_EQ (e.currentSlot, 0);

@@ -424,7 +424,8 @@ TEST_F (EditorPresetsFixture, ALoadNamesTheProcessorsActiveSlot)
     ASSERT_EQ (e.currentSlot, 0);
 
     // The host makes B the active slot before the editor has followed.
-    processor->isStateA = false;
+    processor->switchToSlotB();
+    ASSERT_FALSE (processor->isSlotAActive());
     e.loadPresetByName ("User/Fat");
 
     EXPECT_EQ (processor->getSlotPresetIds()[1], "User/Fat");

@@ -230,11 +230,20 @@ TEST_F (EditorFixture, ActiveSlotsEditedFlagReachesTheLabelThroughTheTimer)
     auto& e = openEditor();
     ASSERT_EQ (e.presetDisplay.getButtonText(), " Default ");
 
-    processor->slotDirtyA.store (true);
+    // The flag changes without a message being dispatched: only the timer can show it.
+    const auto baseline = processor->getSlotBaseline (0);
+    const auto markSlotA = [&] (bool edited)
+    {
+        processor->setSlotMetadata (0, processor->getSlotPresetName (0), edited, true,
+                                    { baseline.begin(), baseline.end() });
+        ASSERT_EQ (processor->isSlotEdited (0), edited);
+    };
+
+    markSlotA (true);
     tick();
     EXPECT_EQ (e.presetDisplay.getButtonText(), " Default * ");
 
-    processor->slotDirtyA.store (false);
+    markSlotA (false);
     tick();
     EXPECT_EQ (e.presetDisplay.getButtonText(), " Default ");
 }
@@ -324,11 +333,40 @@ TEST_F (EditorFixture, MetersFollowTheTransportAndTheLevels)
     auto& e = openEditor();
     showOnDesktop();
 
-    processor->transportPlaying.store (true);
+    // The transport flag comes from the play head of the last block. The processor's
+    // clock stands still, so its timer never finds the blocks stale meanwhile.
+    struct SwitchablePlayHead : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setIsPlaying (playing);
+            return info;
+        }
+        bool playing = false;
+    };
+
+    SwitchablePlayHead head;
+    processor->clock.source = [] { return 1000.0; };
+    processor->setPlayHead (&head);
+    processor->prepareToPlay (48000.0, 64);
+
+    const auto playBlock = [&] (bool playing)
+    {
+        head.playing = playing;
+        juce::AudioBuffer<float> buffer (2, 64);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        processor->processBlock (buffer, midi);
+        ASSERT_EQ (processor->isTransportPlaying(), playing);
+    };
+
+    playBlock (true);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return e.metersActive; }));
 
-    processor->transportPlaying.store (false);
+    playBlock (false);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return ! e.metersActive; }));
+    processor->setPlayHead (nullptr);
 }
 
 } // namespace

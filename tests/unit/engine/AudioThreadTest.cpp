@@ -161,8 +161,8 @@ TEST (AudioThread, EveryParameterMovedIsHandledWithoutAllocating)
     // The tuning panel's values are read every block too.
     expectQuietAudioThread (engine, 4, 2, 512, [&] (int b)
     {
-        engine->padeDriveFactor.store (b % 2 == 0 ? 5.0f : 2.5f);
-        engine->driveCurveTop.store (b % 2 == 0 ? 3.0f : 7.5f);
+        engine->setBiteDriveFactor (b % 2 == 0 ? 5.0f : 2.5f);
+        engine->setDriveCurveTop (b % 2 == 0 ? 3.0f : 7.5f);
     });
 }
 
@@ -180,9 +180,9 @@ TEST (AudioThread, RateChangesMonoLongBlocksLoadingAndDamageStayQuiet)
     expectQuietAudioThread (engine, 4, 1, 256);   // mono
     expectQuietAudioThread (engine, 2, 2, 1000);  // split into prepared slices
 
-    engine->stateLoading.store (1);
+    engine->getSlots().getLoadingCounter().store (1);
     expectQuietAudioThread (engine, 2);
-    engine->stateLoading.store (0);
+    engine->getSlots().getLoadingCounter().store (0);
 
     // Non-finite input, and a damaged wet path that the next block clears.
     engine.set (ids::limiterButton, 2.0f);

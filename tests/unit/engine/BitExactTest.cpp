@@ -189,7 +189,7 @@ public:
     }
 
 private:
-    void setPlain (const char* id, float plain) { korva::test::setPlainValue (processor.parameters, id, plain); }
+    void setPlain (const char* id, float plain) { korva::test::setPlainValue (processor.getParameterTree(), id, plain); }
     korva::engine::Engine& engine() { return processor.getEngine(); }
 
     void engageEverything()
@@ -296,8 +296,8 @@ private:
             factor = std::numeric_limits<float>::quiet_NaN();
         if (scenario.hostile && random.chance (0.3f))
             top = std::numeric_limits<float>::infinity();
-        processor.padeDriveFactor.store (factor);
-        processor.driveCurveTop.store (top);
+        processor.setBiteDriveFactor (factor);
+        processor.setDriveCurveTop (top);
     }
 
     void writeHostileRawValue()
@@ -309,7 +309,7 @@ private:
         static const float values[] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                                       -std::numeric_limits<float>::infinity(), -50.0f, 25000.0f, 7.0f, 5.4f, 0.49f,
                                       -3.0f, 9.5f, 20000.4f, 20000.6f };
-        processor.parameters.getRawParameterValue (random.pick (rawIds))->store (random.pick (values));
+        processor.getParameterTree().getRawParameterValue (random.pick (rawIds))->store (random.pick (values));
     }
 
     void damageWetPath()
@@ -326,7 +326,7 @@ private:
     void betweenBlocks (int blockIndex)
     {
         if (loadingBlocksLeft > 0 && --loadingBlocksLeft == 0)
-            processor.stateLoading.fetch_sub (1);
+            processor.getSlots().getLoadingCounter().fetch_sub (1);
 
         const bool automate = scenario.automation == Automation::everyBlock
                            || (scenario.automation == Automation::everyFewBlocks
@@ -340,12 +340,12 @@ private:
             setNormalised (parameters[random.below (parameters.size())]);
 
         if (random.chance (0.1f))
-            setPlain (ids::bypassOn, processor.parameters.getRawParameterValue (ids::bypassOn)->load() > 0.5f ? 0.0f : 1.0f);
+            setPlain (ids::bypassOn, processor.getParameterTree().getRawParameterValue (ids::bypassOn)->load() > 0.5f ? 0.0f : 1.0f);
         if (random.chance (0.05f))
             moveTuningValues();
         if (random.chance (0.03f) && loadingBlocksLeft == 0)
         {
-            processor.stateLoading.fetch_add (1);
+            processor.getSlots().getLoadingCounter().fetch_add (1);
             loadingBlocksLeft = 1 + random.below (3);
         }
         if (random.chance (0.02f))

@@ -37,10 +37,10 @@ struct Engine
     /** Sets the rate the host reports without preparing again. */
     void setHostRate (double rate) { processor->setRateAndBufferSizeDetails (rate, processor->getBlockSize()); }
 
-    void set (const char* id, float plain) { korva::test::setPlainValue (processor->parameters, id, plain); }
+    void set (const char* id, float plain) { korva::test::setPlainValue (processor->getParameterTree(), id, plain); }
 
     /** Writes a raw value past the parameter's own snapping, as a host's atomic might hold it. */
-    void setRaw (const char* id, float plain) { processor->parameters.getRawParameterValue (id)->store (plain); }
+    void setRaw (const char* id, float plain) { processor->getParameterTree().getRawParameterValue (id)->store (plain); }
 
     void process (juce::AudioBuffer<float>& buffer)
     {

@@ -196,9 +196,24 @@ TEST (Meters, TimerLetsIdleMetersFallAndClearsTheTransportFlag)
     EXPECT_EQ (idleMeterDecay (-1.0), 1.0f);
     EXPECT_NEAR (idleMeterDecay (10.0), std::exp (-1.0f), 1.0e-6f);
 
+    // The processor's clock is driven by hand: a tick happens sinceTick before "now", a
+    // block sinceBlock before it (in either order of time), then the tick under test.
+    double clockNow = 0.0;
     Engine engine;
     engine->stopTimer();   // ticks are driven by hand here
-    const double now = juce::Time::getMillisecondCounterHiRes() / 1000.0;
+    engine->clock.source = [&clockNow] { return clockNow; };
+    const double now = 1000.0;
+
+    juce::AudioBuffer<float> silence (2, 64);
+    const auto stampBlockAndTick = [&] (double sinceBlock, double sinceTick)
+    {
+        clockNow = now - sinceTick;
+        engine->timerCallback();
+        clockNow = now - sinceBlock;
+        silence.clear();
+        engine.process (silence);   // no play head: the transport counts as playing
+        clockNow = now;
+    };
 
     struct Case { double sinceBlock, sinceTick; float startPeak; bool transportAfter; bool peaksMove; };
     const Case cases[] {
@@ -210,14 +225,13 @@ TEST (Meters, TimerLetsIdleMetersFallAndClearsTheTransportFlag)
 
     for (const auto& c : cases)
     {
-        engine->transportPlaying.store (true);
+        stampBlockAndTick (c.sinceBlock, c.sinceTick);
+        ASSERT_TRUE (engine->isTransportPlaying());
         engine.meters().inputPeak.store (c.startPeak);
         engine.meters().outputPeak.store (c.startPeak);
-        engine->lastAudioBlockTime.store (now - c.sinceBlock);
-        engine->lastTimerTickTime.store (now - c.sinceTick);
         engine->timerCallback();
 
-        EXPECT_EQ (engine->transportPlaying.load(), c.transportAfter) << c.sinceBlock;
+        EXPECT_EQ (engine->isTransportPlaying(), c.transportAfter) << c.sinceBlock;
         if (c.peaksMove)
         {
             EXPECT_LT (engine.meters().inputPeak.load(), c.startPeak);
@@ -230,14 +244,14 @@ TEST (Meters, TimerLetsIdleMetersFallAndClearsTheTransportFlag)
     }
 
     // Quiet enough: everything snaps to zero.
+    stampBlockAndTick (1.0, 0.016);
     engine.meters().inputPeak.store (0.000005f);
     engine.meters().outputPeak.store (0.000005f);
     engine.meters().inputMeterLevel.store (0.3f);
-    engine->lastAudioBlockTime.store (now - 1.0);
-    engine->lastTimerTickTime.store (now - 0.016);
     engine->timerCallback();
     EXPECT_EQ (engine.meters().inputPeak.load(), 0.0f);
     EXPECT_EQ (engine.meters().inputMeterLevel.load(), 0.0f);
+    engine->clock = {};
 }
 
 TEST (Meters, TransportFlagFollowsThePlayHead)
@@ -272,12 +286,20 @@ TEST (Meters, TransportFlagFollowsThePlayHead)
         head.hasPosition = c.hasPosition;
         head.playing = c.playing;
         head.recording = c.recording;
-        engine->setPlayHead (c.attach ? &head : nullptr);
-        engine->transportPlaying.store (! c.expected);
         juce::AudioBuffer<float> buffer (2, 64);
+
+        // First the opposite answer, from a play head that says so.
+        FixedPlayHead opposite;
+        opposite.playing = ! c.expected;
+        engine->setPlayHead (&opposite);
         buffer.clear();
         engine.process (buffer);
-        EXPECT_EQ (engine->transportPlaying.load(), c.expected);
+        ASSERT_EQ (engine->isTransportPlaying(), ! c.expected);
+
+        engine->setPlayHead (c.attach ? &head : nullptr);
+        buffer.clear();
+        engine.process (buffer);
+        EXPECT_EQ (engine->isTransportPlaying(), c.expected);
     }
     engine->setPlayHead (nullptr);
 }

@@ -59,7 +59,7 @@ TEST (SignalChainLifecycle, RateAndBlockSizeFallBackToSafeValues)
         SCOPED_TRACE (c.rate);
         Engine engine;
         engine->prepareToPlay (c.rate, c.block);
-        EXPECT_EQ (engine->preparedBlockSize.load(), c.expectedBlock);
+        EXPECT_EQ (engine->getPreparedBlockSize(), c.expectedBlock);
         EXPECT_EQ (engine.dsp().maxPhaseDelaySamples(), 265) << "treated as 44.1 kHz";
         EXPECT_EQ (korva::chain::effectiveSampleRate (c.rate), 44100.0);
     }
@@ -116,7 +116,7 @@ TEST (SignalChainInput, PassesAudioThroughWhileAStateLoads)
     engine.set (ids::inputGain, 6.0f);
     engine.prepare (44100.0, 512);
 
-    engine->stateLoading.store (1);
+    engine->getSlots().getLoadingCounter().store (1);
     engine.set (ids::korvaLevel, 12.0f);   // arrives mid-load: must not start a ramp yet
 
     auto buffer = testSignal (2, 512, 0.5f, 99);
@@ -126,7 +126,7 @@ TEST (SignalChainInput, PassesAudioThroughWhileAStateLoads)
     const auto levelBefore = engine.dsp().smoother (Ramp::levelGain).getTargetValue();
 
     engine.process (buffer);
-    engine->stateLoading.store (0);
+    engine->getSlots().getLoadingCounter().store (0);
 
     EXPECT_EQ (countDifferences (buffer, expected), 0);
     EXPECT_EQ (engine.dsp().smoother (Ramp::levelGain).getTargetValue(), levelBefore);
@@ -244,7 +244,7 @@ TEST (SignalChainControls, DriveGainFollowsItsCurve)
     {
         Engine engine;
         engine.set (ids::korvaDrive, 10.0f);
-        engine->driveCurveTop.store (t.curveTop);
+        engine->setDriveCurveTop (t.curveTop);
         engine.prepare (44100.0, 512);
         EXPECT_FLOAT_EQ (engine.dsp().smoother (Ramp::driveGain).getTargetValue(), korva::chain::driveGainFor (10.0f, t.expectedTop));
     }

@@ -28,7 +28,7 @@ protected:
         editor.addAndMakeVisible (presetDisplay);
         presetDisplay.setBounds (160, 16, 192, 32);
         editor.addChildComponent (flashOverlay);
-        makeFlows (processor->presetManager.get());
+        makeFlows (processor->getPresetManager());
     }
 
     ~PresetFlowsTest() override
@@ -54,7 +54,7 @@ protected:
         link.copySlotIntoCache = [this] (int slot)
         {
             cachedSlots.push_back (slot);
-            cachedDirty[(size_t) slot] = (slot == 0 ? processor->slotDirtyA : processor->slotDirtyB).load();
+            cachedDirty[(size_t) slot] = processor->isSlotEdited (slot);
         };
         link.refreshControls = [this] { ++controlRefreshes; };
         link.updatePresetLabel = [this] { ++labelUpdates; };
@@ -77,10 +77,10 @@ protected:
         return std::any_of (presetList.begin(), presetList.end(), [&id] (const auto& e) { return e.id == id; });
     }
 
-    PresetManager& manager() { return *processor->presetManager; }
+    PresetManager& manager() { return *processor->getPresetManager(); }
     juce::File userFile (const juce::String& name) { return manager().userDir.getChildFile (name); }
     juce::File factoryFile (const juce::String& name) { return manager().factoryDir.getChildFile (name); }
-    juce::AudioProcessorValueTreeState& parameters() { return processor->parameters; }
+    juce::AudioProcessorValueTreeState& parameters() { return processor->getParameterTree(); }
 
     /** Writes a user preset file whose Drive is the given value. */
     juce::File writeUserPreset (const juce::String& fileName, float drive)
@@ -218,7 +218,7 @@ TEST_F (PresetFlowsTest, SavingANewNameWritesTheFileLoadsItAndFlashesTheDisplay)
     EXPECT_TRUE (listed ("User/My Preset"));
     EXPECT_EQ (shownIds[0], "User/My Preset");
     EXPECT_EQ (processor->getSlotPresetName (0), "User/My Preset");
-    EXPECT_FALSE (processor->slotDirtyA.load());
+    EXPECT_FALSE (processor->isSlotEdited (0));
     EXPECT_EQ (cachedSlots, std::vector<int> { 0 });
     EXPECT_FALSE (cachedDirty[0]);
     EXPECT_FLOAT_EQ (drive(), 7.25f);
@@ -334,7 +334,7 @@ TEST_F (PresetFlowsTest, AnExistingNameAsksBeforeOverwriting)
     EXPECT_NE (lead.loadFileAsString(), original);
     EXPECT_EQ (shownIds[0], "User/Lead");
     EXPECT_FLOAT_EQ (drive(), 9.0f);
-    EXPECT_FALSE (processor->slotDirtyA.load());
+    EXPECT_FALSE (processor->isSlotEdited (0));
 }
 
 // Ids resolve to their own file, and a save writes the file its overwrite check tested.
@@ -416,7 +416,7 @@ TEST_F (PresetFlowsTest, EachSaveResultCodeShowsItsTexts)
     {
         SCOPED_TRACE (c.code);
         writer = [code = c.code] (const juce::File&) { return PresetSaveResult { code, "a reason never shown" }; };
-        makeFlows (processor->presetManager.get());
+        makeFlows (processor->getPresetManager());
 
         saveAs ("Mine");
         expectNotice (c.title, c.message);
@@ -430,7 +430,7 @@ TEST_F (PresetFlowsTest, EachSaveResultCodeShowsItsTexts)
 TEST_F (PresetFlowsTest, ASaveReportedDoneThatLeftNoFileIsAFailure)
 {
     writer = [] (const juce::File&) { return PresetSaveResult {}; };  // claims success, writes nothing
-    makeFlows (processor->presetManager.get());
+    makeFlows (processor->getPresetManager());
 
     flows->savePresetWithName ("Ghost");
     expectNotice ("Preset not saved", "We couldn't save your preset. Please try again.");
@@ -640,10 +640,8 @@ TEST_F (PresetFlowsTest, ALoadLandsInTheProcessorsActiveSlot)
     processor->setSlotPresetName (0, "User/KeepA");
     const auto baselineA = [this]
     {
-        std::vector<float> values;
-        for (auto& v : processor->slotBaselineA)
-            values.push_back (v.load());
-        return values;
+        const auto values = processor->getSlotBaseline (0);
+        return std::vector<float> (values.begin(), values.end());
     };
     const auto aBefore = baselineA();
     currentSlot = 0;
@@ -656,7 +654,7 @@ TEST_F (PresetFlowsTest, ALoadLandsInTheProcessorsActiveSlot)
     EXPECT_EQ (shownIds[0], "Factory/Default");
     EXPECT_EQ (cachedSlots, std::vector<int> { 1 });
     EXPECT_EQ (baselineA(), aBefore);
-    EXPECT_FALSE (processor->slotDirtyB.load());
+    EXPECT_FALSE (processor->isSlotEdited (1));
 }
 
 TEST_F (PresetFlowsTest, TheLoadFlashNeverCoversAnOpenDialog)
@@ -711,10 +709,10 @@ TEST (PresetFlowsUnprivileged, ASaveIntoAReadOnlyUserFolderShowsItsNotice)
     link.dialogParent = &editor;
     link.writePresetFile = [&processor, &results] (const juce::File& file)
     {
-        results.push_back (processor.presetManager->savePresetFile (file));
+        results.push_back (processor.getPresetManager()->savePresetFile (file));
         return results.back();
     };
-    PresetFlows flows (processor, processor.presetManager.get(), std::move (link));
+    PresetFlows flows (processor, processor.getPresetManager(), std::move (link));
 
     flows.savePresetWithName ("Mine");
 

@@ -109,7 +109,7 @@ TEST (OutsidePresetFolder, AFifoInPlaceOfTheShippedListDoesNotBlockTheProcessor)
     // The list counted as unreadable: nothing was retired, and a real list took its place.
     EXPECT_TRUE (list.existsAsFile());
     EXPECT_EQ (list.loadFileAsString(), expectedShippedListText());
-    EXPECT_EQ (fileNamesIn (processor->presetManager->factoryDir, ".zov").size(), shippedPresetFileNames().size());
+    EXPECT_EQ (fileNamesIn (processor->getPresetManager()->factoryDir, ".zov").size(), shippedPresetFileNames().size());
     processor.reset();
 }
 

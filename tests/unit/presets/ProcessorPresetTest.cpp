@@ -17,11 +17,11 @@ TEST (ProcessorPresets, StartsFromTheFactoryDefault)
     ScopedFreshHome home;
     KorvaAudioProcessor processor;
 
-    ASSERT_NE (processor.presetManager, nullptr);
-    EXPECT_TRUE (processor.presetManager->getFactoryPresetFile ("Default").existsAsFile());
+    ASSERT_NE (processor.getPresetManager(), nullptr);
+    EXPECT_TRUE (processor.getPresetManager()->getFactoryPresetFile ("Default").existsAsFile());
     EXPECT_EQ (processor.getSlotPresetName (0), "Factory/Default");
-    EXPECT_TRUE (processor.slotHasBaselineA.load());
-    EXPECT_EQ (processor.stateLoading.load(), 0);
+    EXPECT_TRUE (processor.slotHasBaseline (0));
+    EXPECT_EQ (processor.getSlots().getLoadingCounter().load(), 0);
 
     for (auto* p : processor.getParameters())
     {
@@ -39,7 +39,7 @@ TEST (ProcessorPresets, LoadsWaitForTheSlotOperationLock)
     std::atomic<bool> holding { false }, released { false };
 
     std::thread owner ([&] {
-        const juce::ScopedLock lock (processor.slotOperationLock);
+        const juce::ScopedLock lock (processor.getSlots().getOperationLock());
         holding = true;
         juce::Thread::sleep (150);
         released = true;
@@ -48,7 +48,7 @@ TEST (ProcessorPresets, LoadsWaitForTheSlotOperationLock)
     while (! holding)
         juce::Thread::yield();
 
-    EXPECT_TRUE (processor.presetManager->loadPresetFile (processor.presetManager->getFactoryPresetFile ("Heat")));
+    EXPECT_TRUE (processor.getPresetManager()->loadPresetFile (processor.getPresetManager()->getFactoryPresetFile ("Heat")));
     EXPECT_TRUE (released.load());
     owner.join();
     EXPECT_EQ (processor.getSlotPresetName (0), "Factory/Heat");

@@ -75,32 +75,38 @@ TEST (KorvaProcessor, ConstructionState)
 {
     KorvaAudioProcessor processor;
 
-    EXPECT_TRUE (processor.isStateA.load());
-    EXPECT_EQ (processor.preparedBlockSize.load(), 0);
-    EXPECT_EQ ((int) processor.parameters.state.getProperty ("filterOffSentinelsVersion"), 1);
-    EXPECT_EQ (processor.parameters.state.getType().toString(), "KORVAParamsV1");
+    EXPECT_TRUE (processor.isSlotAActive());
+    EXPECT_EQ (processor.getPreparedBlockSize(), 0);
+    EXPECT_EQ ((int) processor.getParameterTree().state.getProperty ("filterOffSentinelsVersion"), 1);
+    EXPECT_EQ (processor.getParameterTree().state.getType().toString(), "KORVAParamsV1");
     EXPECT_EQ (processor.getSlotPresetName (0), "Factory/Default");
     EXPECT_EQ (processor.getSlotPresetName (1), "Factory/Default");
-    EXPECT_FLOAT_EQ (processor.padeDriveFactor.load(), 2.5f);
-    EXPECT_FLOAT_EQ (processor.driveCurveTop.load(), 7.5f);
-    EXPECT_EQ (processor.uiShortcutsEnabled.load(), 1);
+    EXPECT_FLOAT_EQ (processor.getBiteDriveFactor(), 2.5f);
+    EXPECT_FLOAT_EQ (processor.getDriveCurveTop(), 7.5f);
+    EXPECT_EQ (processor.getUiShortcutsFlags(), 1);
 
     const char* tracked[] { "inputGain", "outputGain", "korvaDrive", "korvaLevel", "korvaTone", "korvaBite",
                             "korvaMode", "limiterButton", "filterButton", "hpfHz", "lpfHz", "wetPolarity",
                             "msDelayForPhase", "globalMix", "channelMode" };
     for (int i = 0; i < KorvaAudioProcessor::numTrackedParameters; ++i)
     {
-        EXPECT_EQ (processor.trackedParameterIds[(size_t) i], tracked[i]);
-        EXPECT_EQ (processor.trackedParameters[(size_t) i], processor.parameters.getParameter (tracked[i]));
+        EXPECT_EQ (processor.getTrackedParameterIds()[(size_t) i], tracked[i]);
+        EXPECT_EQ (processor.getSlots().getTrackedParameter ((size_t) i), processor.getParameterTree().getParameter (tracked[i]));
     }
 
-    // Each raw value sits at its parameter's position in the table.
-    ASSERT_EQ (processor.rawParameterValues.size(), processor.getParameters().size());
+    // Each parameter's raw value reaches the block at its position in the table: every
+    // raw value gets a value of its own, and each must come back where its row is.
+    ASSERT_EQ (korva::params::table.size(), processor.getParameters().size());
+    float marker = 1000.0f;
     for (const auto& row : korva::params::table)
-        EXPECT_EQ (processor.rawParameterValues[korva::params::indexOf (row.param)],
-                   processor.parameters.getRawParameterValue (row.id)) << row.id;
+        processor.getParameterTree().getRawParameterValue (row.id)->store (marker += 1.0f);
 
-    EXPECT_NE (processor.presetManager, nullptr);
+    const auto block = processor.readBlockParameters();
+    marker = 1000.0f;
+    for (const auto& row : korva::params::table)
+        EXPECT_EQ (block.plain[korva::params::indexOf (row.param)], marker += 1.0f) << row.id;
+
+    EXPECT_NE (processor.getPresetManager(), nullptr);
 }
 
 TEST (KorvaProcessor, ReleaseResourcesDropsAWaitingChangeMessage)
@@ -112,13 +118,12 @@ TEST (KorvaProcessor, ReleaseResourcesDropsAWaitingChangeMessage)
     ChangeCounter counter;
     processor.addChangeListener (&counter);
 
-    processor.stateChanged.store (true);
-    processor.rtAsync.trigger();
+    processor.notifyStateChanged();
     processor.releaseResources();
     pumpMessagesFor (80);
 
     EXPECT_EQ (counter.count, 0);
-    EXPECT_EQ (processor.preparedBlockSize.load(), 0);
+    EXPECT_EQ (processor.getPreparedBlockSize(), 0);
     processor.removeChangeListener (&counter);
 }
 
@@ -151,15 +156,13 @@ TEST (KorvaProcessor, DestroyingWithARaisedFlagRunsNoCallbackLater)
         processor.addChangeListener (&counter);
 
         // Control: the same raised flag does reach the listener while the processor lives.
-        processor.stateChanged.store (true);
-        processor.rtAsync.trigger();
+        processor.notifyStateChanged();
         ASSERT_TRUE (pumpMessagesUntil ([&] { return counter.count == 1; }));
 
         // Raise it again and keep the message thread busy past the poller's period, so
         // its tick is already posted when the processor goes, with the listener still
         // attached. Sleeping is the point of the case, not a wait for a result.
-        processor.stateChanged.store (true);
-        processor.rtAsync.trigger();
+        processor.notifyStateChanged();
         juce::Thread::sleep (60);
     }
     pumpMessagesFor (60);

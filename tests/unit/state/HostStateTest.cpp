@@ -14,10 +14,8 @@ const ParamValues slotBValues { { "korvaDrive", 8.0f }, { "korvaTone", 7.0f }, {
 
 std::vector<float> baselineOf (const KorvaAudioProcessor& p, int slot)
 {
-    std::vector<float> values;
-    for (const auto& v : slot > 0 ? p.slotBaselineB : p.slotBaselineA)
-        values.push_back (v.load());
-    return values;
+    const auto baseline = p.getSlotBaseline (slot);
+    return { baseline.begin(), baseline.end() };
 }
 
 class HostStateFixture : public ProcessorFixture
@@ -33,14 +31,14 @@ protected:
         proc().captureSlotBaseline (0);
         setPlain (proc(), "korvaBite", 9.0f); // edits slot A after its baseline
         ASSERT_TRUE (settle (proc()));
-        ASSERT_TRUE (proc().slotDirtyA.load());
+        ASSERT_TRUE (proc().isSlotEdited (0));
 
         proc().switchToSlotB();
         setAll (proc(), slotBValues);
         proc().setSlotPresetName (1, "User/Beta");
         proc().captureSlotBaseline (1);
         ASSERT_TRUE (settle (proc()));
-        ASSERT_FALSE (proc().isStateA.load());
+        ASSERT_FALSE (proc().isSlotAActive());
     }
 };
 
@@ -84,7 +82,7 @@ TEST_F (HostStateFixture, DocumentHasEveryAttributeAndChildInOrder)
     juce::StringArray baseline;
     baseline.addTokens (xml->getStringAttribute ("slotBaselineB01"), ",", "");
     ASSERT_EQ (baseline.size(), 15);
-    EXPECT_EQ (baseline[2], juce::String (proc().slotBaselineB[2].load(), 9)); // nine decimals, fixed notation
+    EXPECT_EQ (baseline[2], juce::String (proc().getSlotBaseline (1)[(size_t) 2], 9)); // nine decimals, fixed notation
     EXPECT_FALSE (xml->getStringAttribute ("slotBaselineB01").containsAnyOf ("eE "));
 
     ASSERT_EQ (xml->getNumChildElements(), 2);
@@ -111,13 +109,13 @@ TEST_F (HostStateFixture, SlotBActiveRoundTrip)
     restoreState (restored, saved);
     ASSERT_TRUE (settle (restored));
 
-    EXPECT_FALSE (restored.isStateA.load());
+    EXPECT_FALSE (restored.isSlotAActive());
     EXPECT_EQ (restored.getSlotPresetName (0), "User/Alpha");
     EXPECT_EQ (restored.getSlotPresetName (1), "User/Beta");
-    EXPECT_TRUE (restored.slotHasBaselineA.load());
-    EXPECT_TRUE (restored.slotHasBaselineB.load());
-    EXPECT_TRUE (restored.slotDirtyA.load());
-    EXPECT_TRUE (restored.slotDirtyB.load());
+    EXPECT_TRUE (restored.slotHasBaseline (0));
+    EXPECT_TRUE (restored.slotHasBaseline (1));
+    EXPECT_TRUE (restored.isSlotEdited (0));
+    EXPECT_TRUE (restored.isSlotEdited (1));
 
     for (int slot : { 0, 1 })
     {
@@ -127,8 +125,8 @@ TEST_F (HostStateFixture, SlotBActiveRoundTrip)
     }
 
     // The inactive slot's mask is recomputed from its snapshot: only Bite differs.
-    EXPECT_EQ (restored.slotDirtyMaskA.load(), 1 << 5);
-    EXPECT_EQ (restored.slotDirtyMaskB.load(), 1 << 2);
+    EXPECT_EQ (restored.getSlots().getEditedMask (korva::state::SlotId::A), 1 << 5);
+    EXPECT_EQ (restored.getSlots().getEditedMask (korva::state::SlotId::B), 1 << 2);
 
     EXPECT_FLOAT_EQ (plainOf (restored, "korvaDrive"), 8.5f);
     EXPECT_FLOAT_EQ (plainOf (restored, "globalMix"), 40.0f);
@@ -175,7 +173,7 @@ TEST_F (HostStateFixture, WhichSlotBecomesActive)
             doc.getChildByName ("STATE_B")->deleteAllChildElements();
 
         restoreState (p, toBinary (doc));
-        EXPECT_EQ (p.isStateA.load(), c.expectA) << c.name;
+        EXPECT_EQ (p.isSlotAActive(), c.expectA) << c.name;
         EXPECT_FLOAT_EQ (plainOf (p, "korvaDrive"), c.expectA ? 2.0f : 8.0f) << c.name;
     }
 }
@@ -190,18 +188,15 @@ TEST_F (HostStateFixture, DamagedSlotIsRecoveredFromTheOther)
 
     restoreState (proc(), toBinary (doc));
 
-    EXPECT_FALSE (proc().isStateA.load());
+    EXPECT_FALSE (proc().isSlotAActive());
     EXPECT_EQ (proc().getSlotPresetName (0), "User/Beta");
     EXPECT_EQ (proc().getSlotPresetName (1), "User/Beta");
     EXPECT_EQ (baselineOf (proc(), 0), baselineOf (proc(), 1));
-    EXPECT_FLOAT_EQ (proc().slotBaselineA[0].load(), 0.1f);
-    EXPECT_EQ (proc().slotDirtyA.load(), proc().slotDirtyB.load());
+    EXPECT_FLOAT_EQ (proc().getSlotBaseline (0)[(size_t) 0], 0.1f);
+    EXPECT_EQ (proc().isSlotEdited (0), proc().isSlotEdited (1));
 
     juce::MemoryBlock storedA, live;
-    {
-        const juce::SpinLock::ScopedLockType lock (proc().slotBlobsLock);
-        storedA = proc().storedBlobA;
-    }
+    storedA = proc().getSlots().getStoredSnapshot (korva::state::SlotId::A);
     proc().captureCurrentSlotBlob (live);
     EXPECT_EQ (storedA, live);
 }
@@ -267,8 +262,8 @@ TEST_F (HostStateFixture, UntrustedBase64SizesMakeTheSlotInvalid)
 
         {
             const LargestAllocationScope probe;
-            ParsedSlotState parsed;
-            EXPECT_NO_THROW (parsed = proc().readSlotFromState (doc, 0)) << text;
+            korva::state::SlotRecord parsed;
+            EXPECT_NO_THROW (parsed = proc().getHostStateCodec().readSlot (doc, korva::state::SlotId::A)) << text;
             EXPECT_FALSE (parsed.valid) << text;
             if (LargestAllocationScope::isAvailable())
             {
@@ -279,7 +274,7 @@ TEST_F (HostStateFixture, UntrustedBase64SizesMakeTheSlotInvalid)
         // The state as a whole still loads, from slot B.
         proc().switchToSlotA();
         expectRefusedQuietly (proc(), toBinary (doc), text);
-        EXPECT_FALSE (proc().isStateA.load()) << text;
+        EXPECT_FALSE (proc().isSlotAActive()) << text;
         EXPECT_FLOAT_EQ (plainOf (proc(), "korvaDrive"), 8.0f) << text;
     }
 }
@@ -292,11 +287,11 @@ TEST_F (HostStateFixture, DeeplyNestedSnapshotInsideAValidStateIsRefused)
         deep << "<PARAM>";
 
     auto doc = stateDocument (frameText (deep.toString()), snapshotOf (slotBValues));
-    EXPECT_FALSE (proc().readSlotFromState (doc, 0).valid);
-    EXPECT_TRUE (proc().readSlotFromState (doc, 1).valid);
+    EXPECT_FALSE (proc().getHostStateCodec().readSlot (doc, korva::state::SlotId::A).valid);
+    EXPECT_TRUE (proc().getHostStateCodec().readSlot (doc, korva::state::SlotId::B).valid);
 
     restoreState (proc(), toBinary (doc));
-    EXPECT_FALSE (proc().isStateA.load());
+    EXPECT_FALSE (proc().isSlotAActive());
 }
 
 TEST_F (HostStateFixture, BaselineListMustHoldFifteenNumbers)
@@ -330,21 +325,21 @@ TEST_F (HostStateFixture, BaselineListMustHoldFifteenNumbers)
         doc.setAttribute ("slotDirtyA", "1");
         doc.setAttribute ("slotBaselineA01", c.list);
 
-        const auto parsed = proc().readSlotFromState (doc, 0);
+        const auto parsed = proc().getHostStateCodec().readSlot (doc, korva::state::SlotId::A);
         ASSERT_TRUE (parsed.valid) << c.name;
 
         if (c.usable)
         {
-            EXPECT_TRUE (parsed.dirty) << c.name;
+            EXPECT_TRUE (parsed.edited) << c.name;
             EXPECT_FLOAT_EQ (parsed.baseline[0], c.list.startsWith ("-2") ? 0.0f : 0.25f) << c.name;
             EXPECT_FLOAT_EQ (parsed.baseline[1], c.list.startsWith ("-2") ? 1.0f : 0.25f) << c.name;
         }
         else
         {
             // Recomputed from the snapshot itself: unedited whatever the attribute said.
-            EXPECT_FALSE (parsed.dirty) << c.name;
-            EXPECT_EQ (parsed.dirtyMask, 0) << c.name;
-            auto* drive = proc().parameters.getParameter ("korvaDrive");
+            EXPECT_FALSE (parsed.edited) << c.name;
+            EXPECT_EQ (parsed.editedMask, 0) << c.name;
+            auto* drive = proc().getParameterTree().getParameter ("korvaDrive");
             EXPECT_FLOAT_EQ (parsed.baseline[2], drive->convertTo0to1 (2.0f)) << c.name;
         }
     }
@@ -362,10 +357,10 @@ TEST_F (HostStateFixture, HugeBaselineListIsRefusedWithoutSplittingIt)
 
     expectRefusedQuietly (proc(), state, "huge baseline list");
 
-    EXPECT_TRUE (proc().isStateA.load());
+    EXPECT_TRUE (proc().isSlotAActive());
     EXPECT_FLOAT_EQ (plainOf (proc(), "korvaDrive"), 2.0f);
-    EXPECT_FALSE (proc().slotDirtyA.load());
-    EXPECT_FLOAT_EQ (proc().slotBaselineA[2].load(), proc().parameters.getParameter ("korvaDrive")->convertTo0to1 (2.0f));
+    EXPECT_FALSE (proc().isSlotEdited (0));
+    EXPECT_FLOAT_EQ (proc().getSlotBaseline (0)[(size_t) 2], proc().getParameterTree().getParameter ("korvaDrive")->convertTo0to1 (2.0f));
 }
 
 TEST_F (HostStateFixture, SlotFlagsAreReadAsIntegers)
@@ -387,10 +382,10 @@ TEST_F (HostStateFixture, SlotFlagsAreReadAsIntegers)
         doc.setAttribute ("slotDirtyA", c.text);
         doc.setAttribute ("slotBaselineA01", baseline.joinIntoString (","));
 
-        const auto parsed = proc().readSlotFromState (doc, 0);
+        const auto parsed = proc().getHostStateCodec().readSlot (doc, korva::state::SlotId::A);
         ASSERT_TRUE (parsed.valid) << c.text;
-        EXPECT_EQ (parsed.dirty, c.set) << "'" << c.text << "'";
-        EXPECT_FLOAT_EQ (parsed.baseline[0], c.set ? 0.5f : proc().parameters.getParameter ("inputGain")->convertTo0to1 (-6.0f))
+        EXPECT_EQ (parsed.edited, c.set) << "'" << c.text << "'";
+        EXPECT_FLOAT_EQ (parsed.baseline[0], c.set ? 0.5f : proc().getParameterTree().getParameter ("inputGain")->convertTo0to1 (-6.0f))
             << "'" << c.text << "'";
     }
 }
@@ -434,9 +429,9 @@ TEST_F (HostStateFixture, ShortcutSwitchFollowsTheStateOnlyUntilTheEditorSetIt)
         if (c.attribute != nullptr)
             doc.setAttribute ("uiShortcutsEnabled", c.attribute);
 
-        proc().uiShortcutsEnabled.store (c.field);
+        proc().setUiShortcutsFlags (c.field);
         restoreState (proc(), toBinary (doc));
-        EXPECT_EQ (proc().uiShortcutsEnabled.load(), c.expected)
+        EXPECT_EQ (proc().getUiShortcutsFlags(), c.expected)
             << "field " << c.field << ", attribute " << (c.attribute != nullptr ? c.attribute : "(absent)");
     }
 }
@@ -480,10 +475,7 @@ TEST_F (HostStateFixture, OlderFilterEncodingInAStoredSlotIsMigrated)
     EXPECT_FLOAT_EQ (plainOf (proc(), "bypassOn"), 0.0f); // a slot never carries the bypass
 
     juce::MemoryBlock storedB;
-    {
-        const juce::SpinLock::ScopedLockType lock (proc().slotBlobsLock);
-        storedB = proc().storedBlobB;
-    }
+    storedB = proc().getSlots().getStoredSnapshot (korva::state::SlotId::B);
     const auto xml = fromBinary (storedB);
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getStringAttribute ("filterOffSentinelsVersion"), "1");

@@ -183,9 +183,9 @@ bool feed (KorvaAudioProcessor& processor, Reader reader, const juce::String& pa
     {
         case Reader::presetFile:
         {
-            const auto file = processor.presetManager->userDir.getChildFile ("Outside.zov");
+            const auto file = processor.getPresetManager()->userDir.getChildFile ("Outside.zov");
             EXPECT_TRUE (file.replaceWithText (parameterDoc, false, false, nullptr));
-            return processor.presetManager->loadPresetFile (file);
+            return processor.getPresetManager()->loadPresetFile (file);
         }
 
         case Reader::hostState:
@@ -199,7 +199,7 @@ bool feed (KorvaAudioProcessor& processor, Reader reader, const juce::String& pa
         {
             const auto blob = frameText (parameterDoc);
             return processor.isValidSlotBlob (blob.getData(), blob.getSize())
-                   && processor.setSlotBlob (processor.isStateA.load() ? 0 : 1, blob);
+                   && processor.setSlotBlob (processor.isSlotAActive() ? 0 : 1, blob);
         }
     }
 
@@ -212,8 +212,8 @@ void checkAfterwards (KorvaAudioProcessor& processor, const std::vector<float>& 
 {
     SCOPED_TRACE (label.toStdString());
 
-    EXPECT_EQ (processor.stateLoading.load(), 0);
-    EXPECT_EQ (processor.dirtyTrackingMuted.load(), 0);
+    EXPECT_EQ (processor.getSlots().getLoadingCounter().load(), 0);
+    EXPECT_EQ (processor.getSlots().getDirtyTrackingMuteCounter().load(), 0);
     EXPECT_FLOAT_EQ (plainOf (processor, "bypassOn"), 1.0f) << "the bypass travelled";
 
     if (outcome == Outcome::refused)
@@ -234,9 +234,9 @@ void checkAfterwards (KorvaAudioProcessor& processor, const std::vector<float>& 
     EXPECT_EQ (fresh->getSlotPresetName (1), processor.getSlotPresetName (1));
 
     // A preset saved from here loads back too.
-    const auto preset = processor.presetManager->userDir.getChildFile ("Resaved.zov");
-    EXPECT_EQ (processor.presetManager->savePresetFile (preset).code, 0);
-    EXPECT_TRUE (fresh->presetManager->loadPresetFile (preset));
+    const auto preset = processor.getPresetManager()->userDir.getChildFile ("Resaved.zov");
+    EXPECT_EQ (processor.getPresetManager()->savePresetFile (preset).code, 0);
+    EXPECT_TRUE (fresh->getPresetManager()->loadPresetFile (preset));
     EXPECT_LT (preset.getSize(), (juce::int64) 4096);
 }
 

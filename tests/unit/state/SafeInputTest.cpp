@@ -244,8 +244,8 @@ TEST (SafeNumbers, ASnapshotWithHugeExponentsAppliesQuietly)
     juce::AudioProcessor::copyXmlToBinary (root, blob);
 
     EXPECT_TRUE (processor.setSlotBlob (0, blob));
-    EXPECT_FLOAT_EQ (processor.parameters.getParameter ("korvaDrive")->convertFrom0to1 (
-                         processor.parameters.getParameter ("korvaDrive")->getValue()), 0.0f);
-    EXPECT_FLOAT_EQ (processor.parameters.getParameter ("korvaLevel")->convertFrom0to1 (
-                         processor.parameters.getParameter ("korvaLevel")->getValue()), 12.0f);
+    EXPECT_FLOAT_EQ (processor.getParameterTree().getParameter ("korvaDrive")->convertFrom0to1 (
+                         processor.getParameterTree().getParameter ("korvaDrive")->getValue()), 0.0f);
+    EXPECT_FLOAT_EQ (processor.getParameterTree().getParameter ("korvaLevel")->convertFrom0to1 (
+                         processor.getParameterTree().getParameter ("korvaLevel")->getValue()), 12.0f);
 }

@@ -126,6 +126,6 @@ TEST (SlotConcurrency, StateCallsAndSlotOperationsNeverMixUpTheSlots)
     EXPECT_GT (audioBlocks.load(), 0);
 
     // Both load counters are back to zero: no overlapping load ended another's.
-    EXPECT_EQ (processor.stateLoading.load(), 0);
-    EXPECT_EQ (processor.dirtyTrackingMuted.load(), 0);
+    EXPECT_EQ (processor.getSlots().getLoadingCounter().load(), 0);
+    EXPECT_EQ (processor.getSlots().getDirtyTrackingMuteCounter().load(), 0);
 }

@@ -28,8 +28,8 @@ TEST_F (SnapshotFixture, CapturedDefaultSnapshotHoldsFifteenParamsWithoutBypass)
 {
     // Even with the bypass on and stray root properties, neither reaches the snapshot.
     setPlain (proc(), "bypassOn", 1.0f);
-    proc().parameters.state.setProperty ("isStateA", 1, nullptr);
-    proc().parameters.state.setProperty ("presetName", "x", nullptr);
+    proc().getParameterTree().state.setProperty ("isStateA", 1, nullptr);
+    proc().getParameterTree().state.setProperty ("presetName", "x", nullptr);
 
     juce::MemoryBlock blob;
     proc().captureCurrentSlotBlob (blob);
@@ -148,7 +148,7 @@ TEST_F (SnapshotFixture, ValidatesStateTrees)
     {
         const auto xml = juce::parseXML (c.xml);
         ASSERT_NE (xml, nullptr) << c.name;
-        EXPECT_EQ (state::isValidStateTree (*xml, proc().parameters), c.valid) << c.name;
+        EXPECT_EQ (state::isValidStateTree (*xml, proc().getParameterTree()), c.valid) << c.name;
     }
 }
 
@@ -166,7 +166,7 @@ TEST_F (SnapshotFixture, SanitiserClampsSnapsDeduplicatesAndCompletes)
         <PARAM id="korvaDrive" value=" 7.25 "/>
         </KORVAParamsV1>)");
 
-    ASSERT_TRUE (state::sanitiseParamList (tree, proc().parameters, { "bypassOn" }));
+    ASSERT_TRUE (state::sanitiseParamList (tree, proc().getParameterTree(), { "bypassOn" }));
 
     EXPECT_FLOAT_EQ ((float) (double) tree.getChildWithProperty ("id", "inputGain").getProperty ("value"), 30.0f);
     EXPECT_FLOAT_EQ ((float) (double) tree.getChildWithProperty ("id", "msDelayForPhase").getProperty ("value"), 1.23f);
@@ -204,7 +204,7 @@ TEST_F (SnapshotFixture, SanitiserAppendsAMissingParamAtItsDefault)
             if (ranged->paramID != "korvaTone" && ranged->paramID != "korvaDrive")
                 state::mergeParamNode (tree, ranged->paramID, 0.0);
 
-    ASSERT_TRUE (state::sanitiseParamList (tree, proc().parameters, {}));
+    ASSERT_TRUE (state::sanitiseParamList (tree, proc().getParameterTree(), {}));
 
     const auto last = tree.getChild (tree.getNumChildren() - 1);
     EXPECT_EQ (last.getProperty ("id").toString(), "korvaTone");
@@ -223,12 +223,12 @@ TEST_F (SnapshotFixture, SanitiserRefusesBadValuesAndOtherTypesWithoutChanges)
     {
         auto tree = treeFromXmlText (text);
         const auto before = tree.createCopy();
-        EXPECT_FALSE (state::sanitiseParamList (tree, proc().parameters, {})) << text;
+        EXPECT_FALSE (state::sanitiseParamList (tree, proc().getParameterTree(), {})) << text;
         EXPECT_TRUE (tree.isEquivalentTo (before)) << text;
     }
 
     juce::ValueTree invalid;
-    EXPECT_FALSE (state::sanitiseParamList (invalid, proc().parameters, {}));
+    EXPECT_FALSE (state::sanitiseParamList (invalid, proc().getParameterTree(), {}));
 }
 
 TEST (SnapshotHelpers, TreeEditing)

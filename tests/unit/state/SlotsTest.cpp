@@ -14,13 +14,12 @@ namespace
 
 juce::MemoryBlock storedBlob (KorvaAudioProcessor& p, int slot)
 {
-    const juce::SpinLock::ScopedLockType lock (p.slotBlobsLock);
-    return slot > 0 ? p.storedBlobB : p.storedBlobA;
+    return p.getSlots().getStoredSnapshot (state::slotFromIndex (slot));
 }
 
 float normalisedOf (KorvaAudioProcessor& p, const juce::String& id, float plain)
 {
-    return p.parameters.getParameter (id)->convertTo0to1 (plain);
+    return p.getParameterTree().getParameter (id)->convertTo0to1 (plain);
 }
 
 using SlotFixture = ProcessorFixture;
@@ -54,7 +53,7 @@ TEST_F (SlotFixture, EquivalenceComparesWhatTheEditorShows)
     };
 
     for (const auto& c : normalisedCases)
-        EXPECT_EQ (state::parameterValuesEquivalent (proc().parameters, c.id, c.a, c.b), c.equal) << c.id;
+        EXPECT_EQ (state::parameterValuesEquivalent (proc().getParameterTree(), c.id, c.a, c.b), c.equal) << c.id;
 
     const struct { const char* id; float a; float b; bool equal; } plainCases[] {
         { "korvaDrive", 5.0f, 5.004f, true }, { "korvaDrive", 5.0f, 5.01f, false },
@@ -63,7 +62,7 @@ TEST_F (SlotFixture, EquivalenceComparesWhatTheEditorShows)
     };
 
     for (const auto& c : plainCases)
-        EXPECT_EQ (state::parameterValuesEquivalent (proc().parameters, c.id, normalisedOf (proc(), c.id, c.a),
+        EXPECT_EQ (state::parameterValuesEquivalent (proc().getParameterTree(), c.id, normalisedOf (proc(), c.id, c.a),
                                                      normalisedOf (proc(), c.id, c.b)),
                    c.equal)
             << c.id << " " << c.a << " / " << c.b;
@@ -83,17 +82,17 @@ TEST_F (SlotFixture, EditedFlagFollowsDisplayPrecision)
     for (const auto& step : steps)
     {
         setPlain (proc(), step.id, step.value);
-        EXPECT_EQ (proc().slotDirtyA.load(), step.edited) << "immediately, " << step.id << " " << step.value;
+        EXPECT_EQ (proc().isSlotEdited (0), step.edited) << "immediately, " << step.id << " " << step.value;
         ASSERT_TRUE (settle (proc()));
-        EXPECT_EQ (proc().slotDirtyA.load(), step.edited) << "after the recompute, " << step.id << " " << step.value;
-        EXPECT_EQ (proc().slotDirtyMaskA.load(), step.mask) << step.id << " " << step.value;
+        EXPECT_EQ (proc().isSlotEdited (0), step.edited) << "after the recompute, " << step.id << " " << step.value;
+        EXPECT_EQ (proc().getSlots().getEditedMask (korva::state::SlotId::A), step.mask) << step.id << " " << step.value;
     }
 }
 
 TEST_F (SlotFixture, CutFiltersAreUneditedAnywhereInTheirOffRange)
 {
-    auto* hpf = proc().parameters.getParameter ("hpfHz");
-    auto* lpf = proc().parameters.getParameter ("lpfHz");
+    auto* hpf = proc().getParameterTree().getParameter ("hpfHz");
+    auto* lpf = proc().getParameterTree().getParameter ("lpfHz");
     hpf->setValueNotifyingHost (0.0f);
     lpf->setValueNotifyingHost (1.0f);
     proc().captureSlotBaseline (0);
@@ -101,13 +100,13 @@ TEST_F (SlotFixture, CutFiltersAreUneditedAnywhereInTheirOffRange)
     hpf->setValueNotifyingHost (0.015f);
     lpf->setValueNotifyingHost (0.985f);
     ASSERT_TRUE (settle (proc()));
-    EXPECT_FALSE (proc().slotDirtyA.load());
+    EXPECT_FALSE (proc().isSlotEdited (0));
 
     setPlain (proc(), "hpfHz", 120.0f);
     proc().captureSlotBaseline (0);
     setPlain (proc(), "hpfHz", 121.0f);
     ASSERT_TRUE (settle (proc()));
-    EXPECT_TRUE (proc().slotDirtyA.load());
+    EXPECT_TRUE (proc().isSlotEdited (0));
 }
 
 TEST_F (SlotFixture, UntrackedChangesAndLoadsNeverMarkEdited)
@@ -116,19 +115,19 @@ TEST_F (SlotFixture, UntrackedChangesAndLoadsNeverMarkEdited)
     ASSERT_TRUE (settle (proc()));
 
     proc().parameterChanged ("bypassOn", 1.0f);
-    EXPECT_FALSE (proc().slotDirtyA.load());
-    EXPECT_TRUE (proc().dirtyRecomputeRequested.load());
-    EXPECT_TRUE (proc().rtAsync.isPending());
+    EXPECT_FALSE (proc().isSlotEdited (0));
+    EXPECT_TRUE (proc().getSlots().isRecomputeRequested());
+    EXPECT_TRUE (proc().isMessageThreadWorkPending());
     ASSERT_TRUE (settle (proc()));
 
     // While a state is being replaced the change is only deferred; the recompute that
     // follows sees the real values.
-    proc().stateLoading.fetch_add (1);
+    proc().getSlots().getLoadingCounter().fetch_add (1);
     setPlain (proc(), "korvaTone", 9.0f);
-    EXPECT_FALSE (proc().slotDirtyA.load());
-    proc().stateLoading.fetch_sub (1);
+    EXPECT_FALSE (proc().isSlotEdited (0));
+    proc().getSlots().getLoadingCounter().fetch_sub (1);
     ASSERT_TRUE (settle (proc()));
-    EXPECT_TRUE (proc().slotDirtyA.load());
+    EXPECT_TRUE (proc().isSlotEdited (0));
 }
 
 TEST_F (SlotFixture, RecomputeWaitsForASlotOperationOnAnotherThread)
@@ -137,16 +136,16 @@ TEST_F (SlotFixture, RecomputeWaitsForASlotOperationOnAnotherThread)
     ASSERT_TRUE (settle (proc()));
 
     // A change made during a load only asks for the recompute.
-    proc().stateLoading.fetch_add (1);
+    proc().getSlots().getLoadingCounter().fetch_add (1);
     setPlain (proc(), "korvaTone", 9.0f);
-    proc().stateLoading.fetch_sub (1);
-    ASSERT_FALSE (proc().slotDirtyA.load());
+    proc().getSlots().getLoadingCounter().fetch_sub (1);
+    ASSERT_FALSE (proc().isSlotEdited (0));
 
     // Another thread is half-way through a restore or slot operation.
     std::atomic<bool> held { false }, release { false };
     std::thread other ([&]
     {
-        const juce::ScopedLock lock (proc().slotOperationLock);
+        const juce::ScopedLock lock (proc().getSlots().getOperationLock());
         held = true;
         while (! release.load())
             std::this_thread::yield();
@@ -156,13 +155,13 @@ TEST_F (SlotFixture, RecomputeWaitsForASlotOperationOnAnotherThread)
         std::this_thread::yield();
 
     proc().handleAsyncUpdate();
-    EXPECT_FALSE (proc().slotDirtyA.load()) << "recomputed in the middle of another slot operation";
-    EXPECT_TRUE (proc().dirtyRecomputeRequested.load()) << "the request was dropped";
+    EXPECT_FALSE (proc().isSlotEdited (0)) << "recomputed in the middle of another slot operation";
+    EXPECT_TRUE (proc().getSlots().isRecomputeRequested()) << "the request was dropped";
 
     release = true;
     other.join();
     ASSERT_TRUE (settle (proc()));
-    EXPECT_TRUE (proc().slotDirtyA.load());
+    EXPECT_TRUE (proc().isSlotEdited (0));
 }
 
 TEST (CaptureGuard, ZeroMeansNoCaptureAtAnyUptime)
@@ -188,7 +187,7 @@ TEST_F (SlotFixture, SwitchingToTheActiveSlotDoesNothing)
     proc().switchToSlotA();
     ASSERT_TRUE (settle (proc()));
     EXPECT_EQ (changes.count, 0);
-    EXPECT_TRUE (proc().isStateA.load());
+    EXPECT_TRUE (proc().isSlotAActive());
     EXPECT_EQ (storedBlob (proc(), 1), blobB);
 }
 
@@ -199,7 +198,7 @@ TEST_F (SlotFixture, SwitchingKeepsEachSlotsValuesAndTheBypass)
     setPlain (proc(), "bypassOn", 1.0f);
 
     proc().switchToSlotB();
-    EXPECT_FALSE (proc().isStateA.load());
+    EXPECT_FALSE (proc().isSlotAActive());
     EXPECT_FLOAT_EQ (plainOf (proc(), "korvaDrive"), 5.0f); // B was seeded at prepare time
     EXPECT_FLOAT_EQ (plainOf (proc(), "bypassOn"), 1.0f);
 
@@ -218,30 +217,30 @@ TEST_F (SlotFixture, PreparedInstanceStartsWithEqualSlots)
 {
     setPlain (proc(), "korvaLevel", 3.0f);
     proc().prepareToPlay (48000.0, 256);
-    EXPECT_TRUE (proc().slotsInitialised);
+    EXPECT_TRUE (proc().getSlots().isInitialised());
     EXPECT_FALSE (storedBlob (proc(), 0).isEmpty());
     EXPECT_EQ (storedBlob (proc(), 0), storedBlob (proc(), 1));
 
     proc().switchToSlotB();
-    EXPECT_FALSE (proc().isStateA.load());
+    EXPECT_FALSE (proc().isSlotAActive());
     EXPECT_FLOAT_EQ (plainOf (proc(), "korvaLevel"), 3.0f);
-    EXPECT_TRUE (proc().slotHasBaselineB.load());
-    EXPECT_FALSE (proc().slotDirtyB.load());
+    EXPECT_TRUE (proc().slotHasBaseline (1));
+    EXPECT_FALSE (proc().isSlotEdited (1));
 }
 
 TEST_F (SlotFixture, SwitchBeforeTheFirstPrepareReallySwitches)
 {
-    ASSERT_FALSE (proc().slotsInitialised);
+    ASSERT_FALSE (proc().getSlots().isInitialised());
     setPlain (proc(), "korvaLevel", -4.0f);
 
     proc().switchToSlotB();
-    EXPECT_FALSE (proc().isStateA.load());
+    EXPECT_FALSE (proc().isSlotAActive());
     EXPECT_FLOAT_EQ (plainOf (proc(), "korvaLevel"), -4.0f);
-    EXPECT_TRUE (proc().slotHasBaselineB.load());
+    EXPECT_TRUE (proc().slotHasBaseline (1));
 
     setPlain (proc(), "korvaLevel", 6.0f);
     proc().switchToSlotA();
-    EXPECT_TRUE (proc().isStateA.load());
+    EXPECT_TRUE (proc().isSlotAActive());
     EXPECT_FLOAT_EQ (plainOf (proc(), "korvaLevel"), -4.0f);
 
     // The first prepare then leaves the slots it finds filled alone.
@@ -269,16 +268,16 @@ TEST_F (SlotFixture, CopySlot)
 
     ASSERT_TRUE (proc().copySlot (0, 1));
     EXPECT_EQ (proc().getSlotPresetName (1), "User/Source");
-    EXPECT_TRUE (proc().slotDirtyB.load());
-    EXPECT_TRUE (proc().slotHasBaselineB.load());
+    EXPECT_TRUE (proc().isSlotEdited (1));
+    EXPECT_TRUE (proc().slotHasBaseline (1));
     for (size_t i = 0; i < 15; ++i)
-        EXPECT_EQ (proc().slotBaselineB[i].load(), proc().slotBaselineA[i].load()) << i;
+        EXPECT_EQ (proc().getSlotBaseline (1)[(size_t) i], proc().getSlotBaseline (0)[(size_t) i]) << i;
 
     const auto xmlB = fromBinary (storedBlob (proc(), 1));
     ASSERT_NE (xmlB, nullptr);
     EXPECT_DOUBLE_EQ (paramValueIn (*xmlB, "korvaDrive"), 3.0);
     EXPECT_DOUBLE_EQ (paramValueIn (*xmlB, "korvaTone"), 1.0);
-    EXPECT_TRUE (proc().isStateA.load());
+    EXPECT_TRUE (proc().isSlotAActive());
     EXPECT_FLOAT_EQ (plainOf (proc(), "korvaTone"), 1.0f);
 
     // Copying onto the active slot applies the copy to the live parameters.
@@ -346,25 +345,25 @@ TEST_F (SlotFixture, MetadataAndPresetLoadCallback)
 {
     proc().setSlotMetadata (1, "  User/Meta  ", true, true, { 2.0f, -1.0f, 0.5f });
     EXPECT_EQ (proc().getSlotPresetName (1), "User/Meta");
-    EXPECT_TRUE (proc().slotDirtyB.load());
-    EXPECT_FLOAT_EQ (proc().slotBaselineB[0].load(), 1.0f);
-    EXPECT_FLOAT_EQ (proc().slotBaselineB[1].load(), 0.0f);
-    EXPECT_FLOAT_EQ (proc().slotBaselineB[2].load(), 0.5f);
-    EXPECT_FLOAT_EQ (proc().slotBaselineB[14].load(), 0.0f);
+    EXPECT_TRUE (proc().isSlotEdited (1));
+    EXPECT_FLOAT_EQ (proc().getSlotBaseline (1)[(size_t) 0], 1.0f);
+    EXPECT_FLOAT_EQ (proc().getSlotBaseline (1)[(size_t) 1], 0.0f);
+    EXPECT_FLOAT_EQ (proc().getSlotBaseline (1)[(size_t) 2], 0.5f);
+    EXPECT_FLOAT_EQ (proc().getSlotBaseline (1)[(size_t) 14], 0.0f);
 
     proc().setSlotMetadata (1, "", true, false, {});
     EXPECT_EQ (proc().getSlotPresetName (1), "Factory/Default");
-    EXPECT_FALSE (proc().slotDirtyB.load()); // no baseline, never edited
+    EXPECT_FALSE (proc().isSlotEdited (1)); // no baseline, never edited
 
     // The preset load callback names the active slot and takes its baseline.
     setPlain (proc(), "korvaDrive", 7.0f);
-    proc().presetManager->onLoad ("User/Loaded");
+    proc().getPresetManager()->onLoad ("User/Loaded");
     EXPECT_EQ (proc().getSlotPresetName (0), "User/Loaded");
     EXPECT_EQ (proc().getSlotPresetName (1), "Factory/Default");
-    EXPECT_TRUE (proc().slotHasBaselineA.load());
-    EXPECT_FALSE (proc().slotDirtyA.load());
-    EXPECT_FLOAT_EQ (proc().slotBaselineA[2].load(), normalisedOf (proc(), "korvaDrive", 7.0f));
-    EXPECT_EQ (proc().captureGuardUntilMs.load(), 0u);
+    EXPECT_TRUE (proc().slotHasBaseline (0));
+    EXPECT_FALSE (proc().isSlotEdited (0));
+    EXPECT_FLOAT_EQ (proc().getSlotBaseline (0)[(size_t) 2], normalisedOf (proc(), "korvaDrive", 7.0f));
+    EXPECT_EQ (proc().getSlots().getCaptureGuardDeadline(), 0u);
 }
 
 TEST_F (SlotFixture, EditsSendOneChangeMessagePerTick)
@@ -388,7 +387,7 @@ TEST (SlotHelpers, ResetParamValuesToDefaults)
         <PARAM id="korvaDrive" value="9"/><PARAM id="korvaFuzz" value="9"/><NOTE id="korvaTone" value="1"/>
         <GROUP><PARAM id="lpfHz" value="300"/></GROUP></KORVAParamsV1>)"));
 
-    state::resetParamValuesToDefaults (tree, p.parameters);
+    state::resetParamValuesToDefaults (tree, p.getParameterTree());
 
     EXPECT_DOUBLE_EQ ((double) tree.getChild (0).getProperty ("value"), 5.0);
     EXPECT_EQ (tree.getChild (1).getProperty ("value").toString(), "9");

@@ -76,12 +76,12 @@ inline double paramValueIn (const juce::XmlElement& snapshot, const juce::String
 
 inline void setPlain (KorvaAudioProcessor& processor, const juce::String& id, float plain)
 {
-    korva::test::setPlainValue (processor.parameters, id, plain);
+    korva::test::setPlainValue (processor.getParameterTree(), id, plain);
 }
 
 inline float plainOf (KorvaAudioProcessor& processor, const juce::String& id)
 {
-    return korva::test::getPlainValue (processor.parameters, id);
+    return korva::test::getPlainValue (processor.getParameterTree(), id);
 }
 
 inline void setAll (KorvaAudioProcessor& processor, const ParamValues& values)
@@ -135,8 +135,7 @@ struct ChangeCounter : juce::ChangeListener
     request, no dirty recompute asked for, no change message waiting to be sent. */
 inline bool hasNothingPending (KorvaAudioProcessor& processor)
 {
-    return ! processor.rtAsync.isPending() && ! processor.dirtyRecomputeRequested.load()
-           && ! processor.stateChanged.load();
+    return ! processor.isMessageThreadWorkPending();
 }
 
 /** Runs the message loop until the processor has nothing pending (or the time is up),

@@ -1,0 +1,109 @@
+#include "processor/PluginProcessor.h"
+#include "state/SafeInput.h"
+
+// The host's state calls and the slot operations: the processor's side of them is the
+// slots' lock around the codec and the slots, plus the two values the processor owns
+// itself (the bypass parameter and the keyboard-shortcut switch).
+
+namespace
+{
+using korva::state::SlotId;
+using korva::state::slotFromIndex;
+} // namespace
+
+void KorvaAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const juce::ScopedLock operationLock (slots.getOperationLock());
+
+    korva::state::HostStateDocument document;
+    document.active = slots.getActiveSlot();
+
+    auto* bypass = parameters.getParameter (korva::params::bypassOn);
+    document.bypassOn = bypass != nullptr && bypass->getValue() >= 0.5f;
+    document.shortcutsOn = (uiShortcutsEnabled.load() & 1) != 0;
+    document.slots = slots.recordsForSave();
+
+    hostStateCodec.write (document, destData);
+}
+
+void KorvaAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    // Whatever the document holds, no exception may reach the host.
+    korva::state::runWithoutExceptions ([&] {
+        if (data == nullptr || sizeInBytes < 1 || sizeInBytes > maxStateBytes)
+            return;
+
+        const juce::ScopedLock operationLock (slots.getOperationLock());
+
+        const auto document = hostStateCodec.read (data, sizeInBytes);
+
+        if (! document.has_value() || ! slots.restore (document->slots, document->active))
+            return;
+
+        // The editor owns bit 1: once it has set the switch, a project does not override it.
+        const int shortcuts = document->shortcutsOn ? 1 : 0;
+        for (auto current = uiShortcutsEnabled.load(); (current & 2) == 0;)
+            if (uiShortcutsEnabled.compare_exchange_weak (current, shortcuts))
+                break;
+
+        if (document->bypassOn.has_value())
+            if (auto* bypass = parameters.getParameter (korva::params::bypassOn))
+                bypass->setValueNotifyingHost (*document->bypassOn ? 1.0f : 0.0f);
+
+        slots.notifyStateChanged();
+    });
+}
+
+//==============================================================================
+void KorvaAudioProcessor::parameterChanged (const juce::String& parameterID, float)
+{
+    slots.parameterChanged (parameterID);
+}
+
+void KorvaAudioProcessor::handleAsyncUpdate()
+{
+    if (slots.serviceOnMessageThread())
+        sendChangeMessage();
+}
+
+void KorvaAudioProcessor::onPresetLoaded (const juce::String& presetId) { slots.presetLoaded (presetId); }
+
+bool KorvaAudioProcessor::isMessageThreadWorkPending() const noexcept
+{
+    return rtAsync.isPending() || slots.isRecomputeRequested() || slots.isStateChangePending();
+}
+
+//==============================================================================
+void KorvaAudioProcessor::captureCurrentSlotBlob (juce::MemoryBlock& out) { slots.captureLiveSnapshot (out); }
+
+bool KorvaAudioProcessor::isValidSlotBlob (const void* data, size_t size) const { return slots.isValidSnapshot (data, size); }
+
+bool KorvaAudioProcessor::applySlotBlob (const juce::MemoryBlock& blob) { return slots.applySnapshot (blob); }
+
+void KorvaAudioProcessor::captureSlotBaseline (int slot) { slots.captureBaseline (slotFromIndex (slot)); }
+
+bool KorvaAudioProcessor::copySlot (int from, int to) { return slots.copy (slotFromIndex (from), slotFromIndex (to)); }
+
+bool KorvaAudioProcessor::getSlotBlob (int slot, juce::MemoryBlock& out) { return slots.getSnapshot (slotFromIndex (slot), out); }
+
+bool KorvaAudioProcessor::setSlotBlob (int slot, const juce::MemoryBlock& blob)
+{
+    return slots.setSnapshot (slotFromIndex (slot), blob);
+}
+
+void KorvaAudioProcessor::setSlotMetadata (int slot, const juce::String& presetId, bool dirty, bool hasBaseline,
+                                           const std::vector<float>& baseline)
+{
+    slots.setMetadata (slotFromIndex (slot), presetId, dirty, hasBaseline, baseline);
+}
+
+void KorvaAudioProcessor::setSlotPresetName (int slot, const juce::String& presetId)
+{
+    slots.setPresetId (slotFromIndex (slot), presetId);
+}
+
+juce::String KorvaAudioProcessor::getSlotPresetName (int slot) const { return slots.getPresetId (slotFromIndex (slot)); }
+
+void KorvaAudioProcessor::switchToSlotA() { slots.switchTo (SlotId::A); }
+
+void KorvaAudioProcessor::switchToSlotB() { slots.switchTo (SlotId::B); }
