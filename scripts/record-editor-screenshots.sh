@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Records the editor's reference pictures anew, after a deliberate change to its look:
-#   tests/unit/editor/screenshots/<state>_<percent>.png  (defaults, bypassed, mode; 75 to 200 %;
+#   tests/unit/editor/screenshots/<state>_<percent>.png  (defaults, bypassed, mode, the
+#   information, extra-controls and tuning panels, the slot menu, the size menu; 75 to 200 %;
 #   the dialogs and the preset browser at 100 and 200 %)
+# It runs under an X server of its own: the size menu needs a window.
 # Test runs only ever compare with these files; this is the one command that writes them.
 # Look at the new pictures (git diff --stat, an image viewer) before committing them.
 #   record-editor-screenshots.sh [build-dir]   (default: build)
@@ -18,7 +20,7 @@ if [ ! -f "$build_dir/CMakeCache.txt" ]; then
 fi
 HOME="$scratch_home" cmake --build "$build_dir" --parallel "${KORVA_JOBS:-$(nproc)}" --target korva_tests_editor
 
-HOME="$scratch_home" "$build_dir/tests/korva_tests_editor" --gtest_color=no \
+HOME="$scratch_home" bash "$root/scripts/with-xvfb.sh" "$build_dir/tests/korva_tests_editor" --gtest_color=no \
     --gtest_also_run_disabled_tests --gtest_filter='*.DISABLED_RecordEditorScreenshots'
 
 git -C "$root" status --short -- tests/unit/editor/screenshots

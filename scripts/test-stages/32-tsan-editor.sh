@@ -15,6 +15,6 @@ sanitizer_build "$build_dir" "thread" OFF korva_tests_editor
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$ROOT/scripts/test-stages/tsan.supp"
 
 HOME="$SCRATCH_HOME" "$build_dir/tests/korva_tests_editor" --gtest_color=no \
-    --gtest_filter='*DestroyedOnAWorkerThread*:*FromAWorkerThread*' --gtest_repeat=3
+    --gtest_filter='*DestroyedOnAWorkerThread*:*FromAWorkerThread*:*WorkerThreadDismissal*' --gtest_repeat=3
 
 echo "tsan editor stage: $((SECONDS - start)) s"

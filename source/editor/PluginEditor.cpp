@@ -1,5 +1,6 @@
 #include "editor/PluginEditor.h"
 
+#include "editor/presets/MenuCallOutBox.h"
 #include "ui/toolkit/Typefaces.h"
 
 #include <BinaryData.h>
@@ -587,21 +588,21 @@ void KorvaAudioProcessorEditor::finishConstruction()
 //==============================================================================
 KorvaAudioProcessorEditor::~KorvaAudioProcessorEditor()
 {
-    // Leave the process-wide subscription list first, so that no other editor's
-    // SHORTCUTS toggle reaches this one while it goes.
+    // A host may destroy the editor on a thread of its own: hold the message thread
+    // still for the whole teardown, members and bases included (the lock is released by
+    // the editor's first base, which goes last).
+    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+        mm != nullptr && ! mm->isThisTheMessageThread() && ! mm->currentThreadHasLockedMessageManager())
+        messageLock = std::make_unique<juce::MessageManagerLock>();
+
+    // Leave the process-wide subscription list under that lock, so that no other editor's
+    // SHORTCUTS toggle, which walks the list on the message thread, reaches this one.
     if (shortcutSubscription.enabledFlag != nullptr)
     {
         zovUiShortcuts::removeShortcutSubscription (&shortcutSubscription);
         shortcutSubscription.enabledFlag = nullptr;
         shortcutSubscription.onChanged = nullptr;
     }
-
-    // A host may destroy the editor on a thread of its own: hold the message thread
-    // still for the whole teardown.
-    std::unique_ptr<juce::MessageManagerLock> messageLock;
-    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-        mm != nullptr && ! mm->isThisTheMessageThread() && ! mm->currentThreadHasLockedMessageManager())
-        messageLock = std::make_unique<juce::MessageManagerLock>();
 
     const bool uiAccess = juce::MessageManager::existsAndIsLockedByCurrentThread();
     const bool onMessageThread = uiAccess && juce::MessageManager::getInstance()->isThisTheMessageThread();
@@ -644,6 +645,22 @@ KorvaAudioProcessorEditor::~KorvaAudioProcessorEditor()
 
         dismissPresetCallouts();
         dismissStateContextMenu();
+
+        // A dismissed box deletes itself on a later message, but not when its parent is
+        // deleted first: the framework then leaves it to the parent, which does not own it.
+        // So every box still hanging from the editor (open, fading out, or left open by
+        // the dismissals, which post nothing off the message thread while closing) is
+        // closed and let go here, and deletes itself afterwards.
+        for (int i = getNumChildComponents(); --i >= 0;)
+        {
+            if (auto* box = dynamic_cast<juce::CallOutBox*> (getChildComponent (i)))
+            {
+                korva::presets::closeCalloutNow (box, this);
+                removeChildComponent (box);
+            }
+        }
+        presetCalloutHolder = nullptr;
+        stateMenuHolder = nullptr;
 
         if (onMessageThread)
         {
@@ -697,8 +714,6 @@ KorvaAudioProcessorEditor::~KorvaAudioProcessorEditor()
         hitboxLookAndFeel.reset();
         setLookAndFeel (nullptr);
     }
-
-    messageLock.reset();
 }
 
 void KorvaAudioProcessorEditor::destroyAttachments()

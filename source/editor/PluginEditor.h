@@ -2,6 +2,7 @@
 
 #include "processor/PluginProcessor.h"
 #include "ui/toolkit/BarButton.h"
+#include "ui/toolkit/Clock.h"
 #include "ui/toolkit/DelayControl.h"
 #include "ui/toolkit/Faders.h"
 #include "ui/toolkit/Knobs.h"
@@ -34,7 +35,20 @@ class PresetManager;
     Everything runs on the message thread, except the destructor, which may run on a host
     thread and then takes the message-manager lock first. While the destructor runs
     (isClosing) every handler returns at once. */
-class KorvaAudioProcessorEditor : public zovAaxAutomation::Editor,
+namespace korva::detail
+{
+/** Holds the message-manager lock that the editor's destructor takes off the message
+    thread. As the editor's first base it goes last, so the lock covers the members' and
+    the other bases' destructors too (buttons leaving their values' listener lists, the
+    component tree), not only the destructor's body. */
+struct EditorTeardownLock
+{
+    std::unique_ptr<juce::MessageManagerLock> messageLock;
+};
+} // namespace korva::detail
+
+class KorvaAudioProcessorEditor : private korva::detail::EditorTeardownLock,
+                                  public zovAaxAutomation::Editor,
                                   public juce::Button::Listener,
                                   public juce::ChangeListener,
                                   public juce::AsyncUpdater,
@@ -98,8 +112,7 @@ public:
     void selectStateSlot (unsigned int slot);
     bool applySlotState (unsigned int slot);
 
-    // Panels (the slot highlight and the control hooks are here; the panels' opening and
-    // closing come with the panel work).
+    // Panels.
     void toggleInfoPanel();
     void setExtraControlsOpen (bool open);
     void toggleTuningPanel();
@@ -219,6 +232,8 @@ public:
     bool bypassOverlayShown = false;
     juce::Label versionLabel;
     juce::ComponentAnimator panelAnimator;
+    /** Stamps the outside clicks of the information panel; tests replace it. */
+    zovrin::ui::MillisecondClock panelClock;
     /** Loads, saves and deletes presets and raises their dialogs; built last, as it
         works on the controls and overlays above. */
     std::unique_ptr<PresetFlows> presetFlows;

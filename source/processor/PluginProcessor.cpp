@@ -2,6 +2,8 @@
 #include "rt/MonotonicClock.h"
 #include "state/PresetManager.h"
 #include "editor/PluginEditor.h"
+#include "ui/rescale/RescaleEditor.h"
+#include "ui/toolkit/Typefaces.h"
 
 const juce::Identifier zovAaxAutomationParameter { "zovAaxAutomationParameter" };
 
@@ -189,7 +191,9 @@ bool KorvaAudioProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* KorvaAudioProcessor::createEditor()
 {
-    return new KorvaAudioProcessorEditor (*this);
+    // The host holds the scale wrapper; the editor itself is its content.
+    return new zovRescale::Editor (*this, std::make_unique<KorvaAudioProcessorEditor> (*this), "KORVA",
+                                   makeMontserratFont (18.0f));
 }
 
 bool KorvaAudioProcessor::hasEditor() const { return true; }

@@ -7,6 +7,7 @@
 #include "FormatHost.h"
 
 #include <cstdlib>
+#include <optional>
 #include <dlfcn.h>
 
 namespace
@@ -80,6 +81,58 @@ TEST (FormatEditor, Vst3EditorOpensAndClosesTwentyTimes)
     juce::MidiBuffer midi;
     instance->processBlock (buffer, midi);
     instance->releaseResources();
+}
+
+TEST (FormatEditor, Vst3EditorOpensAtTheStoredScale)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs an X display (run under Xvfb)";
+
+    ignoreXErrors();
+
+    // A fresh HOME whose scale setting says 150 %; the plug-in reads it when its editor is made.
+    std::optional<juce::String> previousHome;
+    if (const char* previous = std::getenv ("HOME"))
+        previousHome = juce::String (previous);
+    const auto home = juce::File::createTempFile ("korva-format-scale-home");
+    ASSERT_TRUE (home.createDirectory().wasOk());
+    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+
+    const auto settings = home.getChildFile (".config/zovrin/Rescale-KORVA.settings");
+    settings.getParentDirectory().createDirectory();
+    juce::XmlElement root ("PROPERTIES");
+    auto* entry = root.createNewChildElement ("VALUE");
+    entry->setAttribute ("name", "percent");
+    entry->setAttribute ("val", 150);
+    ASSERT_TRUE (root.writeTo (settings));
+
+    {
+        juce::String error;
+        auto instance = korva::formattest::loadPlugin (korva::formattest::FormatKind::vst3, error);
+        ASSERT_NE (instance, nullptr) << error;
+
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        editor->setVisible (true);
+
+        EXPECT_TRUE (pumpUntil ([&] { return editor->getWidth() == 768 && editor->getHeight() == 792; }))
+            << editor->getBounds().toString();
+
+        // Shown at that size, the step is confirmed and nothing is written back.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (600);
+        EXPECT_EQ (editor->getWidth(), 768);
+        auto stored = juce::parseXML (settings);
+        ASSERT_NE (stored, nullptr);
+        EXPECT_EQ (stored->getChildByAttribute ("name", "percent")->getIntAttribute ("val"), 150);
+
+        editor->removeFromDesktop();
+        editor.reset();
+    }
+
+    if (previousHome)
+        ::setenv ("HOME", previousHome->toRawUTF8(), 1);
+    home.deleteRecursively();
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 #include "EditorTestSupport.h"
 
 #include "state/PresetManager.h"
+#include "ui/rescale/RescaleEditor.h"
+#include "unit/toolkit/SyntheticInput.h"
 
-/*  The whole editor rendered at the four interface scales in three states, and at 100 and
-    200 % with its dialogs and its preset browser open, compared with the committed
+/*  The editor as the host gets it from createEditor (the scale wrapper with its size
+    button), opened at each of the four stored interface scales in eight states, and the
+    editor itself at 100 and 200 % with its dialogs and its preset browser open, compared with the committed
     pictures in tests/unit/editor/screenshots/. Test runs only read those
     pictures; `bash scripts/record-editor-screenshots.sh` writes them anew (after a
     deliberate change to the look; review them before committing). A failing comparison
@@ -27,12 +30,16 @@ struct Shot
     int percent;
 
     juce::String name() const { return juce::String (state) + "_" + juce::String (percent); }
+
+    /** The size menu is a modal box of the surface, shown only once the host has shown the
+        requested size: it needs a window. */
+    bool needsDisplay() const { return juce::String (state) == "sizemenu"; }
 };
 
 std::vector<Shot> allShots()
 {
     std::vector<Shot> shots;
-    for (auto* state : { "defaults", "bypassed", "mode" })
+    for (auto* state : { "defaults", "bypassed", "mode", "info", "extra", "tuning", "slotmenu", "sizemenu" })
         for (int percent : { 75, 100, 150, 200 })
             shots.push_back ({ state, percent });
     return shots;
@@ -61,24 +68,99 @@ juce::File failureFolder()
         .getChildFile ("editor-screenshots");
 }
 
-/** Puts the editor into the shot's state with every animation at its end. */
+void storePercent (int percent)
+{
+    const auto file = juce::File ("~/.config/zovrin/Rescale-KORVA.settings");
+    file.getParentDirectory().createDirectory();
+    juce::XmlElement root ("PROPERTIES");
+    auto* entry = root.createNewChildElement ("VALUE");
+    entry->setAttribute ("name", "percent");
+    entry->setAttribute ("val", percent);
+    root.writeTo (file);
+}
+
+/** The host's window for the shots that need one: it holds the wrapper at its size. */
+struct HostWindow : juce::Component
+{
+    explicit HostWindow (juce::Component& e) : editor (e)
+    {
+        addAndMakeVisible (editor);
+        setSize (editor.getWidth(), editor.getHeight());
+        addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        setVisible (true);
+    }
+
+    ~HostWindow() override { removeChildComponent (&editor); }
+
+    juce::Component& editor;
+};
+
+/** Opens the size menu once the host shows the stored step, with its fades at their end. */
+void openSizeMenu (zovRescale::Surface& surface, int percent)
+{
+    surface.displayFitOverride = [] (int) { return true; };   // every step, whatever the screen
+    korva::test::pumpMessagesUntil ([&] { return surface.getPendingStep() == 0 && surface.getCurrentStep() == percent; },
+                                    3000);
+    surface.showMenu();
+
+    const auto later = juce::Time::getMillisecondCounterHiRes() + 10000.0;
+    surface.clock.source = [later] { return later; };
+    surface.timerCallback();
+    korva::test::pumpMessagesFor (60);   // the button's hover reaches its end
+}
+
+/** Opens the editor as the host does, at the shot's stored scale, puts it into the shot's
+    state with every animation at its end, and renders what the host shows. */
 juce::Image renderShot (const Shot& shot)
 {
     ScopedHome home;
-    KorvaAudioProcessor processor;
-    KorvaAudioProcessorEditor editor (processor);
-    auto& params = processor.getParameterTree();
+    storePercent (shot.percent);
 
-    if (juce::String (shot.state) == "bypassed")
+    KorvaAudioProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> host (processor.createEditor());
+    auto& wrapper = dynamic_cast<zovRescale::Editor&> (*host);
+    auto& editor = dynamic_cast<KorvaAudioProcessorEditor&> (*wrapper.getContentEditor());
+    auto& params = processor.getParameterTree();
+    const juce::String state (shot.state);
+    std::unique_ptr<HostWindow> window;
+
+    if (state == "bypassed")
         params.getParameter ("bypassOn")->setValueNotifyingHost (1.0f);
-    else if (juce::String (shot.state) == "mode")
+    else if (state == "mode")
         params.getParameter ("korvaMode")->setValueNotifyingHost (1.0f);
 
     korva::test::pumpMessagesUntil ([&] { return false; }, 20);   // attachments follow the parameters
     editor.syncUiFromParameters();
     editor.bypassOverlay.tick (editor.bypassOverlay.phaseStartMs + 1000);
 
-    return editor.createComponentSnapshot (editor.getLocalBounds(), true, (float) shot.percent / 100.0f);
+    if (state == "info")
+        editor.toggleInfoPanel();
+    else if (state == "extra")
+        editor.setExtraControlsOpen (true);
+    else if (state == "tuning")
+        editor.toggleTuningPanel();
+    else if (state == "slotmenu")
+    {
+        editor.slotAButton.onContextMenu (korva::test::rightButton (editor.slotAButton));
+        auto* box = editor.stateMenuHolder.get();
+        juce::Desktop::getInstance().getAnimator().cancelAnimation (box, true);
+        box->toFront (false);   // as the editor's restacking does once the box is on screen
+    }
+    else if (state == "sizemenu")
+    {
+        juce::Desktop::setMousePosition ({ 1279, 1023 });   // off every control, whatever ran before
+        window = std::make_unique<HostWindow> (wrapper);
+        openSizeMenu (wrapper.getSurface(), shot.percent);
+    }
+
+    editor.panelAnimator.cancelAllAnimations (true);
+    auto image = wrapper.createComponentSnapshot (wrapper.getLocalBounds(), true, 1.0f);
+
+    window.reset();
+    processor.editorBeingDeleted (host.get());
+    host.reset();
+    korva::test::pumpMessagesFor (5);
+    return image;
 }
 
 /** Opens what the shot shows over an editor whose active slot is on the user preset
@@ -221,6 +303,8 @@ void expectMatchesTheCommittedPicture (const Shot& shot, const std::function<juc
 
 TEST_P (ScreenshotTest, MatchesTheCommittedPicture)
 {
+    if (GetParam().needsDisplay())
+        KORVA_REQUIRE_DISPLAY();
     expectMatchesTheCommittedPicture (GetParam(), renderShot);
 }
 
@@ -271,7 +355,8 @@ TEST (ScreenshotStates, EachOverlayShowsSomethingOfItsOwn)
 TEST (ScreenshotRecording, DISABLED_RecordEditorScreenshots)
 {
     for (const auto& shot : allShots())
-        ASSERT_TRUE (writePng (renderShot (shot), referenceFolder().getChildFile (shot.name() + ".png"))) << shot.name();
+        if (! shot.needsDisplay() || hasDisplay())
+            ASSERT_TRUE (writePng (renderShot (shot), referenceFolder().getChildFile (shot.name() + ".png"))) << shot.name();
 
     for (const auto& shot : overlayShots())
         ASSERT_TRUE (writePng (renderOverlayShot (shot), referenceFolder().getChildFile (shot.name() + ".png")))

@@ -2,6 +2,7 @@
 // the first one finds the clipboard empty.
 #include "editor/presets/StateMenu.h"
 
+#include "editor/PluginEditor.h"
 #include "editor/presets/MenuCallOutBox.h"
 #include "processor/PluginProcessor.h"
 #include "support/StandInEditor.h"
@@ -383,4 +384,110 @@ TEST (SlotMenu, FadesInOnADisplayAndStaysOpen)
     ASSERT_NE (box.getComponent(), nullptr);
     EXPECT_TRUE (box->isVisible());
     EXPECT_TRUE (box->isCurrentlyModal());
+}
+
+//==============================================================================
+// The same menu opened by the plug-in's editor from its slot buttons.
+
+namespace
+{
+struct RealInstance
+{
+    RealInstance() { processor.prepareToPlay (48000.0, 256); }
+    ~RealInstance()
+    {
+        editor.reset();
+        korva::test::pumpMessagesFor (5);
+    }
+
+    juce::CallOutBox& rightClick (BarButton& button)
+    {
+        button.onContextMenu (korva::test::rightButton (button));
+        return dynamic_cast<juce::CallOutBox&> (*editor->stateMenuHolder.get());
+    }
+
+    ZovStateMenu& menu()
+    {
+        auto& box = dynamic_cast<korva::presets::MenuCallOutBox&> (*editor->stateMenuHolder.get());
+        return dynamic_cast<ZovStateMenu&> (box.getContent());
+    }
+
+    void click (BarButton& button)
+    {
+        juce::Component::SafePointer<juce::Component> box (editor->stateMenuHolder.get());
+        button.triggerClick();
+        korva::test::pumpMessagesUntil ([&] { return box == nullptr; }, 2000);
+    }
+
+    KorvaAudioProcessor processor;
+    std::unique_ptr<KorvaAudioProcessorEditor> editor = std::make_unique<KorvaAudioProcessorEditor> (processor);
+};
+} // namespace
+
+TEST (SlotMenuInTheEditor, ARightClickOnBReplacesAsMenu)
+{
+    RealInstance instance;
+    auto& e = *instance.editor;
+
+    juce::Component::SafePointer<juce::CallOutBox> menuA (&instance.rightClick (e.slotAButton));
+    EXPECT_EQ (instance.menu().copyToOtherButton.getButtonText(), "Copy A to B");
+
+    juce::Component::SafePointer<juce::CallOutBox> menuB (&instance.rightClick (e.slotBButton));
+    EXPECT_NE (menuB.getComponent(), menuA.getComponent());
+    EXPECT_EQ (instance.menu().copyToOtherButton.getButtonText(), "Copy B to A");
+    EXPECT_EQ (menuB->getParentComponent(), &e);
+    EXPECT_EQ (instance.menu().getWidth(), 160);
+    EXPECT_EQ (instance.menu().getHeight(), 128);
+
+    ASSERT_TRUE (korva::test::pumpMessagesUntil ([&] { return menuA == nullptr; }, 2000));
+    EXPECT_NE (menuB.getComponent(), nullptr);
+}
+
+TEST (SlotMenuInTheEditor, CopyAToBLeavesAAndHighlightsB)
+{
+    RealInstance instance;
+    auto& e = *instance.editor;
+    setPlain (instance.processor, "korvaDrive", 6.0f);
+
+    instance.rightClick (e.slotAButton);
+    instance.click (instance.menu().copyToOtherButton);
+
+    EXPECT_NEAR (plain (instance.processor, "korvaDrive"), 6.0f, 1.0e-3f);
+    EXPECT_EQ (e.highlightOverlay.getBounds(), e.slotBButton.getBounds());
+    EXPECT_EQ (e.highlightOverlay.pulsesLeft, 2);
+    instance.processor.switchToSlotB();
+    EXPECT_NEAR (plain (instance.processor, "korvaDrive"), 6.0f, 1.0e-3f);
+}
+
+TEST (SlotMenuInTheEditor, CopyStateInOneEditorPastesIntoAnotherInstancesSlotB)
+{
+    RealInstance source, target;
+    setPlain (source.processor, "korvaDrive", 8.0f);
+    source.processor.setSlotPresetName (0, "User/Carried");
+    source.editor->selectStateSlot (0);
+
+    source.rightClick (source.editor->slotAButton);
+    source.click (source.menu().copyStateButton);
+
+    target.rightClick (target.editor->slotBButton);
+    EXPECT_TRUE (target.menu().pasteStateButton.isEnabled());
+    target.click (target.menu().pasteStateButton);
+
+    EXPECT_EQ (target.processor.getSlotPresetIds()[1], "User/Carried");
+    EXPECT_EQ (target.editor->slotPresetIds[1], "User/Carried");
+    target.processor.switchToSlotB();
+    EXPECT_NEAR (plain (target.processor, "korvaDrive"), 8.0f, 1.0e-3f);
+}
+
+TEST (SlotMenuInTheEditor, ResetOnTheActiveSlotRestoresTheDefaultsAtOnce)
+{
+    RealInstance instance;
+    setPlain (instance.processor, "korvaTone", 1.0f);
+
+    instance.rightClick (instance.editor->slotAButton);
+    instance.click (instance.menu().resetToDefaultButton);
+
+    EXPECT_NEAR (plain (instance.processor, "korvaTone"), defaultPlain (instance.processor, "korvaTone"), 1.0e-3f);
+    EXPECT_EQ (instance.editor->slotPresetIds[0], "Factory/Default");
+    EXPECT_FALSE (instance.editor->slotDirty[0]);
 }

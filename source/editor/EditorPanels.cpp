@@ -1,0 +1,211 @@
+#include "editor/PluginEditor.h"
+
+#include "editor/presets/StateMenu.h"
+
+#include <cmath>
+
+// The information, extra-controls and tuning panels, the clicks that close the
+// information panel, and the slot menu's opening.
+
+namespace
+{
+constexpr int panelFadeMs = 200;
+
+/** Alphas only: JUCE 7's approximatelyEqual is wrong for negative values. */
+bool isOpaqueAlpha (float alpha) { return juce::approximatelyEqual (alpha, 1.0f); }
+
+void fadePanelOut (juce::ComponentAnimator& animator, juce::Component& panel)
+{
+    // A proxy fades while the panel itself is hidden at once, so its own alpha stays 1.
+    if (panel.isShowing())
+        animator.animateComponent (&panel, panel.getBounds(), 0.0f, panelFadeMs, true, 1.0, 1.0);
+    panel.setVisible (false);
+}
+
+void showPanelFadingIn (juce::ComponentAnimator& animator, juce::Component& panel)
+{
+    // A fade-out still running would hide the panel again when it ends.
+    animator.cancelAnimation (&panel, false);
+    panel.setVisible (true);
+
+    // A panel that has been open before keeps alpha 1 and shows at once.
+    if (isOpaqueAlpha (panel.getAlpha()))
+        return;
+
+    panel.setAlpha (0.0f);
+    panel.setVisible (true);
+    animator.animateComponent (&panel, panel.getBounds(), 1.0f, panelFadeMs, false, 1.0, 1.0);
+}
+
+enum class OutsideClick
+{
+    alreadyHandled,   // the same click, reported a second time
+    closesPanel,
+    other
+};
+
+/** What the editor and the desktop listener share: a click outside the open information
+    panel (and outside the logo's hit area, which toggles the panel itself) closes it on
+    a later message, unless a dialog is open. */
+OutsideClick handleOutsideClick (KorvaAudioProcessorEditor& editor, const juce::MouseEvent& event)
+{
+    const auto now = editor.panelClock();
+    const auto position = event.getScreenPosition();   // through every parent's transform
+
+    if (now == editor.lastOutsideClickMs && position == editor.lastOutsideClickPosition)
+        return OutsideClick::alreadyHandled;
+
+    if (! editor.infoPanel.isVisible() || editor.openDialogCount != 0
+        || editor.infoPanel.getScreenBounds().contains (position)
+        || editor.panelToggleHitbox.getScreenBounds().contains (position))
+        return OutsideClick::other;
+
+    editor.lastOutsideClickMs = now;
+    editor.lastOutsideClickPosition = position;
+
+    juce::MessageManager::callAsync ([self = juce::Component::SafePointer<KorvaAudioProcessorEditor> (&editor)]
+    {
+        if (self != nullptr && ! self->isClosing && self->infoPanel.isVisible())
+            self->toggleInfoPanel();
+    });
+
+    return OutsideClick::closesPanel;
+}
+} // namespace
+
+//==============================================================================
+void KorvaAudioProcessorEditor::mouseDown (const juce::MouseEvent& event)
+{
+    if (isClosing || handleOutsideClick (*this, event) != OutsideClick::other)
+        return;
+
+    // A click on the background gives the editor the keys, so the shortcuts work.
+    if (event.eventComponent == this)
+    {
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        if (focused == nullptr || (focused != this && ! isParentOf (focused)))
+            grabKeyboardFocus();
+    }
+}
+
+void KorvaAudioProcessorEditor::ZovrinGlobalMouseCloser::mouseDown (const juce::MouseEvent& event)
+{
+    if (auto* owner = editor.getComponent(); owner != nullptr && ! owner->isClosing)
+        handleOutsideClick (*owner, event);
+}
+
+//==============================================================================
+void KorvaAudioProcessorEditor::toggleInfoPanel()
+{
+    if (isClosing)
+        return;
+
+    auto& desktop = juce::Desktop::getInstance();
+
+    if (infoPanel.isVisible())
+    {
+        fadePanelOut (panelAnimator, infoPanel);
+
+        if (infoPanelOpen)
+        {
+            desktop.removeGlobalMouseListener (&globalMouseCloser);
+            infoPanelOpen = false;
+        }
+    }
+    else
+    {
+        showPanelFadingIn (panelAnimator, infoPanel);
+
+        if (! infoPanelOpen)
+        {
+            desktop.addGlobalMouseListener (&globalMouseCloser);
+            infoPanelOpen = true;
+        }
+    }
+
+    restackOverlays();
+}
+
+void KorvaAudioProcessorEditor::setExtraControlsOpen (bool open)
+{
+    if (isClosing)
+        return;
+
+    const juce::String text = open ? "-" : "+";
+    if (extraControlsButton.getButtonText() != text)
+    {
+        extraControlsButton.setButtonText (text);
+        extraControlsButton.repaint();
+    }
+
+    if (open)
+    {
+        syncUiFromParameters();
+        showPanelFadingIn (panelAnimator, extraControlsPanel);
+    }
+    else
+    {
+        fadePanelOut (panelAnimator, extraControlsPanel);
+    }
+
+    restackOverlays();
+}
+
+void KorvaAudioProcessorEditor::toggleTuningPanel()
+{
+    if (isClosing)
+        return;
+
+    tuningPanelOpen = ! tuningPanelOpen;
+    tuningPanel.setVisible (tuningPanelOpen);
+
+    if (tuningPanelOpen)
+    {
+        // Shows the processor's values; without a notification the knobs write nothing back.
+        const auto shown = [] (float value, float low, float fallback)
+        { return juce::jlimit (low, 20.0f, std::isfinite (value) ? value : fallback); };
+
+        biteSatKnob.setValue (shown (processorRef.getBiteDriveFactor(), 0.0f, 2.5f), juce::dontSendNotification);
+        driveSatKnob.setValue (shown (processorRef.getDriveCurveTop(), 0.25f, 7.5f), juce::dontSendNotification);
+        tuningPanel.toFront (false);
+    }
+
+    restackOverlays();
+}
+
+//==============================================================================
+void KorvaAudioProcessorEditor::showStateContextMenuForSlot (int slot, BarButton& anchor)
+{
+    if (isClosing)
+        return;
+
+    // A second right-click replaces the open menu; the browser closes too. The open menu
+    // is closed even while not on screen, so that no box is left behind unreferenced.
+    dismissStateContextMenu();
+    dismissPresetCallouts();
+
+    korva::presets::StateMenuSetup setup (*this, processorRef, slot, anchor);
+    setup.calloutLookAndFeel = calloutLookAndFeel.get();
+    setup.boxListener = this;
+    setup.readSlotCache = [this] (int s)
+    {
+        const auto index = (size_t) (s > 0 ? 1 : 0);
+        korva::presets::SlotCacheView view;
+        view.presetId = slotPresetIds[index];
+        view.dirty = slotDirty[index];
+        view.hasBaseline = slotCacheValid[index];
+        std::copy (slotValueCache[index].begin(), slotValueCache[index].end(), view.values.begin());
+        return view;
+    };
+    setup.selectStateSlot = [this] (int s) { selectStateSlot ((unsigned int) s); };
+    setup.moveSlotHighlight = [this] (int s) { moveSlotHighlight (s); };
+    setup.flashHighlightFrame = [this] (int s, float strength)
+    { flashHighlightFrame (s > 0 ? slotBButton : slotAButton, strength); };
+    setup.closeMenu = [this] { dismissStateContextMenu(); };
+
+    stateMenuHolder = &korva::presets::showStateMenu (setup);
+    restackOverlays();
+
+    if (openDialogCount > 0 && topDialogHost != nullptr)
+        topDialogHost->toFront (true);
+}

@@ -1,0 +1,190 @@
+// Runs the built Standalone on the X server, picks 150 % from its size menu with synthesised
+// clicks (XTest), and starts it again: it must open at the step chosen. The Standalone
+// shows its "Audio input is muted" bar above the editor, so its window holds more than the
+// editor: the step is confirmed against the area below that bar.
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdlib>
+#include <dlfcn.h>
+#include <optional>
+
+namespace
+{
+
+/** Clicks anywhere on the X server, through XTest, loaded at run time. */
+class XClicker
+{
+public:
+    XClicker()
+    {
+        x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL);
+        xtst = dlopen ("libXtst.so.6", RTLD_LAZY);
+        if (x11 == nullptr || xtst == nullptr)
+            return;
+
+        openDisplay = reinterpret_cast<OpenDisplay> (dlsym (x11, "XOpenDisplay"));
+        closeDisplay = reinterpret_cast<CloseDisplay> (dlsym (x11, "XCloseDisplay"));
+        flush = reinterpret_cast<Flush> (dlsym (x11, "XFlush"));
+        motion = reinterpret_cast<Motion> (dlsym (xtst, "XTestFakeMotionEvent"));
+        button = reinterpret_cast<Button> (dlsym (xtst, "XTestFakeButtonEvent"));
+
+        if (openDisplay != nullptr && closeDisplay && flush && motion && button)
+            display = openDisplay (nullptr);
+    }
+
+    ~XClicker()
+    {
+        if (display != nullptr)
+            closeDisplay (display);
+    }
+
+    bool ready() const { return display != nullptr; }
+
+    void click (juce::Point<int> p)
+    {
+        motion (display, -1, p.x, p.y, 0);
+        flush (display);
+        juce::Thread::sleep (30);
+        button (display, 1, 1, 0);
+        flush (display);
+        juce::Thread::sleep (30);
+        button (display, 1, 0, 0);
+        flush (display);
+    }
+
+private:
+    using OpenDisplay = void* (*) (const char*);
+    using CloseDisplay = int (*) (void*);
+    using Flush = int (*) (void*);
+    using Motion = int (*) (void*, int, int, int, unsigned long);
+    using Button = int (*) (void*, unsigned int, int, unsigned long);
+
+    void* x11 = nullptr;
+    void* xtst = nullptr;
+    void* display = nullptr;
+    OpenDisplay openDisplay = nullptr;
+    CloseDisplay closeDisplay = nullptr;
+    Flush flush = nullptr;
+    Motion motion = nullptr;
+    Button button = nullptr;
+};
+
+/** The top-level window named "KORVA" on the X server, read with xwininfo. */
+std::optional<juce::Rectangle<int>> findStandaloneWindow()
+{
+    juce::ChildProcess xwininfo;
+    if (! xwininfo.start (juce::StringArray { "xwininfo", "-root", "-tree" }))
+        return std::nullopt;
+
+    for (auto line : juce::StringArray::fromLines (xwininfo.readAllProcessOutput()))
+    {
+        // 0x200006 "KORVA": ("KORVA" "KORVA")  514x586+383+219  +383+219
+        if (! line.contains ("\"KORVA\": (\"KORVA\""))
+            continue;
+
+        const auto geometry = line.fromFirstOccurrenceOf (")", false, false).trim().upToFirstOccurrenceOf (" ", false, false);
+        const auto size = geometry.upToFirstOccurrenceOf ("+", false, false);
+        const auto position = geometry.fromFirstOccurrenceOf ("+", false, false);
+        return juce::Rectangle<int> (position.upToFirstOccurrenceOf ("+", false, false).getIntValue(),
+                                     position.fromFirstOccurrenceOf ("+", false, false).getIntValue(),
+                                     size.upToFirstOccurrenceOf ("x", false, false).getIntValue(),
+                                     size.fromFirstOccurrenceOf ("x", false, false).getIntValue());
+    }
+
+    return std::nullopt;
+}
+
+bool waitFor (std::function<bool()> condition, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        juce::Thread::sleep (50);
+    }
+    return true;
+}
+
+int storedPercent (const juce::File& settings)
+{
+    if (auto xml = juce::parseXML (settings))
+        if (auto* entry = xml->getChildByAttribute ("name", "percent"))
+            return entry->getIntAttribute ("val");
+    return 0;
+}
+
+class StandaloneRun
+{
+public:
+    StandaloneRun() { running = process.start (juce::String (KORVA_STANDALONE_APP), 0); }
+    ~StandaloneRun() { process.kill(); }
+
+    bool running = false;
+    juce::ChildProcess process;
+};
+
+TEST (FormatStandalone, StoresTheStepChosenFromItsMenuAndOpensThereNextTime)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs an X display (run under Xvfb)";
+    XClicker clicker;
+    if (! clicker.ready())
+        GTEST_SKIP() << "XTest is not available";
+
+    std::optional<juce::String> previousHome;
+    if (const char* previous = std::getenv ("HOME"))
+        previousHome = juce::String (previous);
+    const auto home = juce::File::createTempFile ("korva-standalone-home");
+    ASSERT_TRUE (home.createDirectory().wasOk());
+    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    const auto settings = home.getChildFile (".config/zovrin/Rescale-KORVA.settings");
+
+    {
+        StandaloneRun app;
+        ASSERT_TRUE (app.running);
+
+        std::optional<juce::Rectangle<int>> window;
+        // The window comes up small and takes the editor's size a moment later.
+        ASSERT_TRUE (waitFor ([&] { return (window = findStandaloneWindow()).has_value() && window->getHeight() >= 528; }, 15000));
+
+        // The editor sits at the bottom of the window, inside its one-pixel border, below
+        // the title and the notification bar.
+        const int border = (window->getWidth() - 512) / 2;
+        const juce::Point<int> editor { window->getX() + border, window->getBottom() - border - 528 };
+        ASSERT_GE (window->getHeight(), 528 + 30) << "the notification bar is expected above the editor";
+
+        juce::Thread::sleep (1000);   // the first step is confirmed (two checks 200 ms apart)
+        clicker.click (editor + juce::Point<int> { 490, 508 });   // the size button
+
+        // 75, 100 and 150 fit the 1280 x 1024 screen: three rows of 32 under 4 px of padding,
+        // the box 8 px above the editor's bottom and 4 px left of the button.
+        juce::Thread::sleep (500);
+        const int boxTop = 528 - (3 * 32 + 8) - 8;
+        clicker.click (editor + juce::Point<int> { 476 - 84 + 40, boxTop + 4 + 2 * 32 + 16 });
+
+        ASSERT_TRUE (waitFor ([&] { return storedPercent (settings) == 150; }, 5000))
+            << settings.loadFileAsString();
+        window = findStandaloneWindow();
+        ASSERT_TRUE (window.has_value());
+        EXPECT_EQ (window->getWidth() - 2 * border, 768);
+    }
+
+    {
+        StandaloneRun again;
+        ASSERT_TRUE (again.running);
+        std::optional<juce::Rectangle<int>> window;
+        ASSERT_TRUE (waitFor ([&] { return (window = findStandaloneWindow()).has_value() && window->getWidth() > 600; }, 15000))
+            << (window ? window->toString() : juce::String ("no window"));
+        EXPECT_GE (window->getWidth(), 768);
+        EXPECT_LE (window->getWidth(), 770);
+    }
+
+    if (previousHome)
+        ::setenv ("HOME", previousHome->toRawUTF8(), 1);
+    home.deleteRecursively();
+}
+
+} // namespace
