@@ -149,7 +149,7 @@ TEST_P (ScreenshotTest, MatchesTheCommittedPicture)
 }
 
 INSTANTIATE_TEST_SUITE_P (Editor, ScreenshotTest, ::testing::ValuesIn (allShots()),
-                          [] (const auto& info) { return info.param.name().toStdString(); });
+                          [] (const auto& testInfo) { return testInfo.param.name().toStdString(); });
 
 TEST (ScreenshotStates, DifferWhereTheyShould)
 {
