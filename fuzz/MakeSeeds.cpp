@@ -1,8 +1,11 @@
-// Writes the fuzz target's starting corpus: valid host states (slot A and slot B
-// active), their XML texts, a slot snapshot and its XML text, and a base-64 slot text.
-// Usage: korva_fuzz_seeds <output folder>
+// Writes the fuzz targets' starting corpora: for the state fuzzer valid host states (slot
+// A and slot B active), their XML texts, a slot snapshot and its XML text, and a base-64
+// slot text; for the preset fuzzer every factory preset, raw and as a structured seed.
+// Usage: korva_fuzz_seeds <state corpus folder> [<preset corpus folder>]
 
 #include "FuzzSupport.h"
+
+#include <BinaryData.h>
 
 #include <iostream>
 
@@ -32,15 +35,43 @@ void writeStateSeeds (const juce::File& folder, KorvaAudioProcessor& processor, 
     }
 }
 
+/** The preset fuzzer's seeds: mode byte 0 then a file's bytes, or mode byte 1, the
+    factory preset's index and an empty edit script. */
+void writePresetSeeds (const juce::File& folder)
+{
+    int index = 0;
+
+    for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
+    {
+        if (! juce::String (BinaryData::namedResourceList[i]).endsWithIgnoreCase ("_zov"))
+            continue;
+
+        int size = 0;
+        const auto* data = BinaryData::getNamedResource (BinaryData::namedResourceList[i], size);
+
+        if (data == nullptr || size < 1)
+            continue;
+
+        juce::MemoryBlock raw;
+        raw.append ("\0", 1);
+        raw.append (data, (size_t) size);
+        folder.getChildFile ("preset-" + juce::String (index)).replaceWithData (raw.getData(), raw.getSize());
+
+        const juce::uint8 structured[] { 1, (juce::uint8) index };
+        folder.getChildFile ("edit-" + juce::String (index)).replaceWithData (structured, sizeof (structured));
+        ++index;
+    }
+}
+
 } // namespace
 
 int main (int argc, char** argv)
 {
     using namespace korva::fuzz;
 
-    if (argc != 2)
+    if (argc != 2 && argc != 3)
     {
-        std::cerr << "usage: korva_fuzz_seeds <output folder>\n";
+        std::cerr << "usage: korva_fuzz_seeds <state corpus folder> [<preset corpus folder>]\n";
         return 2;
     }
 
@@ -68,6 +99,16 @@ int main (int argc, char** argv)
 
     const auto base64 = snapshot.toBase64Encoding();
     writeSeed (folder, "slot-text", outsideText, base64.toRawUTF8(), base64.getNumBytesAsUTF8());
+
+    if (argc == 3)
+    {
+        const auto presetFolder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]);
+
+        if (! presetFolder.createDirectory())
+            return 1;
+
+        writePresetSeeds (presetFolder);
+    }
 
     processor.reset();
     std::cout << "seeds written to " << folder.getFullPathName() << "\n";

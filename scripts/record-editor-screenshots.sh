@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Records the editor's reference pictures anew, after a deliberate change to its look:
-#   tests/unit/editor/screenshots/<state>_<percent>.png  (defaults, bypassed, mode; 75 to 200 %)
+#   tests/unit/editor/screenshots/<state>_<percent>.png  (defaults, bypassed, mode; 75 to 200 %;
+#   the dialogs and the preset browser at 100 and 200 %)
 # Test runs only ever compare with these files; this is the one command that writes them.
 # Look at the new pictures (git diff --stat, an image viewer) before committing them.
 #   record-editor-screenshots.sh [build-dir]   (default: build)

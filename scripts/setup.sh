@@ -9,7 +9,7 @@ packages=(
     build-essential cmake ninja-build pkg-config git ca-certificates
     juce-modules-source
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxcomposite-dev
-    libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev
+    libxcursor-dev libxext-dev libxinerama-dev libxrandr-dev libxrender-dev libxtst-dev
     libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev

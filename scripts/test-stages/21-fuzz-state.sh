@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Fuzzes the host state reader and the slot snapshot check (libFuzzer, with ASan and
-# UBSan) for a bounded time, from seeds made at run time. Any finding fails the stage
-# and leaves the crashing input in the build folder.
+# Fuzzes the outside readers (libFuzzer, with ASan and UBSan) for a bounded time each,
+# from seeds made at run time: the host state reader and the slot snapshot check, then
+# the preset file loader. Any finding fails the stage and leaves the crashing input in
+# the build folder.
 set -euo pipefail
 : "${ROOT:?}" "${SCRATCH_HOME:?}"
 source "$ROOT/scripts/test-stages/sanitizer-build.bash"
@@ -10,7 +11,7 @@ build_dir="${KORVA_ASAN_BUILD_DIR:-$ROOT/build-asan}"
 seconds="${KORVA_FUZZ_SECONDS:-60}"
 start=$SECONDS
 
-sanitizer_build "$build_dir" "address,undefined" ON korva_fuzz_state korva_fuzz_seeds
+sanitizer_build "$build_dir" "address,undefined" ON korva_fuzz_state korva_fuzz_presets korva_fuzz_seeds
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -18,20 +19,28 @@ export LSAN_OPTIONS="suppressions=$ROOT/scripts/test-stages/lsan.supp:print_supp
 
 work="$build_dir/fuzz-run"
 rm -rf "$work"
-mkdir -p "$work/corpus" "$work/artifacts"
+mkdir -p "$work/state" "$work/presets" "$work/artifacts"
 
-HOME="$SCRATCH_HOME" "$build_dir/fuzz/korva_fuzz_seeds" "$work/corpus"
+HOME="$SCRATCH_HOME" "$build_dir/fuzz/korva_fuzz_seeds" "$work/state" "$work/presets"
 
-# Inputs that once found a fault run first, every time.
-HOME="$SCRATCH_HOME" "$build_dir/fuzz/korva_fuzz_state" "$ROOT"/fuzz/regressions/*
+# fuzz_one <target> <corpus> <dictionary> <regressions folder>
+fuzz_one() {
+    local target="$1" corpus="$2" dict="$3" regressions="$4"
 
-HOME="$SCRATCH_HOME" "$build_dir/fuzz/korva_fuzz_state" "$work/corpus" \
-    -dict="$ROOT/fuzz/state.dict" \
-    -max_total_time="$seconds" \
-    -max_len=65536 \
-    -timeout=10 \
-    -rss_limit_mb=4096 \
-    -print_final_stats=1 \
-    -artifact_prefix="$work/artifacts/"
+    # Inputs that once found a fault run first, every time.
+    HOME="$SCRATCH_HOME" "$build_dir/fuzz/$target" "$regressions"/*
+
+    HOME="$SCRATCH_HOME" "$build_dir/fuzz/$target" "$corpus" \
+        -dict="$dict" \
+        -max_total_time="$seconds" \
+        -max_len=65536 \
+        -timeout=10 \
+        -rss_limit_mb=4096 \
+        -print_final_stats=1 \
+        -artifact_prefix="$work/artifacts/$target-"
+}
+
+fuzz_one korva_fuzz_state "$work/state" "$ROOT/fuzz/state.dict" "$ROOT/fuzz/regressions/state"
+fuzz_one korva_fuzz_presets "$work/presets" "$ROOT/fuzz/presets.dict" "$ROOT/fuzz/regressions/presets"
 
 echo "fuzz stage: $((SECONDS - start)) s"

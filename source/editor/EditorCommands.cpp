@@ -174,21 +174,13 @@ void KorvaAudioProcessorEditor::stepPreset (int step)
     if (id.isEmpty())
         id = presetList.front().id;
 
-    int index = -1;
-    for (size_t i = 0; i < presetList.size(); ++i)
-    {
-        if (presetList[i].id.equalsIgnoreCase (id))
-        {
-            index = (int) i;
-            break;
-        }
-    }
-
+    // The exact id first: two presets whose names differ only in case can both be listed.
+    const int index = korva::presets::findPresetIndex (presetList, id);
     const int n = (int) presetList.size();
     const int from = juce::jmax (index, 0);
     const int to = step > 0 ? (from + 1) % n : (from - 1 + n) % n;
 
-    loadPresetByName (presetList[(size_t) to]);
+    loadPresetByName (presetList[(size_t) to].id);
 }
 
 void KorvaAudioProcessorEditor::cycleChoiceParameter (juce::AudioProcessorValueTreeState& state, const juce::String& id)

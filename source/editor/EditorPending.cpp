@@ -8,8 +8,4 @@ void KorvaAudioProcessorEditor::ZovrinGlobalMouseCloser::mouseDown (const juce::
 void KorvaAudioProcessorEditor::toggleInfoPanel() {}
 void KorvaAudioProcessorEditor::setExtraControlsOpen (bool) {}
 void KorvaAudioProcessorEditor::toggleTuningPanel() {}
-void KorvaAudioProcessorEditor::refreshDialogStack() {}
-void KorvaAudioProcessorEditor::rebuildPresetList() {}
-void KorvaAudioProcessorEditor::showPresetCalloutMenu() {}
-void KorvaAudioProcessorEditor::loadPresetByName (const PresetEntry&) {}
 void KorvaAudioProcessorEditor::showStateContextMenuForSlot (int, BarButton&) {}

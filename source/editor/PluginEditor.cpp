@@ -140,6 +140,7 @@ KorvaAudioProcessorEditor::KorvaAudioProcessorEditor (KorvaAudioProcessor& p)
     buildTuningKnobs();                                                    // steps 27 to 29
     buildHeader();                                                         // steps 30 to 32
     buildOverlays();                                                       // step 33
+    wireDialogsAndPresets();
     finishConstruction();                                                  // step 34
 }
 

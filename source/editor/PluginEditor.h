@@ -9,9 +9,13 @@
 #include "ui/toolkit/LookAndFeels.h"
 #include "ui/toolkit/Overlays.h"
 #include "ui/toolkit/ToggleImageButton.h"
+#include "editor/DialogStack.h"
 #include "editor/GestureShield.h"
 #include "editor/KeyCommands.h"
 #include "editor/Shortcuts.h"
+#include "editor/presets/PresetFlows.h"
+#include "editor/presets/PresetList.h"
+#include "ui/dialogs/EmbeddedDialogHost.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -35,7 +39,8 @@ class KorvaAudioProcessorEditor : public zovAaxAutomation::Editor,
                                   public juce::ChangeListener,
                                   public juce::AsyncUpdater,
                                   public juce::Timer,
-                                  public juce::ComponentListener
+                                  public juce::ComponentListener,
+                                  public ZovDialog::DialogStackOwner
 {
 public:
     explicit KorvaAudioProcessorEditor (KorvaAudioProcessor&);
@@ -46,11 +51,7 @@ public:
     static constexpr int timerIntervalMs = 16;
 
     /** One entry of the editor's preset list. */
-    struct PresetEntry
-    {
-        juce::String id;
-        juce::String displayName;
-    };
+    using PresetEntry = korva::presets::PresetEntry;
 
     //==============================================================================
     void mouseDown (const juce::MouseEvent&) override;
@@ -104,11 +105,21 @@ public:
     void toggleTuningPanel();
     void moveSlotHighlight (int slot);
 
-    // Dialog stack, preset list, browser, flows and slot menu: filled in by their own work.
-    void refreshDialogStack();
+    // Dialog stack: the editor's side of the dialogs, kept by dialogStack.
+    std::vector<std::unique_ptr<ZovDialog::EmbeddedDialogHost>>& getDialogHosts() override;
+    void refreshDialogStack() override;
+    void releaseDialogHost (juce::Component* host) override;
+    void destroyDialogHost (juce::Component* host);
+
+    // Preset list, browser and the load, save and delete flows (kept by presetFlows).
     void rebuildPresetList();
     void showPresetCalloutMenu();
-    void loadPresetByName (const PresetEntry& entry);
+    void loadPresetByName (const juce::String& presetId);
+    void doSavePreset();
+    void savePresetWithName (const juce::String& name);
+    void confirmAndDeleteCurrent();
+
+    // Slot menu: filled in by its own work.
     void showStateContextMenuForSlot (int slot, BarButton& button);
 
     //==============================================================================
@@ -165,9 +176,12 @@ public:
     int lastInputChannels = -1, lastOutputChannels = -1;
     zovUiShortcuts::Subscription shortcutSubscription;
     juce::uint32 lastThrottledTickMs = 0;
-    std::vector<std::unique_ptr<juce::Component>> dialogHosts;
-    int openDialogCount = 0;
-    juce::WeakReference<juce::Component> topDialogHost;
+    /** The open dialogs. dialogHosts, openDialogCount and topDialogHost are its members,
+        named here as the rest of the editor reads them. */
+    DialogStack dialogStack { *this };
+    std::vector<std::unique_ptr<ZovDialog::EmbeddedDialogHost>>& dialogHosts = dialogStack.dialogHosts;
+    int& openDialogCount = dialogStack.openDialogCount;
+    juce::WeakReference<juce::Component>& topDialogHost = dialogStack.topDialogHost;
     juce::Image ledImage, toggleImage, switchImage;
     juce::ImageComponent ledDisplay;
     InteractiveSlider driveKnob, levelKnob, toneKnob, biteKnob;
@@ -205,6 +219,9 @@ public:
     bool bypassOverlayShown = false;
     juce::Label versionLabel;
     juce::ComponentAnimator panelAnimator;
+    /** Loads, saves and deletes presets and raises their dialogs; built last, as it
+        works on the controls and overlays above. */
+    std::unique_ptr<PresetFlows> presetFlows;
 
 private:
     void joinShortcutSubscription();
@@ -218,6 +235,7 @@ private:
     void buildHeader();
     void buildOverlays();
     void finishConstruction();
+    void wireDialogsAndPresets();
 
     void tickAnimations (juce::uint32 now);
     void throttledTick (juce::uint32 now);

@@ -173,17 +173,28 @@ bool isUpToDate (const juce::File& target, const EmbeddedResource& resource)
         && std::memcmp (content.getData(), resource.data, (size_t) resource.size) == 0;
 }
 
-juce::StringArray readListLines (const juce::File& listFile)
+/** The list file's bytes, or nothing when it is not a regular file that could be read.
+    Only a regular file is read: a FIFO in its place would block the constructor, and so
+    the host, forever. Anything else counts as unreadable. */
+juce::MemoryBlock readListFile (const juce::File& listFile)
 {
-    juce::StringArray lines;
     juce::MemoryBlock content;
 
-    // Only a regular file is read: a FIFO in its place would block the constructor, and
-    // so the host, forever. Anything else counts as unreadable.
-    if (listFile.existsAsFile() && korva::state::readRegularFileWithin (listFile, PresetManager::maxPresetFileBytes, content))
-        lines.addLines (content.toString());
+    if (! listFile.existsAsFile() || ! korva::state::readRegularFileWithin (listFile, PresetManager::maxPresetFileBytes, content))
+        content.reset();
 
-    return lines;
+    return content;
+}
+
+/** Whether the list file already holds exactly these bytes, as a plain file of its own
+    (a link would be replaced by a write). Writing it again would change nothing but cost
+    a synced write on every instance. */
+bool listFileHolds (const juce::File& listFile, const juce::MemoryBlock& oldContent, const char* bytes, size_t size)
+{
+    return size > 0
+        && oldContent.getSize() == size
+        && std::memcmp (oldContent.getData(), bytes, size) == 0
+        && ! listFile.isSymbolicLink();
 }
 
 void keepOnlyRootProperty (juce::ValueTree& tree, const juce::Identifier& keep)
@@ -352,7 +363,9 @@ void PresetManager::syncShippedPresets()
     }
 
     const auto listFile = presetsRoot.getChildFile (shippedListFileName);
-    const auto oldList = readListLines (listFile);
+    const auto oldListContent = readListFile (listFile);
+    juce::StringArray oldList;
+    oldList.addLines (oldListContent.toString());
 
     int failures = 0, missing = 0;
     juce::StringArray newList;
@@ -427,7 +440,12 @@ void PresetManager::syncShippedPresets()
                 text << "\n";
 
             const auto bytes = text.toRawUTF8();
-            listWritten = writeBytesAndVerify (listFile, bytes, std::strlen (bytes));
+            const auto size = std::strlen (bytes);
+
+            // Unchanged since the last instance wrote it (the usual case): it stands as
+            // written, and the folder's write access was checked above.
+            listWritten = listFileHolds (listFile, oldListContent, bytes, size)
+                       || writeBytesAndVerify (listFile, bytes, size);
         }
     }
 

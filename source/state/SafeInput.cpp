@@ -490,15 +490,23 @@ bool isXmlNestingWithinLimit (const char* utf8, size_t numBytes, int maxDepth)
 
 namespace
 {
-/** Attributes as the plug-in writes them: each name once, none the tree reader would
-    decode as base 64. The scan has already bounded their number, so the pairwise
-    comparison stays small. */
-bool hasPlainAttributes (const juce::XmlElement& element)
+/** Checks every element and bounds every number exponent. Attributes must be as the
+    plug-in writes them: each name once, none that the tree reader would decode as base
+    64. The element's attributes are a linked list, read by index, so each is visited
+    once and the scan's bound keeps the pairwise name comparison small. The depth is
+    already limited, so the recursion is too. */
+bool acceptAndBoundAttributes (juce::XmlElement& element)
 {
+    if (element.isTextElement())
+        return true;
+
     const auto count = element.getNumAttributes();
 
     if (count > maxXmlAttributesPerElement)
         return false;
+
+    std::vector<std::pair<juce::String, juce::String>> attributes;
+    attributes.reserve ((size_t) count);
 
     for (int i = 0; i < count; ++i)
     {
@@ -507,33 +515,21 @@ bool hasPlainAttributes (const juce::XmlElement& element)
         if (name.startsWith ("base64:"))
             return false;
 
-        for (int j = 0; j < i; ++j)
-            if (element.getAttributeName (j) == name)
+        for (const auto& earlier : attributes)
+            if (earlier.first == name)
                 return false;
+
+        attributes.emplace_back (name, element.getAttributeValue (i));
     }
-
-    return true;
-}
-
-/** Checks every element and bounds every number exponent. The depth is already
-    limited, so the recursion is too. */
-bool acceptAndBoundAttributes (juce::XmlElement& element)
-{
-    if (element.isTextElement())
-        return true;
-
-    if (! hasPlainAttributes (element))
-        return false;
 
     // Every number in outside XML is read by the framework sooner or later (parameter
     // values, flags): bound the exponents here so no caller can miss one.
-    for (int i = 0; i < element.getNumAttributes(); ++i)
+    for (const auto& [name, value] : attributes)
     {
-        const auto& value = element.getAttributeValue (i);
         const auto bounded = withBoundedExponent (value);
 
         if (bounded != value)
-            element.setAttribute (element.getAttributeName (i), bounded);
+            element.setAttribute (name, bounded);
     }
 
     for (auto* child : element.getChildIterator())

@@ -37,16 +37,26 @@ TEST_F (EditorFixture, SlotButtonsShowTheSlotTheProcessorHasActive)
     ASSERT_TRUE (pumpMessagesUntil ([&] { return e.currentSlot == 1; }));
     EXPECT_FALSE (processor->isSlotAActive());
 
-    // The processor switched back behind the editor's back: a click on B, which is
-    // already active, shows what the processor has, not what was assumed.
-    processor->switchToSlotA();
-    e.buttonClicked (&e.slotBButton);
-    EXPECT_EQ (e.currentSlot, 1);
-    EXPECT_FALSE (processor->isSlotAActive());
-
     e.buttonClicked (&e.slotAButton);
     EXPECT_EQ (e.currentSlot, 0);
     EXPECT_TRUE (e.slotAButton.showAsOn);
+    EXPECT_FALSE (e.slotBButton.showAsOn);
+
+    // A switch that fails (B's snapshot cannot be applied) leaves A active: the editor
+    // shows A, not the B it asked for, by button and by command.
+    {
+        const juce::SpinLock::ScopedLockType lock (processor->slotBlobsLock);
+        processor->storedBlobB.replaceAll ("junk", 4);
+    }
+    e.buttonClicked (&e.slotBButton);
+    EXPECT_TRUE (processor->isSlotAActive());
+    EXPECT_EQ (e.currentSlot, 0);
+    EXPECT_TRUE (e.slotAButton.showAsOn);
+    EXPECT_FALSE (e.slotBButton.showAsOn);
+
+    e.handleCommandMessage (korva::commands::switchSlot);
+    EXPECT_TRUE (processor->isSlotAActive());
+    EXPECT_EQ (e.currentSlot, 0);
     EXPECT_FALSE (e.slotBButton.showAsOn);
 }
 
@@ -161,7 +171,7 @@ TEST_F (EditorFixture, ButtonClicksFlashTheButtonButTheDisplayDoesNot)
 TEST_F (EditorFixture, AFlashOverAnOpenDialogLeavesTheDialogOnTop)
 {
     auto& e = openEditor();
-    auto host = std::make_unique<juce::Component>();
+    auto host = std::make_unique<ZovDialog::EmbeddedDialogHost> (std::make_unique<ZovDialog::ZovModalContent>());
     e.addAndMakeVisible (*host);
     e.topDialogHost = host.get();
     e.openDialogCount = 1;

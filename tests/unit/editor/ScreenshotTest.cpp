@@ -1,7 +1,10 @@
 #include "EditorTestSupport.h"
 
-/*  The whole editor rendered at the four interface scales in three states, compared with
-    the committed pictures in tests/unit/editor/screenshots/. Test runs only read those
+#include "state/PresetManager.h"
+
+/*  The whole editor rendered at the four interface scales in three states, and at 100 and
+    200 % with its dialogs and its preset browser open, compared with the committed
+    pictures in tests/unit/editor/screenshots/. Test runs only read those
     pictures; `bash scripts/record-editor-screenshots.sh` writes them anew (after a
     deliberate change to the look; review them before committing). A failing comparison
     leaves the actual picture and a difference picture in the build tree, under
@@ -31,6 +34,17 @@ std::vector<Shot> allShots()
     std::vector<Shot> shots;
     for (auto* state : { "defaults", "bypassed", "mode" })
         for (int percent : { 75, 100, 150, 200 })
+            shots.push_back ({ state, percent });
+    return shots;
+}
+
+/** The editor with something open over it: dialogs raised by the preset flows, the
+    preset browser. */
+std::vector<Shot> overlayShots()
+{
+    std::vector<Shot> shots;
+    for (auto* state : { "notice", "delete", "name", "stacked", "browser", "browser_collapsed", "browser_warning" })
+        for (int percent : { 100, 200 })
             shots.push_back ({ state, percent });
     return shots;
 }
@@ -65,6 +79,64 @@ juce::Image renderShot (const Shot& shot)
     editor.bypassOverlay.tick (editor.bypassOverlay.phaseStartMs + 1000);
 
     return editor.createComponentSnapshot (editor.getLocalBounds(), true, (float) shot.percent / 100.0f);
+}
+
+/** Opens what the shot shows over an editor whose active slot is on the user preset
+    "Crunch", with every fade at its end. */
+juce::Image renderOverlayShot (const Shot& shot)
+{
+    ScopedHome home;
+    KorvaAudioProcessor processor;
+    auto& manager = *processor.getPresetManager();
+    for (auto* name : { "Crunch", "Lead" })
+        manager.savePresetFile (manager.userDir.getChildFile (juce::String (name) + ".zov"));
+    processor.setSlotPresetName (0, "User/Crunch");
+
+    KorvaAudioProcessorEditor editor (processor);
+    const juce::String state (shot.state);
+
+    if (state == "notice")
+    {
+        editor.loadPresetByName ("User/Missing");   // the load fails: its notice
+    }
+    else if (state == "delete")
+    {
+        editor.confirmAndDeleteCurrent();
+    }
+    else if (state == "name")
+    {
+        editor.doSavePreset();
+    }
+    else if (state == "stacked")
+    {
+        editor.doSavePreset();
+        editor.loadPresetByName ("User/Missing");
+    }
+    else
+    {
+        if (state == "browser_collapsed")
+            editor.expandedPresetCategories["Factory"] = false;
+        PresetManager::factoryPresetUpdateFailed = state == "browser_warning";
+        editor.showPresetCalloutMenu();
+    }
+
+    korva::test::pumpMessagesUntil ([&] { return false; }, 30);   // the browser is put in its place
+
+    for (auto& host : editor.dialogHosts)
+    {
+        host->clock.source = [end = host->fadeStartMs + 10000.0] { return end; };
+        host->timerCallback();
+    }
+
+    if (auto* box = editor.presetCalloutHolder.get())
+    {
+        juce::Desktop::getInstance().getAnimator().cancelAnimation (box, false);
+        box->setAlpha (1.0f);
+    }
+
+    auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, (float) shot.percent / 100.0f);
+    PresetManager::factoryPresetUpdateFailed = false;
+    return image;
 }
 
 struct Comparison
@@ -119,15 +191,14 @@ class ScreenshotTest : public ::testing::TestWithParam<Shot>
 {
 };
 
-TEST_P (ScreenshotTest, MatchesTheCommittedPicture)
+void expectMatchesTheCommittedPicture (const Shot& shot, const std::function<juce::Image (const Shot&)>& render)
 {
-    const auto& shot = GetParam();
     const auto referenceFile = referenceFolder().getChildFile (shot.name() + ".png");
     ASSERT_TRUE (referenceFile.existsAsFile()) << referenceFile.getFullPathName()
                                                << " is missing: bash scripts/record-editor-screenshots.sh";
 
     const auto expected = juce::ImageFileFormat::loadFrom (referenceFile);
-    const auto actual = renderShot (shot);
+    const auto actual = render (shot);
 
     EXPECT_EQ (actual.getWidth(), juce::roundToInt (512 * shot.percent / 100.0));
     EXPECT_EQ (actual.getHeight(), juce::roundToInt (528 * shot.percent / 100.0));
@@ -148,8 +219,25 @@ TEST_P (ScreenshotTest, MatchesTheCommittedPicture)
         << "see " << failureFolder().getFullPathName() << " for the actual and difference pictures";
 }
 
+TEST_P (ScreenshotTest, MatchesTheCommittedPicture)
+{
+    expectMatchesTheCommittedPicture (GetParam(), renderShot);
+}
+
 INSTANTIATE_TEST_SUITE_P (Editor, ScreenshotTest, ::testing::ValuesIn (allShots()),
                           [] (const auto& testInfo) { return testInfo.param.name().toStdString(); });
+
+class OverlayScreenshotTest : public ::testing::TestWithParam<Shot>
+{
+};
+
+TEST_P (OverlayScreenshotTest, MatchesTheCommittedPicture)
+{
+    expectMatchesTheCommittedPicture (GetParam(), renderOverlayShot);
+}
+
+INSTANTIATE_TEST_SUITE_P (Editor, OverlayScreenshotTest, ::testing::ValuesIn (overlayShots()),
+                          [] (const auto& info) { return info.param.name().toStdString(); });
 
 TEST (ScreenshotStates, DifferWhereTheyShould)
 {
@@ -163,11 +251,31 @@ TEST (ScreenshotStates, DifferWhereTheyShould)
     EXPECT_LT (compare (mode, defaults).differingShare, 0.05);
 }
 
+TEST (ScreenshotStates, EachOverlayShowsSomethingOfItsOwn)
+{
+    const auto defaults = renderShot ({ "defaults", 100 });
+    const auto name = renderOverlayShot ({ "name", 100 });
+    const auto stacked = renderOverlayShot ({ "stacked", 100 });
+    const auto browser = renderOverlayShot ({ "browser", 100 });
+    const auto collapsed = renderOverlayShot ({ "browser_collapsed", 100 });
+    const auto warning = renderOverlayShot ({ "browser_warning", 100 });
+
+    EXPECT_GT (compare (name, defaults).differingShare, 0.3);   // dimmed, a dialog in front
+    EXPECT_GT (compare (stacked, name).differingShare, 0.05);    // the notice over the name dialog
+    EXPECT_GT (compare (browser, defaults).differingShare, 0.1);
+    EXPECT_GT (compare (collapsed, browser).differingShare, 0.02);
+    EXPECT_GT (compare (warning, browser).differingShare, 0.005);
+}
+
 // Writes the reference pictures; run only through scripts/record-editor-screenshots.sh.
 TEST (ScreenshotRecording, DISABLED_RecordEditorScreenshots)
 {
     for (const auto& shot : allShots())
         ASSERT_TRUE (writePng (renderShot (shot), referenceFolder().getChildFile (shot.name() + ".png"))) << shot.name();
+
+    for (const auto& shot : overlayShots())
+        ASSERT_TRUE (writePng (renderOverlayShot (shot), referenceFolder().getChildFile (shot.name() + ".png")))
+            << shot.name();
 }
 
 } // namespace

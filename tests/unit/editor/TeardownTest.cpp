@@ -58,7 +58,7 @@ TEST_F (EditorFixture, ClosingWithDialogsOpenDeletesEveryHost)
 
     for (int i = 0; i < 3; ++i)
     {
-        auto host = std::make_unique<juce::Component>();
+        auto host = std::make_unique<ZovDialog::EmbeddedDialogHost> (std::make_unique<ZovDialog::ZovModalContent>());
         e.addAndMakeVisible (*host);
         hosts.emplace_back (host.get());
         e.dialogHosts.push_back (std::move (host));

@@ -335,3 +335,56 @@ TEST_F (PresetFolderTest, TemporaryFilesAreWrittenBesideTheTargetAndNeverEndInZo
     EXPECT_EQ (fileNamesIn (user), juce::StringArray ("Mine.zov"));
     EXPECT_EQ (fileNamesIn (factory).size(), 10);
 }
+
+TEST_F (PresetFolderTest, AnUnchangedListIsLeftAsItIsAndOnlyAChangedOneIsRewritten)
+{
+    constructInstance();
+    const auto listFile = root.getChildFile (PresetManager::shippedListFileName);
+    ASSERT_EQ (listText (root), expectedShippedListText());
+
+    {
+        // A later instance finds every preset and the list as it would write them: it
+        // creates nothing and moves nothing in, so the list is not written again.
+        FolderWatch rootWatch (root), factoryWatch (factory);
+        constructInstance();
+
+        EXPECT_TRUE (rootWatch.createdNames().isEmpty());
+        EXPECT_TRUE (rootWatch.movedInNames().isEmpty());
+        EXPECT_TRUE (factoryWatch.createdNames().isEmpty());
+        EXPECT_FALSE (PresetManager::factoryPresetUpdateFailed.load());
+        EXPECT_EQ (listText (root), expectedShippedListText());
+    }
+
+    // The same lines with other line ends, or one line short, are not what this version
+    // writes: the list is rewritten.
+    for (const auto& text : { expectedShippedListText().replace ("\n", "\r\n"),
+                              expectedShippedListText().fromFirstOccurrenceOf ("\n", false, false) })
+    {
+        ASSERT_TRUE (listFile.replaceWithText (text, false, false, nullptr));
+
+        FolderWatch rootWatch (root);
+        constructInstance();
+
+        EXPECT_TRUE (rootWatch.movedInNames().contains (PresetManager::shippedListFileName));
+        EXPECT_FALSE (PresetManager::factoryPresetUpdateFailed.load());
+        EXPECT_EQ (listText (root), expectedShippedListText());
+    }
+}
+
+TEST_F (PresetFolderTest, AListLinkedToTheSameTextIsStillReplacedByAFileOfItsOwn)
+{
+    constructInstance();
+
+    const auto listFile = root.getChildFile (PresetManager::shippedListFileName);
+    const auto elsewhere = home.home().getChildFile ("list elsewhere.txt");
+    ASSERT_TRUE (elsewhere.replaceWithText (expectedShippedListText(), false, false, nullptr));
+    ASSERT_TRUE (listFile.deleteFile());
+    ASSERT_TRUE (elsewhere.createSymbolicLink (listFile, true));
+
+    constructInstance();
+
+    EXPECT_FALSE (listFile.isSymbolicLink());
+    EXPECT_EQ (listText (root), expectedShippedListText());
+    EXPECT_EQ (elsewhere.loadFileAsString(), expectedShippedListText());
+    EXPECT_FALSE (PresetManager::factoryPresetUpdateFailed.load());
+}
