@@ -237,7 +237,7 @@ TEST_P (OverlayScreenshotTest, MatchesTheCommittedPicture)
 }
 
 INSTANTIATE_TEST_SUITE_P (Editor, OverlayScreenshotTest, ::testing::ValuesIn (overlayShots()),
-                          [] (const auto& info) { return info.param.name().toStdString(); });
+                          [] (const auto& testInfo) { return testInfo.param.name().toStdString(); });
 
 TEST (ScreenshotStates, DifferWhereTheyShould)
 {
