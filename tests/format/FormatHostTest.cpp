@@ -90,7 +90,9 @@ TEST_P (FormatHostTest, ShowsTheSixteenParametersWithNamesAndGroups)
 
         // VST3 keeps the processor's order; LV2 hosts list the parameters by URI.
         if (GetParam() == FormatKind::vst3)
+        {
             EXPECT_EQ (parameters[(int) i], p) << expected.name;
+        }
     }
 
     auto* hostBypass = instance->getBypassParameter();
