@@ -141,8 +141,8 @@ void runSnapshot (benchmark::State& state, const juce::String& text)
 
 void registerAll()
 {
-    const auto unit = benchmark::kMillisecond;
-    const auto add = [unit] (const char* name, std::function<void (benchmark::State&, const juce::String&)> run,
+    constexpr auto unit = benchmark::kMillisecond;
+    const auto add = [] (const char* name, std::function<void (benchmark::State&, const juce::String&)> run,
                              std::function<juce::String()> make)
     {
         auto text = std::make_shared<juce::String>();

@@ -8,4 +8,5 @@ function(korva_use_shared_code target)
         $<TARGET_PROPERTY:Korva,COMPILE_DEFINITIONS>)
     target_compile_options(${target} PRIVATE
         $<TARGET_PROPERTY:Korva,COMPILE_OPTIONS>)
+    korva_strict_warnings(${target})
 endfunction()

@@ -103,7 +103,7 @@ __attribute__ ((always_inline)) inline Floats preciseTanhLanes (Floats x, unsign
 
     for (int lane = 0; lane < numLanes; ++lane)
         if ((lanesInUse >> lane) & 1u)
-            if (! certain[lane]) [[unlikely]]
+            if (__builtin_expect (! certain[lane], 0)) // [[unlikely]] is C++20
                 result[lane] = preciseTanh (x[lane]);
 
     return result;

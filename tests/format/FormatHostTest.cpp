@@ -90,7 +90,9 @@ TEST_P (FormatHostTest, ShowsTheSixteenParametersWithNamesAndGroups)
 
         // VST3 keeps the processor's order; LV2 hosts list the parameters by URI.
         if (GetParam() == FormatKind::vst3)
+        {
             EXPECT_EQ (parameters[(int) i], p) << expected.name;
+        }
     }
 
     auto* hostBypass = instance->getBypassParameter();
@@ -176,4 +178,4 @@ TEST_P (FormatHostTest, RefusesMismatchedLayouts)
 
 INSTANTIATE_TEST_SUITE_P (Formats, FormatHostTest,
                           ::testing::Values (FormatKind::vst3, FormatKind::lv2),
-                          [] (const auto& info) { return std::string (info.param == FormatKind::vst3 ? "VST3" : "LV2"); });
+                          [] (const auto& testInfo) { return std::string (testInfo.param == FormatKind::vst3 ? "VST3" : "LV2"); });

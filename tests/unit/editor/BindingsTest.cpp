@@ -70,7 +70,7 @@ const SliderRow sliderRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P (Editor, SliderBindingTest, ::testing::ValuesIn (sliderRows),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 //==============================================================================
 // Buttons: a click toggles the parameter; a host change moves the button.
@@ -110,7 +110,7 @@ const ButtonRow buttonRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P (Editor, ButtonBindingTest, ::testing::ValuesIn (buttonRows),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 //==============================================================================
 

@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P (Editor, PreferenceFileTest,
                        PreferenceCase { "empty", true, "", 1 },
                        PreferenceCase { "longer", true, "1\nx", 1 },
                        PreferenceCase { "none", false, "", 1 }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST_F (EditorFixture, PreferenceFileLivesInTheUsersConfigFolder)
 {

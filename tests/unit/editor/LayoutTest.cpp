@@ -76,7 +76,7 @@ TEST_P (LayoutTest, ControlSitsAtItsRectangleInItsParent)
 }
 
 INSTANTIATE_TEST_SUITE_P (Editor, LayoutTest, ::testing::ValuesIn (layoutRows),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST_F (EditorFixture, BypassOverlayFollowsTheEditorsHeightAlone)
 {

@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P (Editor, ChannelModeTest,
         ChannelCase { "dualMono", juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), true, "DUAL MONO", true },
         ChannelCase { "mono", juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono(), false, "MONO", false },
         ChannelCase { "monoDual", juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono(), true, "MONO", false }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST_F (EditorFixture, ChannelModeReturnsWhenTheLayoutIsStereoAgain)
 {
@@ -223,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P (Editor, PresetLabelTest,
                        LabelCase { "blank", "   ", true, " Default * " },
                        LabelCase { "factory", "Factory/Heat", false, " Heat " },
                        LabelCase { "utf8", "User/K\xc3\xa4lte", false, " K\xc3\xa4lte " }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST_F (EditorFixture, ActiveSlotsEditedFlagReachesTheLabelThroughTheTimer)
 {

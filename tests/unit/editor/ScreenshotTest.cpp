@@ -309,7 +309,7 @@ TEST_P (ScreenshotTest, MatchesTheCommittedPicture)
 }
 
 INSTANTIATE_TEST_SUITE_P (Editor, ScreenshotTest, ::testing::ValuesIn (allShots()),
-                          [] (const auto& info) { return info.param.name().toStdString(); });
+                          [] (const auto& testInfo) { return testInfo.param.name().toStdString(); });
 
 class OverlayScreenshotTest : public ::testing::TestWithParam<Shot>
 {
@@ -321,7 +321,7 @@ TEST_P (OverlayScreenshotTest, MatchesTheCommittedPicture)
 }
 
 INSTANTIATE_TEST_SUITE_P (Editor, OverlayScreenshotTest, ::testing::ValuesIn (overlayShots()),
-                          [] (const auto& info) { return info.param.name().toStdString(); });
+                          [] (const auto& testInfo) { return testInfo.param.name().toStdString(); });
 
 TEST (ScreenshotStates, DifferWhereTheyShould)
 {

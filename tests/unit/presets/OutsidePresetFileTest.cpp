@@ -153,7 +153,9 @@ TEST_F (OutsidePresetFileTest, PresetIdsResolveOnlyInsideFactoryAndUser)
         EXPECT_EQ (resolved.getFullPathName(), c.expected.getFullPathName()) << c.id;
 
         if (resolved != juce::File())
+        {
             EXPECT_TRUE (manager->isInsidePresetFolders (resolved)) << c.id;
+        }
     }
 }
 
