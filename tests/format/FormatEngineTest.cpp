@@ -131,7 +131,9 @@ TEST (FormatEngine, BypassReturnsTheDryInputExactly)
                 {
                     ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
                     if (block >= 2)
+                    {
                         ASSERT_EQ (buffer.getSample (ch, i), dry.getSample (ch, i)) << "block " << block << ", sample " << i;
+                    }
                 }
         }
         instance->releaseResources();

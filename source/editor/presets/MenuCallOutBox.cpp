@@ -6,29 +6,8 @@ namespace korva::presets
 MenuCallOutBox::MenuCallOutBox (std::unique_ptr<juce::Component> contentToOwn, juce::Rectangle<int> areaToPointTo,
                                 juce::Component& parent)
     : detail::OwnedCalloutContent { std::move (contentToOwn) },
-      juce::CallOutBox (*ownedContent, areaToPointTo, &parent),
-      watchedParent (&parent)
+      juce::CallOutBox (*ownedContent, areaToPointTo, &parent)
 {
-    parent.addComponentListener (this);
-}
-
-MenuCallOutBox::~MenuCallOutBox()
-{
-    if (auto* parent = watchedParent.get())
-        parent->removeComponentListener (this);
-}
-
-void MenuCallOutBox::componentBeingDeleted (juce::Component& parent)
-{
-    parent.removeComponentListener (this);
-    watchedParent = nullptr;
-
-    // The modal manager has just handed the box over to the parent that is going; take
-    // it back. Whichever deletion comes first, the other finds nothing.
-    juce::MessageManager::callAsync ([self = juce::Component::SafePointer<juce::Component> (this)]() mutable
-    {
-        self.deleteAndZero();
-    });
 }
 
 void MenuCallOutBox::enterModalMenuState()

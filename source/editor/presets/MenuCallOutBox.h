@@ -25,19 +25,13 @@ struct OwnedCalloutContent
     that never received X focus (always the case in some hosts) is never foreground, so
     the menu would vanish at once. This box closes by a click outside, Escape, or its
     owner's dismiss().
-
-    When its parent is deleted with the box still there, the box deletes itself on the
-    next message: the modal manager then leaves the box to its parent, but a component
-    does not delete its children.
 */
 class MenuCallOutBox : private detail::OwnedCalloutContent,
-                       public juce::CallOutBox,
-                       private juce::ComponentListener
+                       public juce::CallOutBox
 {
 public:
     MenuCallOutBox (std::unique_ptr<juce::Component> contentToOwn, juce::Rectangle<int> areaToPointTo,
                     juce::Component& parent);
-    ~MenuCallOutBox() override;
 
     /** Takes keyboard focus and blocks the rest of the window; the box deletes itself
         (asynchronously) when its modal state ends. */
@@ -46,10 +40,6 @@ public:
     juce::Component& getContent() const noexcept { return *ownedContent; }
 
 private:
-    void componentBeingDeleted (juce::Component&) override;
-
-    juce::WeakReference<juce::Component> watchedParent;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MenuCallOutBox)
 };
 

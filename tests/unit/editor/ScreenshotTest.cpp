@@ -355,8 +355,12 @@ TEST (ScreenshotStates, EachOverlayShowsSomethingOfItsOwn)
 TEST (ScreenshotRecording, DISABLED_RecordEditorScreenshots)
 {
     for (const auto& shot : allShots())
+    {
         if (! shot.needsDisplay() || hasDisplay())
+        {
             ASSERT_TRUE (writePng (renderShot (shot), referenceFolder().getChildFile (shot.name() + ".png"))) << shot.name();
+        }
+    }
 
     for (const auto& shot : overlayShots())
         ASSERT_TRUE (writePng (renderOverlayShot (shot), referenceFolder().getChildFile (shot.name() + ".png")))

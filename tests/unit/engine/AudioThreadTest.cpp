@@ -65,8 +65,10 @@ void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return
 void operator delete (void* p) noexcept { free (p); }
 void operator delete[] (void* p) noexcept { free (p); }
 // Clang declares the sized forms in <new> only with -fsized-deallocation.
+#if defined(__clang__)
 void operator delete (void* p, std::size_t) noexcept;
 void operator delete[] (void* p, std::size_t) noexcept;
+#endif
 void operator delete (void* p, std::size_t) noexcept { free (p); }
 void operator delete[] (void* p, std::size_t) noexcept { free (p); }
 

@@ -217,7 +217,9 @@ void checkAfterwards (KorvaAudioProcessor& processor, const std::vector<float>& 
     EXPECT_FLOAT_EQ (plainOf (processor, "bypassOn"), 1.0f) << "the bypass travelled";
 
     if (outcome == Outcome::refused)
+    {
         EXPECT_EQ (liveValues (processor), before) << "a refused input changed the live values";
+    }
 
     EXPECT_TRUE (processesFiniteAudio (processor));
 
@@ -263,7 +265,9 @@ TEST (OutsideInput, EveryReaderRefusesOrBoundsEveryFaultFamily)
             EXPECT_EQ (taken, c.outcome == Outcome::accepted) << label;
 
             if (c.outcome == Outcome::accepted && c.driveAfter >= 0.0f)
+            {
                 EXPECT_FLOAT_EQ (plainOf (*processor, "korvaDrive"), c.driveAfter) << label;
+            }
 
             checkAfterwards (*processor, before, c.outcome, label);
         }
