@@ -30,7 +30,8 @@ void ignoreXErrors()
             using ErrorHandler = int (*) (void*, void*);
             using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
             if (auto setHandler = reinterpret_cast<SetErrorHandler> (dlsym (x11, "XSetErrorHandler")))
-                setHandler ([] (void*, void*) { return 0; });
+                setHandler ([] (void*, void*)
+                            { return 0; });
         }
         return true;
     }();
@@ -127,7 +128,7 @@ void BM_EditorIdleCpu (benchmark::State& state)
         {
             std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
             HostWindow window (*editor);
-            runFor (1.0);   // settle: first paints, fades at their end
+            runFor (1.0); // settle: first paints, fades at their end
 
             const auto before = processCpuSeconds();
             runFor (seconds);
@@ -145,8 +146,7 @@ void BM_EditorIdleCpu (benchmark::State& state)
     state.counters["processor_only_percent"] = without * 100.0;
 }
 
-BENCHMARK (BM_EditorOpenToFirstFrame)->UseManualTime()->Iterations (1)->Repetitions (20)
-    ->ReportAggregatesOnly (true)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_EditorOpenToFirstFrame)->UseManualTime()->Iterations (1)->Repetitions (20)->ReportAggregatesOnly (true)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_EditorIdleCpu)->Iterations (1)->Unit (benchmark::kSecond);
 
 } // namespace

@@ -16,7 +16,7 @@ void paintPanels (benchmark::State& state, bool cold)
     const juce::Rectangle<float> bounds (0.0f, 0.0f, (float) width, (float) height);
 
     auto style = GlassPanelStyle::standard();
-    static juce::uint32 freshColour = 0;   // shadow colours no paint has used yet
+    static juce::uint32 freshColour = 0; // shadow colours no paint has used yet
 
     for (auto _ : state)
     {

@@ -48,7 +48,8 @@ struct Vst3Host
 Vst3Host& warmHost()
 {
     static Vst3Host host;
-    static const bool warmed = [] { return host.create() != nullptr; }();
+    static const bool warmed = []
+    { return host.create() != nullptr; }();
     juce::ignoreUnused (warmed);
     return host;
 }
@@ -80,7 +81,8 @@ void BM_InstanceThroughVst3 (benchmark::State& state, bool beside)
 
 void BM_InstanceInProcess (benchmark::State& state)
 {
-    static const bool warmed = [] { return std::make_unique<KorvaAudioProcessor>() != nullptr; }();
+    static const bool warmed = []
+    { return std::make_unique<KorvaAudioProcessor>() != nullptr; }();
     juce::ignoreUnused (warmed);
 
     for (auto _ : state)
@@ -93,12 +95,9 @@ void BM_InstanceInProcess (benchmark::State& state)
     }
 }
 
-BENCHMARK_CAPTURE (BM_InstanceThroughVst3, Alone, false)->UseManualTime()->Iterations (1)->Repetitions (30)
-    ->ReportAggregatesOnly (true)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (BM_InstanceThroughVst3, BesideAnother, true)->UseManualTime()->Iterations (1)->Repetitions (30)
-    ->ReportAggregatesOnly (true)->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_InstanceInProcess)->UseManualTime()->Iterations (1)->Repetitions (30)
-    ->ReportAggregatesOnly (true)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (BM_InstanceThroughVst3, Alone, false)->UseManualTime()->Iterations (1)->Repetitions (30)->ReportAggregatesOnly (true)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (BM_InstanceThroughVst3, BesideAnother, true)->UseManualTime()->Iterations (1)->Repetitions (30)->ReportAggregatesOnly (true)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_InstanceInProcess)->UseManualTime()->Iterations (1)->Repetitions (30)->ReportAggregatesOnly (true)->Unit (benchmark::kMillisecond);
 } // namespace
 
 int main (int argc, char** argv)

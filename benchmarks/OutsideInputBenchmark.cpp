@@ -143,45 +143,52 @@ void registerAll()
 {
     constexpr auto unit = benchmark::kMillisecond;
     const auto add = [] (const char* name, std::function<void (benchmark::State&, const juce::String&)> run,
-                             std::function<juce::String()> make)
+                         std::function<juce::String()> make)
     {
         auto text = std::make_shared<juce::String>();
-        benchmark::RegisterBenchmark (name, [run, make, text] (benchmark::State& state) {
+        benchmark::RegisterBenchmark (name, [run, make, text] (benchmark::State& state)
+                                      {
             if (text->isEmpty())
                 *text = make();
-            run (state, *text);
-        })->Unit (unit)->MinTime (0.5);
+            run (state, *text); })
+            ->Unit (unit)
+            ->MinTime (0.5);
     };
 
-    add ("preset/root attributes to 1 MiB", runPreset, [] { return manyAttributes (presetLimit, "KORVAParamsV1", {}); });
-    add ("preset/PARAM repeated to 1 MiB", runPreset, [] { return repeatedParams (presetLimit); });
-    add ("preset/lower-case param repeated to 1 MiB", runPreset, [] { return repeatedParams (presetLimit, "param"); });
-    add ("preset/64 attributes of 16 KiB", runPreset, [] {
+    add ("preset/root attributes to 1 MiB", runPreset, []
+         { return manyAttributes (presetLimit, "KORVAParamsV1", {}); });
+    add ("preset/PARAM repeated to 1 MiB", runPreset, []
+         { return repeatedParams (presetLimit); });
+    add ("preset/lower-case param repeated to 1 MiB", runPreset, []
+         { return repeatedParams (presetLimit, "param"); });
+    add ("preset/64 attributes of 16 KiB", runPreset, []
+         {
         juce::String attributes;
         for (int i = 0; i < 63; ++i)
             attributes << " a" << i << "=\"" << juce::String::repeatedString ("x", 16000) << "\"";
-        return "<KORVAParamsV1" + attributes + "><PARAM id=\"korvaDrive\" value=\"7\"/></KORVAParamsV1>";
-    });
-    add ("preset/widest accepted document", runPreset, [] { return widestAcceptedParams (presetLimit); });
-    add ("preset/entities to 1 MiB", runPreset, [] {
-        return filledTo ("<KORVAParamsV1 filterOffSentinelsVersion=\"1\" note=\"", "&#60;", "\"/>", presetLimit);
-    });
+        return "<KORVAParamsV1" + attributes + "><PARAM id=\"korvaDrive\" value=\"7\"/></KORVAParamsV1>"; });
+    add ("preset/widest accepted document", runPreset, []
+         { return widestAcceptedParams (presetLimit); });
+    add ("preset/entities to 1 MiB", runPreset, []
+         { return filledTo ("<KORVAParamsV1 filterOffSentinelsVersion=\"1\" note=\"", "&#60;", "\"/>", presetLimit); });
 
-    add ("state/root attributes to 4 MiB", runState, [] { return manyAttributes (stateLimit, "KORVAStateV1", {}); });
-    add ("state/two largest slots", runState, [] { return stateWithLargestSlots(); });
-    add ("state/children to 4 MiB", runState, [] {
-        return filledTo ("<KORVAStateV1>", "<X/>", "<STATE_A>1.A</STATE_A></KORVAStateV1>", stateLimit);
-    });
-    add ("state/commas in a baseline to 4 MiB", runState, [] {
-        return filledTo ("<KORVAStateV1 slotHasBaselineA=\"1\" slotBaselineA01=\"", ",", "\"/>", stateLimit);
-    });
+    add ("state/root attributes to 4 MiB", runState, []
+         { return manyAttributes (stateLimit, "KORVAStateV1", {}); });
+    add ("state/two largest slots", runState, []
+         { return stateWithLargestSlots(); });
+    add ("state/children to 4 MiB", runState, []
+         { return filledTo ("<KORVAStateV1>", "<X/>", "<STATE_A>1.A</STATE_A></KORVAStateV1>", stateLimit); });
+    add ("state/commas in a baseline to 4 MiB", runState, []
+         { return filledTo ("<KORVAStateV1 slotHasBaselineA=\"1\" slotBaselineA01=\"", ",", "\"/>", stateLimit); });
 
-    add ("snapshot/PARAM repeated to 1 MiB", runSnapshot, [] { return repeatedParams (presetLimit - 16); });
-    add ("snapshot/widest accepted document", runSnapshot, [] { return widestAcceptedParams (presetLimit - 16); });
-    add ("snapshot/unknown ids to 1 MiB", runSnapshot, [] {
-        return filledTo (paramsHead, "<PARAM id=\"x\" value=\"1\"/>", paramsTail, presetLimit - 16);
-    });
-    add ("snapshot/root attributes to 1 MiB", runSnapshot, [] { return manyAttributes (presetLimit - 16, "KORVAParamsV1", {}); });
+    add ("snapshot/PARAM repeated to 1 MiB", runSnapshot, []
+         { return repeatedParams (presetLimit - 16); });
+    add ("snapshot/widest accepted document", runSnapshot, []
+         { return widestAcceptedParams (presetLimit - 16); });
+    add ("snapshot/unknown ids to 1 MiB", runSnapshot, []
+         { return filledTo (paramsHead, "<PARAM id=\"x\" value=\"1\"/>", paramsTail, presetLimit - 16); });
+    add ("snapshot/root attributes to 1 MiB", runSnapshot, []
+         { return manyAttributes (presetLimit - 16, "KORVAParamsV1", {}); });
 }
 
 } // namespace

@@ -87,8 +87,6 @@ void openBrowser (benchmark::State& state, bool scanFirst)
 void BM_PresetBrowserOpenCold (benchmark::State& state) { openBrowser (state, true); }
 void BM_PresetBrowserOpenWarm (benchmark::State& state) { openBrowser (state, false); }
 
-BENCHMARK (BM_PresetBrowserOpenCold)->Iterations (1)->Repetitions (10)->ReportAggregatesOnly (true)
-    ->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_PresetBrowserOpenWarm)->Iterations (1)->Repetitions (10)->ReportAggregatesOnly (true)
-    ->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_PresetBrowserOpenCold)->Iterations (1)->Repetitions (10)->ReportAggregatesOnly (true)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_PresetBrowserOpenWarm)->Iterations (1)->Repetitions (10)->ReportAggregatesOnly (true)->Unit (benchmark::kMillisecond);
 } // namespace

@@ -74,9 +74,9 @@ void engageEverything (KorvaAudioProcessor& p)
 {
     setPlain (p, ids::hpfHz, 120.0f);
     setPlain (p, ids::lpfHz, 8000.0f);
-    setPlain (p, ids::filterButton, 1.0f);      // post pedal
-    setPlain (p, ids::limiterButton, 2.0f);     // "Aggro"
-    setPlain (p, ids::channelMode, 1.0f);       // per channel
+    setPlain (p, ids::filterButton, 1.0f);  // post pedal
+    setPlain (p, ids::limiterButton, 2.0f); // "Aggro"
+    setPlain (p, ids::channelMode, 1.0f);   // per channel
     setPlain (p, ids::msDelayForPhase, 3.0f);
     setPlain (p, ids::korvaBite, 10.0f);
     setPlain (p, ids::korvaDrive, 10.0f);

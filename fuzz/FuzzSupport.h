@@ -9,11 +9,11 @@ namespace korva::fuzz
 
 enum Mode : juce::uint8
 {
-    hostStateBytes = 0,   // the rest as a host state blob
-    hostStateXml = 1,     // the rest as XML text, framed as binary XML, as a host state
-    slotBlobBytes = 2,    // the rest as a slot snapshot
-    slotBlobXml = 3,      // the rest as XML text, framed, as a slot snapshot
-    outsideText = 4,      // the rest as text for the safe XML parser and the base-64 decoder
+    hostStateBytes = 0, // the rest as a host state blob
+    hostStateXml = 1,   // the rest as XML text, framed as binary XML, as a host state
+    slotBlobBytes = 2,  // the rest as a slot snapshot
+    slotBlobXml = 3,    // the rest as XML text, framed, as a slot snapshot
+    outsideText = 4,    // the rest as text for the safe XML parser and the base-64 decoder
     numModes = 5
 };
 

@@ -57,10 +57,30 @@ juce::String factoryPresetText (int index)
 
 /** Pieces the edits splice in: what the readers must refuse or bound. */
 const char* const tokens[] {
-    " base64:x=\"-1.\"", " base64:value=\"1000000000.\"", " value=\"nan\"", " value=\"30\"", " id=\"bypassOn\"",
-    "<param id=\"bypassOn\" value=\"0\"/>", "<Param id=\"korvaDrive\" value=\"9\"/>", "PARAM", "param",
-    " note=\"", "\"", "e999999999", "e-2147483649", "&#60;", "&amp;", "<!--", "-->", "<![CDATA[", "]]>",
-    " filterOffSentinelsVersion=\"1\"", " a=\"0\"", "<PARAM id=\"inputGain\" value=\"45\"/>", "\xb1", "\xc2\xa0",
+    " base64:x=\"-1.\"",
+    " base64:value=\"1000000000.\"",
+    " value=\"nan\"",
+    " value=\"30\"",
+    " id=\"bypassOn\"",
+    "<param id=\"bypassOn\" value=\"0\"/>",
+    "<Param id=\"korvaDrive\" value=\"9\"/>",
+    "PARAM",
+    "param",
+    " note=\"",
+    "\"",
+    "e999999999",
+    "e-2147483649",
+    "&#60;",
+    "&amp;",
+    "<!--",
+    "-->",
+    "<![CDATA[",
+    "]]>",
+    " filterOffSentinelsVersion=\"1\"",
+    " a=\"0\"",
+    "<PARAM id=\"inputGain\" value=\"45\"/>",
+    "\xb1",
+    "\xc2\xa0",
 };
 
 /** Applies an edit script to text: each edit is a kind byte, a 16-bit position and a

@@ -47,7 +47,7 @@ void DialogStack::refreshDialogStack()
 
     openDialogCount = (int) dialogHosts.size();
     topDialogHost = (openDialogCount > 0 && dialogHosts.back() != nullptr) ? dialogHosts.back().get()
-                                                                          : nullptr;
+                                                                           : nullptr;
 
     // The dialog's own veil would stack on the bypass dimming.
     if (openDialogCount > 0 && bypassOverlay != nullptr)
@@ -79,10 +79,9 @@ void DialogStack::releaseDialogHost (juce::Component* host)
     if (! onMessageThread (*messageManager))
     {
         juce::MessageManager::callAsync ([self, hostRef]
-        {
+                                         {
             if (self != nullptr && hostRef != nullptr)
-                self->releaseDialogHost (hostRef.get());
-        });
+                self->releaseDialogHost (hostRef.get()); });
         return;
     }
 
@@ -122,7 +121,7 @@ void DialogStack::releaseDialogHost (juce::Component* host)
     }
 
     if (layer != nullptr)
-        layer->setEnabled (false);  // the closing dialog takes no more clicks
+        layer->setEnabled (false); // the closing dialog takes no more clicks
 
     transitionHost->startFade();
 }
@@ -141,10 +140,9 @@ void DialogStack::destroyDialogHost (juce::Component* host)
         juce::WeakReference<juce::Component> hostRef (host);
 
         juce::MessageManager::callAsync ([self, hostRef]
-        {
+                                         {
             if (self != nullptr && hostRef != nullptr)
-                self->releaseDialogHost (hostRef.get());
-        });
+                self->releaseDialogHost (hostRef.get()); });
         return;
     }
 
@@ -154,14 +152,15 @@ void DialogStack::destroyDialogHost (juce::Component* host)
 void DialogStack::removeAndDeleteHost (juce::Component* host)
 {
     const auto entry = std::find_if (dialogHosts.begin(), dialogHosts.end(),
-                                     [host] (const auto& h) { return h.get() == host && host != nullptr; });
+                                     [host] (const auto& h)
+                                     { return h.get() == host && host != nullptr; });
 
     if (entry == dialogHosts.end())
         return;
 
     host->setLookAndFeel (nullptr);
     editor.removeChildComponent (host);
-    dialogHosts.erase (entry);  // deletes the host; the others keep their order
+    dialogHosts.erase (entry); // deletes the host; the others keep their order
 
     refreshDialogStack();
 }
@@ -199,7 +198,7 @@ void DialogStack::closeAllAtOnce (bool withUiAccess)
     }
 
     while (! dialogHosts.empty())
-        dialogHosts.pop_back();  // newest first
+        dialogHosts.pop_back(); // newest first
 
     if (withUiAccess)
     {

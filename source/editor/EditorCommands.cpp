@@ -155,10 +155,9 @@ void KorvaAudioProcessorEditor::buttonClicked (juce::Button* button)
         // The click itself toggles "channelMode" through the attachment; restyle after it.
         juce::Component::SafePointer<KorvaAudioProcessorEditor> self (this);
         juce::MessageManager::callAsync ([self]
-        {
+                                         {
             if (self != nullptr && ! self->isClosing)
-                self->updateChannelModeButton();
-        });
+                self->updateChannelModeButton(); });
     }
 }
 

@@ -26,10 +26,9 @@ void KorvaAudioProcessorEditor::dismissPresetCallouts()
 
         juce::Component::SafePointer<KorvaAudioProcessorEditor> self (this);
         juce::MessageManager::callAsync ([self]
-        {
+                                         {
             if (self != nullptr)
-                self->dismissPresetCallouts();
-        });
+                self->dismissPresetCallouts(); });
         return;
     }
 
@@ -66,10 +65,9 @@ void KorvaAudioProcessorEditor::dismissStateContextMenu()
 
         juce::Component::SafePointer<KorvaAudioProcessorEditor> self (this);
         juce::MessageManager::callAsync ([self]
-        {
+                                         {
             if (self != nullptr)
-                self->dismissStateContextMenu();
-        });
+                self->dismissStateContextMenu(); });
         return;
     }
 
@@ -86,7 +84,7 @@ void KorvaAudioProcessorEditor::dismissStateContextMenu()
 
     const auto close = [] (juce::Component* c)
     {
-        c->setLookAndFeel (nullptr);   // does nothing when it has no look of its own
+        c->setLookAndFeel (nullptr); // does nothing when it has no look of its own
         if (auto* callout = dynamic_cast<juce::CallOutBox*> (c))
             callout->dismiss();
     };
@@ -103,10 +101,9 @@ void KorvaAudioProcessorEditor::dismissStateContextMenu()
 
     juce::Component::SafePointer<juce::Component> weakBox (box);
     juce::Timer::callAfterDelay (250, [weakBox, close]
-    {
+                                 {
         if (auto* c = weakBox.getComponent())
-            close (c);
-    });
+            close (c); });
 }
 
 void KorvaAudioProcessorEditor::clearMenuHoverLocks()

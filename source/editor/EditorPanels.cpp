@@ -39,7 +39,7 @@ void showPanelFadingIn (juce::ComponentAnimator& animator, juce::Component& pane
 
 enum class OutsideClick
 {
-    alreadyHandled,   // the same click, reported a second time
+    alreadyHandled, // the same click, reported a second time
     closesPanel,
     other
 };
@@ -50,7 +50,7 @@ enum class OutsideClick
 OutsideClick handleOutsideClick (KorvaAudioProcessorEditor& editor, const juce::MouseEvent& event)
 {
     const auto now = editor.panelClock();
-    const auto position = event.getScreenPosition();   // through every parent's transform
+    const auto position = event.getScreenPosition(); // through every parent's transform
 
     if (now == editor.lastOutsideClickMs && position == editor.lastOutsideClickPosition)
         return OutsideClick::alreadyHandled;
@@ -64,10 +64,9 @@ OutsideClick handleOutsideClick (KorvaAudioProcessorEditor& editor, const juce::
     editor.lastOutsideClickPosition = position;
 
     juce::MessageManager::callAsync ([self = juce::Component::SafePointer<KorvaAudioProcessorEditor> (&editor)]
-    {
+                                     {
         if (self != nullptr && ! self->isClosing && self->infoPanel.isVisible())
-            self->toggleInfoPanel();
-    });
+            self->toggleInfoPanel(); });
 
     return OutsideClick::closesPanel;
 }
@@ -197,11 +196,14 @@ void KorvaAudioProcessorEditor::showStateContextMenuForSlot (int slot, BarButton
         std::copy (slotValueCache[index].begin(), slotValueCache[index].end(), view.values.begin());
         return view;
     };
-    setup.selectStateSlot = [this] (int s) { selectStateSlot ((unsigned int) s); };
-    setup.moveSlotHighlight = [this] (int s) { moveSlotHighlight (s); };
+    setup.selectStateSlot = [this] (int s)
+    { selectStateSlot ((unsigned int) s); };
+    setup.moveSlotHighlight = [this] (int s)
+    { moveSlotHighlight (s); };
     setup.flashHighlightFrame = [this] (int s, float strength)
     { flashHighlightFrame (s > 0 ? slotBButton : slotAButton, strength); };
-    setup.closeMenu = [this] { dismissStateContextMenu(); };
+    setup.closeMenu = [this]
+    { dismissStateContextMenu(); };
 
     stateMenuHolder = &korva::presets::showStateMenu (setup);
     restackOverlays();

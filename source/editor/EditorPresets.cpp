@@ -10,23 +10,29 @@
 void KorvaAudioProcessorEditor::wireDialogsAndPresets()
 {
     dialogStack.bypassOverlay = &bypassOverlay;
-    dialogStack.isBypassOn = [this] { return isReadingOn (bypassParameter); };
-    dialogStack.restackOverlays = [this] { restackOverlays(); };
+    dialogStack.isBypassOn = [this]
+    { return isReadingOn (bypassParameter); };
+    dialogStack.restackOverlays = [this]
+    { restackOverlays(); };
 
     PresetFlows::EditorLink link;
     link.dialogParent = this;
     link.dialogStack = &dialogStack;
     link.presetDisplay = &presetDisplay;
     link.presetFlashOverlay = &presetFlashOverlay;
-    link.dismissPresetBrowser = [this] { dismissPresetCallouts(); };
+    link.dismissPresetBrowser = [this]
+    { dismissPresetCallouts(); };
     link.buildPresetListIfNeeded = [this]
     {
         if (! presetListBuilt)
             rebuildPresetList();
     };
-    link.rebuildPresetList = [this] { rebuildPresetList(); };
-    link.presetList = [this]() -> const std::vector<PresetEntry>& { return presetList; };
-    link.currentPresetId = [this] { return slotPresetIds[(size_t) juce::jlimit (0, 1, currentSlot)]; };
+    link.rebuildPresetList = [this]
+    { rebuildPresetList(); };
+    link.presetList = [this]() -> const std::vector<PresetEntry>&
+    { return presetList; };
+    link.currentPresetId = [this]
+    { return slotPresetIds[(size_t) juce::jlimit (0, 1, currentSlot)]; };
     link.setShownSlotPresetId = [this] (int slot, const juce::String& presetId)
     {
         if (slot == 0 || slot == 1)
@@ -48,8 +54,10 @@ void KorvaAudioProcessorEditor::wireDialogsAndPresets()
         updateFilterAndPhaseButtons();
         updateChannelModeButton();
     };
-    link.updatePresetLabel = [this] { updatePresetLabel(); };
-    link.repaintEditor = [this] { repaint(); };
+    link.updatePresetLabel = [this]
+    { updatePresetLabel(); };
+    link.repaintEditor = [this]
+    { repaint(); };
 
     presetFlows = std::make_unique<PresetFlows> (processorRef, presetManager, std::move (link));
 }
@@ -110,10 +118,14 @@ void KorvaAudioProcessorEditor::showPresetCalloutMenu()
     setup.boxListener = this;
 
     // The browser calls these only while the editor lives.
-    setup.onPresetChosen = [this] (const juce::String& presetId) { loadPresetByName (presetId); };
-    setup.onSavePreset = [this] { doSavePreset(); };
-    setup.onDeleteCurrent = [this] { confirmAndDeleteCurrent(); };
-    setup.onDismiss = [this] { dismissPresetCallouts(); };
+    setup.onPresetChosen = [this] (const juce::String& presetId)
+    { loadPresetByName (presetId); };
+    setup.onSavePreset = [this]
+    { doSavePreset(); };
+    setup.onDeleteCurrent = [this]
+    { confirmAndDeleteCurrent(); };
+    setup.onDismiss = [this]
+    { dismissPresetCallouts(); };
 
     presetCalloutHolder = &korva::presets::showPresetBrowser (setup);
     restackOverlays();

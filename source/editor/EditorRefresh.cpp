@@ -474,8 +474,7 @@ void KorvaAudioProcessorEditor::componentVisibilityChanged (juce::Component& com
 
     juce::Component::SafePointer<KorvaAudioProcessorEditor> self (this);
     juce::Timer::callAfterDelay (1, [self]
-    {
+                                 {
         if (self != nullptr && ! self->isClosing)
-            self->clearMenuHoverLocks();
-    });
+            self->clearMenuHoverLocks(); });
 }

@@ -16,7 +16,7 @@ std::optional<int> commandForLetter (juce::juce_wchar letter)
         case 'B': return toggleBypass;
         case 'C': return copySlotToOther;
         case 'P': return presetBrowser;
-        default:  return std::nullopt;
+        default: return std::nullopt;
     }
 }
 } // namespace

@@ -79,7 +79,12 @@ class PresetBrowserToggleGuard
 public:
     static constexpr juce::uint32 reopenGuardMs = 220;
 
-    enum class Action { close, open, none };
+    enum class Action
+    {
+        close,
+        open,
+        none
+    };
 
     /** What the toggle does now; a close starts the guard time. */
     Action next (bool browserOpen, juce::uint32 nowMs) noexcept;

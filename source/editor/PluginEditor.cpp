@@ -29,7 +29,10 @@ void setUpMainKnob (juce::Component& editor, InteractiveSlider& knob)
 {
     editor.addAndMakeVisible (knob);
     knob.setWantsKeyboardFocus (false);
-    setIfDifferent ([&] { return knob.getSliderStyle(); }, [&] (auto s) { knob.setSliderStyle (s); },
+    setIfDifferent ([&]
+                    { return knob.getSliderStyle(); },
+                    [&] (auto s)
+                    { knob.setSliderStyle (s); },
                     juce::Slider::RotaryHorizontalVerticalDrag);
     knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     knob.getProperties().set ("knob_type", "od");
@@ -41,7 +44,10 @@ void setUpMainKnob (juce::Component& editor, InteractiveSlider& knob)
 void setUpSmallKnob (InteractiveSlider& knob, const juce::String& knobType, float valueTextHeight)
 {
     knob.setWantsKeyboardFocus (false);
-    setIfDifferent ([&] { return knob.getSliderStyle(); }, [&] (auto s) { knob.setSliderStyle (s); },
+    setIfDifferent ([&]
+                    { return knob.getSliderStyle(); },
+                    [&] (auto s)
+                    { knob.setSliderStyle (s); },
                     juce::Slider::RotaryHorizontalVerticalDrag);
     knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     knob.getProperties().set ("knob_type", knobType);
@@ -106,50 +112,53 @@ KorvaAudioProcessorEditor::KorvaAudioProcessorEditor (KorvaAudioProcessor& p)
 {
     panelToggleHitbox.setName ("zovrinPanelToggleHitbox");
 
-    zovUiShortcuts::readShortcutPreference (processorRef.getUiShortcutsSwitch(), productName);   // step 2
-    joinShortcutSubscription();                                            // step 3
+    zovUiShortcuts::readShortcutPreference (processorRef.getUiShortcutsSwitch(), productName); // step 2
+    joinShortcutSubscription();                                                                // step 3
 
     auto& state = processorRef.getParameterTree();
-    zovAaxAutomation::tagAutomationParameter (limiterModeButton, state, ids::limiterButton);   // step 4
+    zovAaxAutomation::tagAutomationParameter (limiterModeButton, state, ids::limiterButton); // step 4
     zovAaxAutomation::tagAutomationParameter (phaseDelayControl, state, ids::msDelayForPhase);
 
-    setLookAndFeel (&braxLookAndFeel);                                     // step 5
+    setLookAndFeel (&braxLookAndFeel); // step 5
     preloadEmbeddedTypefaces();
 
-    lookUpParameters();                                                    // step 6
-    seedSwitchStates();                                                    // step 7
-    processorRef.addChangeListener (this);                                 // step 8
-    processorRef.resetTuningValues();                                      // step 9
+    lookUpParameters();                    // step 6
+    seedSwitchStates();                    // step 7
+    processorRef.addChangeListener (this); // step 8
+    processorRef.resetTuningValues();      // step 9
 
-    setWantsKeyboardFocus (true);                                          // step 10
+    setWantsKeyboardFocus (true); // step 10
     setMouseClickGrabsKeyboardFocus (true);
     keyListener = std::make_unique<korva::commands::InfoKeyListener> (
         *this,
-        [this] {
+        [this]
+        {
             korva::commands::KeyContext context;
             context.shortcutsEnabled = processorRef.areUiShortcutsOn();
             context.openDialogCount = openDialogCount;
             return context;
         },
-        [this] (int command) { handleCommandMessage (command); });
+        [this] (int command)
+        { handleCommandMessage (command); });
     addKeyListener (keyListener.get());
 
-    buildImagesAndPedal();                                                 // steps 11 to 17
-    buildPanelsAndHitbox();                                                // steps 18 to 20
-    buildExtraControls();                                                  // steps 21 to 25
-    buildSmallKnobs();                                                     // step 26
-    buildTuningKnobs();                                                    // steps 27 to 29
-    buildHeader();                                                         // steps 30 to 32
-    buildOverlays();                                                       // step 33
+    buildImagesAndPedal();  // steps 11 to 17
+    buildPanelsAndHitbox(); // steps 18 to 20
+    buildExtraControls();   // steps 21 to 25
+    buildSmallKnobs();      // step 26
+    buildTuningKnobs();     // steps 27 to 29
+    buildHeader();          // steps 30 to 32
+    buildOverlays();        // step 33
     wireDialogsAndPresets();
-    finishConstruction();                                                  // step 34
+    finishConstruction(); // step 34
 }
 
 void KorvaAudioProcessorEditor::joinShortcutSubscription()
 {
     // The Standalone joins no list (the call leaves the entry empty there).
     zovUiShortcuts::addShortcutSubscription (shortcutSubscription, processorRef.getUiShortcutsSwitch(), productName,
-                                             processorRef.wrapperType, [this] { updateShortcutsButton(); });
+                                             processorRef.wrapperType, [this]
+                                             { updateShortcutsButton(); });
 }
 
 void KorvaAudioProcessorEditor::lookUpParameters()
@@ -221,8 +230,14 @@ void KorvaAudioProcessorEditor::buildImagesAndPedal()
     addAndMakeVisible (outputMeter);
     inputMeter.toBehind (&inputSlider);
     outputMeter.toBehind (&outputSlider);
-    inputMeter.setLevelSource ([this] { return processorRef.getInputMeterLevel(); }, [this] { return metersActive; });
-    outputMeter.setLevelSource ([this] { return processorRef.getOutputMeterLevel(); }, [this] { return metersActive; });
+    inputMeter.setLevelSource ([this]
+                               { return processorRef.getInputMeterLevel(); },
+                               [this]
+                               { return metersActive; });
+    outputMeter.setLevelSource ([this]
+                                { return processorRef.getOutputMeterLevel(); },
+                                [this]
+                                { return metersActive; });
 
     addAndMakeVisible (ledDisplay);
     ledDisplay.setImage (ledImage);
@@ -261,7 +276,8 @@ void KorvaAudioProcessorEditor::buildPanelsAndHitbox()
     panelToggleHitbox.setWantsKeyboardFocus (false);
     hitboxLookAndFeel = std::make_unique<ZovrinHitboxLNF>();
     panelToggleHitbox.setLookAndFeel (hitboxLookAndFeel.get());
-    panelToggleHitbox.onClick = [this] { toggleInfoPanel(); };
+    panelToggleHitbox.onClick = [this]
+    { toggleInfoPanel(); };
 
     for (auto* button : { &manualButton, &websiteButton, &shortcutsButton })
     {
@@ -310,7 +326,8 @@ void KorvaAudioProcessorEditor::buildExtraControls()
     zovAaxAutomation::tagAutomationParameter (polarityButton, state, ids::wetPolarity);
 
     extraControlsPanel.addAndMakeVisible (phaseDelayControl);
-    const auto delayParameter = [this] { return processorRef.getParameterTree().getParameter (ids::msDelayForPhase); };
+    const auto delayParameter = [this]
+    { return processorRef.getParameterTree().getParameter (ids::msDelayForPhase); };
     phaseDelayControl.getValueMs = [delayParameter]
     {
         auto* parameter = delayParameter();
@@ -402,9 +419,11 @@ void KorvaAudioProcessorEditor::buildTuningKnobs()
 
     const std::array<TuningKnob, 2> knobs { {
         { biteSatKnob, 0.0, processorRef.getBiteDriveFactor(), 2.5f,
-          [this] (float v) { processorRef.setBiteDriveFactor (juce::jlimit (0.0f, 20.0f, v)); } },
+          [this] (float v)
+          { processorRef.setBiteDriveFactor (juce::jlimit (0.0f, 20.0f, v)); } },
         { driveSatKnob, 0.25, processorRef.getDriveCurveTop(), 7.5f,
-          [this] (float v) { processorRef.setDriveCurveTop (juce::jlimit (0.25f, 20.0f, v)); } },
+          [this] (float v)
+          { processorRef.setDriveCurveTop (juce::jlimit (0.25f, 20.0f, v)); } },
     } };
 
     for (const auto& k : knobs)
@@ -501,13 +520,16 @@ void KorvaAudioProcessorEditor::buildHeader()
     slotAButton.showAsOn = slotAActive;
     slotBButton.showAsOn = ! slotAActive;
     currentSlot = slotAActive ? 0 : 1;
-    slotAButton.onContextMenu = [this] (const juce::MouseEvent&) { showStateContextMenuForSlot (0, slotAButton); };
-    slotBButton.onContextMenu = [this] (const juce::MouseEvent&) { showStateContextMenuForSlot (1, slotBButton); };
+    slotAButton.onContextMenu = [this] (const juce::MouseEvent&)
+    { showStateContextMenuForSlot (0, slotAButton); };
+    slotBButton.onContextMenu = [this] (const juce::MouseEvent&)
+    { showStateContextMenuForSlot (1, slotBButton); };
 
     addAndMakeVisible (extraControlsButton);
     extraControlsButton.addListener (this);
     extraControlsButton.setClickingTogglesState (true);
-    extraControlsButton.onClick = [this] { setExtraControlsOpen (extraControlsButton.getToggleState()); };
+    extraControlsButton.onClick = [this]
+    { setExtraControlsOpen (extraControlsButton.getToggleState()); };
 
     // "<", the display and ">" read as one bar, "A" and "B" as a pair, "+" on its own.
     for (auto* button : { &previousPresetButton, &nextPresetButton, &presetDisplay, &slotAButton, &slotBButton, &extraControlsButton })

@@ -17,7 +17,12 @@ namespace
 /*  The list is made on first use by whichever editor comes first, possibly while another
     instance's editor opens on another thread of the host: a three-state flag (none, being
     made, ready) lets exactly one caller make it while the others wait. */
-enum ListState : int { none = 0, beingMade = 1, ready = 2 };
+enum ListState : int
+{
+    none = 0,
+    beingMade = 1,
+    ready = 2
+};
 
 struct ListHolder
 {
@@ -31,11 +36,11 @@ ListHolder holder;
 
 void yieldProcessor() noexcept
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     std::this_thread::yield();
-   #else
+#else
     sched_yield();
-   #endif
+#endif
 }
 
 //==============================================================================
@@ -46,12 +51,14 @@ constexpr char offBytes[] = "0\n";
     with it) until a writer appears. */
 bool isRegularFile (const juce::File& file)
 {
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     return file.existsAsFile();
-   #else
-    struct stat info {};
+#else
+    struct stat info
+    {
+    };
     return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
-   #endif
+#endif
 }
 
 /** Replaces the file through a temporary file beside it, so a failed write leaves the old
@@ -61,7 +68,7 @@ void writePreferenceFile (const juce::File& file, bool enabled)
     if (file.getParentDirectory().createDirectory().failed())
         return;
 
-    juce::TemporaryFile temporary (file);   // deletes what is left of it in every case
+    juce::TemporaryFile temporary (file); // deletes what is left of it in every case
 
     {
         juce::FileOutputStream out (temporary.getFile(), 16384);
@@ -156,12 +163,12 @@ juce::File getShortcutPreferenceFile (const juce::String& productName)
     juce::PropertiesFile::Options options;
     options.applicationName = "Rescale-" + productName + "-Shortcuts";
     options.filenameSuffix = "pref";
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     // JUCE would put it in ~/zovrin; beside the presets and the scale setting instead.
     options.folderName = "~/.config/zovrin";
-   #else
+#else
     options.folderName = "zovrin";
-   #endif
+#endif
     options.osxLibrarySubFolder = "Application Support";
     options.commonToAllUsers = false;
     return options.getDefaultFile();
@@ -207,7 +214,7 @@ void setUiShortcutsEnabled (std::atomic<int>& enabledFlag, juce::AudioProcessor:
 
     // The walk holds the list's lock and tolerates entries leaving during a callback.
     list->call ([&] (Subscription& other)
-    {
+                {
         if (other.enabledFlag == nullptr || other.enabledFlag == &enabledFlag
             || other.productName != productName || other.wrapperType != wrapperType)
             return;
@@ -215,8 +222,7 @@ void setUiShortcutsEnabled (std::atomic<int>& enabledFlag, juce::AudioProcessor:
         other.enabledFlag->store (value);
 
         if (other.onChanged != nullptr)
-            other.onChanged();
-    });
+            other.onChanged(); });
 }
 
 } // namespace zovUiShortcuts

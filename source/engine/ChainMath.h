@@ -12,25 +12,25 @@ namespace korva::chain
 
 // Ramp lengths in seconds. Most were chosen as single-precision constants, and the
 // widened float is what sets the step count (0.02f x 44100 gives 881 steps, not 882).
-inline constexpr double gainRampSeconds     = (double) 0.02f;
-inline constexpr double cutoffRampSeconds   = 0.02;
+inline constexpr double gainRampSeconds = (double) 0.02f;
+inline constexpr double cutoffRampSeconds = 0.02;
 inline constexpr double highPassOnRampSeconds = 0.04;
 inline constexpr double polarityRampSeconds = (double) 0.05f;
-inline constexpr double slowRampSeconds     = (double) 0.023f;
+inline constexpr double slowRampSeconds = (double) 0.023f;
 
-inline constexpr float pedalTrim = 0.63095737f;          // -4 dB
+inline constexpr float pedalTrim = 0.63095737f; // -4 dB
 inline constexpr float stageSkipThreshold = 1.0e-6f;
 inline constexpr float softClipBound = 3.0f;
 inline constexpr float maxPhaseDelayMs = params::spec (params::Param::msDelayForPhase).end;
 inline constexpr int maxPhaseDelayLimit = 8192;
-inline constexpr float nyquistGuard = 0.49f;             // highest cut-off as a fraction of fs
+inline constexpr float nyquistGuard = 0.49f; // highest cut-off as a fraction of fs
 
 /** The gained input is held inside this range (+120 dBFS): far beyond any real signal,
     and far enough below the float limit that no stage of the chain can overflow. */
 inline constexpr float maxGainedInput = 1.0e6f;
 
-inline constexpr float limiterThreshold = 0.99884939f;   // -0.01 dB
-inline constexpr float limiterCeiling   = 0.99965465f;   // -0.003 dB
+inline constexpr float limiterThreshold = 0.99884939f; // -0.01 dB
+inline constexpr float limiterCeiling = 0.99965465f;   // -0.003 dB
 
 /** The rate the chain runs at: the host's when it is usable, else 44.1 kHz. */
 inline double effectiveSampleRate (double hostRate) noexcept
@@ -142,7 +142,7 @@ inline float capBelowNyquist (float cutoff, float fs) noexcept
 /** Whether a rounded "hpfHz" or "lpfHz" value turns its filter on: anything from the
     lowest frequency up, or up to the highest, counts, whatever the encoding's off value. */
 inline bool highPassIsOn (float roundedHz) noexcept { return roundedHz >= params::cutFilterLowestHz; }
-inline bool lowPassIsOn (float roundedHz) noexcept  { return roundedHz <= params::cutFilterHighestHz; }
+inline bool lowPassIsOn (float roundedHz) noexcept { return roundedHz <= params::cutFilterHighestHz; }
 
 /** High-pass cut-off for an "hpfHz" value that is on. */
 inline float highPassCutoffFor (float roundedHz, float fs) noexcept

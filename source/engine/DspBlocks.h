@@ -19,7 +19,11 @@ namespace korva::chain
     band-pass and low-pass outputs from two integrator states; the type picks one. */
 struct StateVariableFilter
 {
-    enum class Type { lowpass, highpass };
+    enum class Type
+    {
+        lowpass,
+        highpass
+    };
 
     /** The per-sample coefficients: g = tan (pi fc / fs), R2 = 1 / resonance and
         h = 1 / (1 + R2 g + g^2), each rounded to float as the framework rounds them. */
@@ -42,11 +46,23 @@ struct StateVariableFilter
         update();
     }
 
-    void setType (Type newType) noexcept            { type = newType; }
-    void setResonance (float newResonance) noexcept { resonance = newResonance; update(); }
-    void setCutoffFrequency (float hz) noexcept      { cutoff = hz; update(); }
-    void reset() noexcept                            { s1 = {}; s2 = {}; }
-    float getCutoffFrequency() const noexcept        { return cutoff; }
+    void setType (Type newType) noexcept { type = newType; }
+    void setResonance (float newResonance) noexcept
+    {
+        resonance = newResonance;
+        update();
+    }
+    void setCutoffFrequency (float hz) noexcept
+    {
+        cutoff = hz;
+        update();
+    }
+    void reset() noexcept
+    {
+        s1 = {};
+        s2 = {};
+    }
+    float getCutoffFrequency() const noexcept { return cutoff; }
 
     /** One step of one channel's integrators. */
     static Outputs step (const Coefficients& c, float& s1, float& s2, float x) noexcept
@@ -71,7 +87,7 @@ struct StateVariableFilter
     float cutoff = 1000.0f;
     float resonance = static_cast<float> (1.0 / std::sqrt (2.0));
     Coefficients coefficients;
-    std::array<float, 2> s1 {}, s2 {};   // per channel
+    std::array<float, 2> s1 {}, s2 {}; // per channel
 
 private:
     void update() noexcept
@@ -142,9 +158,9 @@ public:
     //==============================================================================
     // For the block loop, which keeps the positions in registers and hands them back.
     float* samples (int channel) noexcept { return storage.data() + (size_t) channel * (size_t) capacity; }
-    int size() const noexcept              { return totalSize; }
-    int delayWhole() const noexcept        { return delayInt; }
-    float delayFraction() const noexcept   { return delayFrac; }
+    int size() const noexcept { return totalSize; }
+    int delayWhole() const noexcept { return delayInt; }
+    float delayFraction() const noexcept { return delayFrac; }
 
     /** The write and read positions run backwards through the ring, one step a sample. */
     int stepBack (int position) const noexcept { return position == 0 ? totalSize - 1 : position - 1; }

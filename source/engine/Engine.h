@@ -37,9 +37,27 @@ struct BlockParameters
 /** The linear smoothers, one per control the chain glides. */
 enum class Ramp : std::size_t
 {
-    inputGain, outputGain, levelGain, driveGain, driveCompensation, biteAmount, clipGain, clipMakeup,
-    clipBlend, mix, bypassFade, postWeight, highPassCutoff, lowPassCutoff, highPassOn, lowPassOn,
-    polarity, phaseDelay, limiterAmount, limiterRelease, channelMode
+    inputGain,
+    outputGain,
+    levelGain,
+    driveGain,
+    driveCompensation,
+    biteAmount,
+    clipGain,
+    clipMakeup,
+    clipBlend,
+    mix,
+    bypassFade,
+    postWeight,
+    highPassCutoff,
+    lowPassCutoff,
+    highPassOn,
+    lowPassOn,
+    polarity,
+    phaseDelay,
+    limiterAmount,
+    limiterRelease,
+    channelMode
 };
 
 inline constexpr std::size_t numRamps = 21;
@@ -54,10 +72,23 @@ struct RampValues
 };
 
 /** The pedal's five biquad stages, in signal order. */
-enum class PedalStage : std::size_t { inputHighPass, midPeak, fixedLowPass, toneLowPass, presencePeak };
+enum class PedalStage : std::size_t
+{
+    inputHighPass,
+    midPeak,
+    fixedLowPass,
+    toneLowPass,
+    presencePeak
+};
 
 /** The four state-variable cut filters. */
-enum class CutStage : std::size_t { preHighPass, preLowPass, postHighPass, postLowPass };
+enum class CutStage : std::size_t
+{
+    preHighPass,
+    preLowPass,
+    postHighPass,
+    postLowPass
+};
 
 /** A biquad design shared by the left and right channels, each channel with its own
     state. The sample loop runs both channels' biquads side by side (the same transposed
@@ -66,7 +97,7 @@ enum class CutStage : std::size_t { preHighPass, preLowPass, postHighPass, postL
 struct FilterPair
 {
     juce::dsp::IIR::Coefficients<float>::Ptr coefficients;
-    std::array<std::array<float, 2>, 2> state {};   // [channel][z1, z2]
+    std::array<std::array<float, 2>, 2> state {}; // [channel][z1, z2]
 
     void reset() noexcept { state = {}; }
 };

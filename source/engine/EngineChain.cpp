@@ -22,7 +22,13 @@ using namespace korva::chain;
 
 /** Which smoothers step with the samples: the limiter's two only while it runs, the
     channel mode only with a right channel, the cut-offs through their refresh logic. */
-enum class Stepping { always, whileLimiting, withRightChannel, cutoff };
+enum class Stepping
+{
+    always,
+    whileLimiting,
+    withRightChannel,
+    cutoff
+};
 
 struct RampSpec
 {
@@ -33,27 +39,27 @@ struct RampSpec
 
 /** Every smoother's ramp length and how it steps, at its Ramp's position. */
 constexpr std::array<RampSpec, numRamps> rampSpecs { {
-    { Ramp::inputGain,         gainRampSeconds,       Stepping::always },
-    { Ramp::outputGain,        gainRampSeconds,       Stepping::always },
-    { Ramp::levelGain,         gainRampSeconds,       Stepping::always },
-    { Ramp::driveGain,         gainRampSeconds,       Stepping::always },
-    { Ramp::driveCompensation, gainRampSeconds,       Stepping::always },
-    { Ramp::biteAmount,        gainRampSeconds,       Stepping::always },
-    { Ramp::clipGain,          gainRampSeconds,       Stepping::always },
-    { Ramp::clipMakeup,        gainRampSeconds,       Stepping::always },
-    { Ramp::clipBlend,         gainRampSeconds,       Stepping::always },
-    { Ramp::mix,               gainRampSeconds,       Stepping::always },
-    { Ramp::bypassFade,        gainRampSeconds,       Stepping::always },
-    { Ramp::postWeight,        cutoffRampSeconds,     Stepping::always },
-    { Ramp::highPassCutoff,    cutoffRampSeconds,     Stepping::cutoff },
-    { Ramp::lowPassCutoff,     cutoffRampSeconds,     Stepping::cutoff },
-    { Ramp::highPassOn,        highPassOnRampSeconds, Stepping::always },
-    { Ramp::lowPassOn,         cutoffRampSeconds,     Stepping::always },
-    { Ramp::polarity,          polarityRampSeconds,   Stepping::always },
-    { Ramp::phaseDelay,        slowRampSeconds,       Stepping::always },
-    { Ramp::limiterAmount,     slowRampSeconds,       Stepping::whileLimiting },
-    { Ramp::limiterRelease,    slowRampSeconds,       Stepping::whileLimiting },
-    { Ramp::channelMode,       slowRampSeconds,       Stepping::withRightChannel },
+    { Ramp::inputGain, gainRampSeconds, Stepping::always },
+    { Ramp::outputGain, gainRampSeconds, Stepping::always },
+    { Ramp::levelGain, gainRampSeconds, Stepping::always },
+    { Ramp::driveGain, gainRampSeconds, Stepping::always },
+    { Ramp::driveCompensation, gainRampSeconds, Stepping::always },
+    { Ramp::biteAmount, gainRampSeconds, Stepping::always },
+    { Ramp::clipGain, gainRampSeconds, Stepping::always },
+    { Ramp::clipMakeup, gainRampSeconds, Stepping::always },
+    { Ramp::clipBlend, gainRampSeconds, Stepping::always },
+    { Ramp::mix, gainRampSeconds, Stepping::always },
+    { Ramp::bypassFade, gainRampSeconds, Stepping::always },
+    { Ramp::postWeight, cutoffRampSeconds, Stepping::always },
+    { Ramp::highPassCutoff, cutoffRampSeconds, Stepping::cutoff },
+    { Ramp::lowPassCutoff, cutoffRampSeconds, Stepping::cutoff },
+    { Ramp::highPassOn, highPassOnRampSeconds, Stepping::always },
+    { Ramp::lowPassOn, cutoffRampSeconds, Stepping::always },
+    { Ramp::polarity, polarityRampSeconds, Stepping::always },
+    { Ramp::phaseDelay, slowRampSeconds, Stepping::always },
+    { Ramp::limiterAmount, slowRampSeconds, Stepping::whileLimiting },
+    { Ramp::limiterRelease, slowRampSeconds, Stepping::whileLimiting },
+    { Ramp::channelMode, slowRampSeconds, Stepping::withRightChannel },
 } };
 
 constexpr bool rampSpecsInOrder() noexcept
@@ -237,7 +243,7 @@ struct ChainRegisters
 };
 
 static_assert ((std::size_t) CutStage::preHighPass == 0 && (std::size_t) CutStage::postLowPass == 3
-               && (std::size_t) PedalStage::inputHighPass == 0 && (std::size_t) PedalStage::presencePeak == 4,
+                   && (std::size_t) PedalStage::inputHighPass == 0 && (std::size_t) PedalStage::presencePeak == 4,
                "ChainRegisters takes the stages in their enum order");
 
 /** A high-pass then a low-pass, each faded in by its engagement, the whole faded in by
@@ -462,7 +468,6 @@ void runChunk (ChainRegisters& r, PhaseDelayLine& line, Controls c, int n, float
 }
 } // namespace
 
-
 //==============================================================================
 BlockParameters BlockParameters::defaults() noexcept
 {
@@ -508,8 +513,7 @@ void Engine::prepare (double sampleRate, int /*blockSize*/, const BlockParameter
 
     maxDelaySamples = maxPhaseDelaySamplesFor (fsFloat);
     phaseDelayLine.setMaximumDelayInSamples (maxDelaySamples + 8);
-    ramp (Ramp::phaseDelay).setTargetValue (phaseDelaySamplesFor (sanitised (parameters, Param::msDelayForPhase),
-                                                                  fsFloat, maxDelaySamples));
+    ramp (Ramp::phaseDelay).setTargetValue (phaseDelaySamplesFor (sanitised (parameters, Param::msDelayForPhase), fsFloat, maxDelaySamples));
 
     for (auto& smoother : smoothers)
         smoother.setCurrentAndTargetValue (smoother.getTargetValue());
@@ -596,8 +600,7 @@ void Engine::applyBlockControls (const BlockParameters& parameters, bool stereo,
 
     applyCutFilterControls (parameters, fs);
 
-    ramp (Ramp::phaseDelay).setTargetValue (phaseDelaySamplesFor (sanitised (parameters, Param::msDelayForPhase), fs,
-                                                                  maxDelaySamples));
+    ramp (Ramp::phaseDelay).setTargetValue (phaseDelaySamplesFor (sanitised (parameters, Param::msDelayForPhase), fs, maxDelaySamples));
 }
 
 void Engine::applyGainControls (const BlockParameters& parameters)
@@ -726,8 +729,8 @@ BlockPeaks Engine::runChain (float* left, float* right, int numSamples)
         {
             const auto stepping = rampSpecs[i].stepping;
             const bool steps = stepping == Stepping::always
-                            || (stepping == Stepping::whileLimiting && limiterRuns)
-                            || (stepping == Stepping::withRightChannel && stereo);
+                               || (stepping == Stepping::whileLimiting && limiterRuns)
+                               || (stepping == Stepping::withRightChannel && stereo);
             if (steps && smoothers[i].isSmoothing())
                 active[numActive++] = i;
         }
@@ -769,7 +772,7 @@ BlockPeaks Engine::runChain (float* left, float* right, int numSamples)
         v[Ramp::highPassCutoff] = highPassCutoff.getNextValue();
         v[Ramp::lowPassCutoff] = lowPassCutoff.getNextValue();
         const bool glideEnded = (highWasGliding && ! highPassCutoff.isSmoothing())
-                             || (lowWasGliding && ! lowPassCutoff.isSmoothing());
+                                || (lowWasGliding && ! lowPassCutoff.isSmoothing());
         stepCutoffRefresh (v[Ramp::highPassCutoff], v[Ramp::lowPassCutoff], glideEnded);
 
         if (delayMoves)

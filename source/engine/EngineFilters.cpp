@@ -11,7 +11,7 @@ using korva::engine::FilterPair;
 using namespace korva::chain;
 
 constexpr float cutFilterResonance = 0.70710677f;
-constexpr float midPeakHz = 1200.0f, midPeakQ = 0.8f, midPeakGain = 1.1885022f;        // +1.5 dB
+constexpr float midPeakHz = 1200.0f, midPeakQ = 0.8f, midPeakGain = 1.1885022f;                // +1.5 dB
 constexpr float presencePeakHz = 2300.0f, presencePeakQ = 0.7f, presencePeakGain = 2.8183830f; // +9 dB
 constexpr float pedalFilterQ = 0.7f;
 constexpr float fixedLowPassHz = 5000.0f;
@@ -42,7 +42,6 @@ namespace korva::engine
 {
 void Engine::updatePedalFilters (bool force, float fs, const BlockParameters& parameters)
 {
-
     if (! std::isfinite (fs) || fs < 8000.0f)
         fs = 44100.0f;
 

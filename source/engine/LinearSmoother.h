@@ -13,8 +13,8 @@ class LinearSmoother
 {
 public:
     void reset (double sampleRate, double rampSeconds) noexcept { value.reset (sampleRate, rampSeconds); }
-    void reset (int numSteps) noexcept                          { value.reset (numSteps); }
-    void setCurrentAndTargetValue (float v) noexcept            { value.setCurrentAndTargetValue (v); }
+    void reset (int numSteps) noexcept { value.reset (numSteps); }
+    void setCurrentAndTargetValue (float v) noexcept { value.setCurrentAndTargetValue (v); }
 
     void setTargetValue (float v) noexcept
     {
@@ -22,11 +22,11 @@ public:
             value.setTargetValue (v);
     }
 
-    float getNextValue() noexcept         { return value.getNextValue(); }
+    float getNextValue() noexcept { return value.getNextValue(); }
     float getCurrentValue() const noexcept { return value.getCurrentValue(); }
-    float getTargetValue() const noexcept  { return value.getTargetValue(); }
-    bool isSmoothing() const noexcept      { return value.isSmoothing(); }
-    float skip (int numSamples) noexcept   { return value.skip (numSamples); }
+    float getTargetValue() const noexcept { return value.getTargetValue(); }
+    bool isSmoothing() const noexcept { return value.isSmoothing(); }
+    float skip (int numSamples) noexcept { return value.skip (numSamples); }
 
     static bool nearlyEqual (float a, float b) noexcept
     {
@@ -37,7 +37,7 @@ public:
             return false;
         const auto epsilon = std::numeric_limits<float>::epsilon();
         return diff <= std::numeric_limits<float>::min()
-            || diff <= epsilon * std::max (std::abs (a), std::abs (b));
+               || diff <= epsilon * std::max (std::abs (a), std::abs (b));
     }
 
 private:

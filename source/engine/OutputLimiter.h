@@ -47,9 +47,9 @@ inline void applyOutputLimiter (LimiterGains& gains, float& left, float& right,
     followLimiterTarget (gains.linked, magnitudeLeft > magnitudeRight ? targetLeft : targetRight, rc);
 
     const float limitedLeft = m * clipToCeiling (left * gains.left)
-                            + (1.0f - m) * clipToCeiling (left * gains.linked);
+                              + (1.0f - m) * clipToCeiling (left * gains.linked);
     const float limitedRight = m * clipToCeiling (right * gains.right)
-                             + (1.0f - m) * clipToCeiling (right * gains.linked);
+                               + (1.0f - m) * clipToCeiling (right * gains.linked);
 
     left = left + (limitedLeft - left) * a;
     right = right + (limitedRight - right) * a;

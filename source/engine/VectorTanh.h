@@ -34,9 +34,9 @@ template <typename Doubles, typename Int64s>
 __attribute__ ((always_inline)) inline Doubles expOfSmallRange (Doubles y) noexcept
 {
     constexpr double invLn2 = 0x1.71547652b82fep0;
-    constexpr double ln2High = 0x1.62e42feep-1;        // 6.93147180369123816490e-01, trailing zeros
-    constexpr double ln2Low = 0x1.a39ef35793c76p-33;   // 1.90821492927058770002e-10
-    constexpr double shifter = 0x1.8p52;               // rounds to a whole number in the low bits
+    constexpr double ln2High = 0x1.62e42feep-1;      // 6.93147180369123816490e-01, trailing zeros
+    constexpr double ln2Low = 0x1.a39ef35793c76p-33; // 1.90821492927058770002e-10
+    constexpr double shifter = 0x1.8p52;             // rounds to a whole number in the low bits
 
     const Doubles shifted = y * invLn2 + shifter;
     const Int64s k = (Int64s) shifted - (Int64s) (Doubles {} + shifter);
@@ -85,14 +85,14 @@ __attribute__ ((always_inline)) inline Floats preciseTanhLanes (Floats x, unsign
     const Int32s tiny = magnitude < 0x1p-13f;
     const Int32s saturated = magnitude >= 20.0f;
 
-    Doubles m = __builtin_convertvector (magnitude, Doubles);
-    m = m < 20.0 ? m : Doubles {} + 20.0;   // also turns NaN into 20
+    Doubles m = __builtin_convertvector(magnitude, Doubles);
+    m = m < 20.0 ? m : Doubles {} + 20.0; // also turns NaN into 20
     const Doubles e = detail::expOfSmallRange<Doubles, Int64s> (m * 2.0);
     const Doubles t = 1.0 - 2.0 / (e + 1.0);
 
     // t itself lies between the two ends, so where they round alike it rounds to them too.
-    const Floats low = __builtin_convertvector (t - detail::tanhDifferenceBound, Floats);
-    const Floats high = __builtin_convertvector (t + detail::tanhDifferenceBound, Floats);
+    const Floats low = __builtin_convertvector(t - detail::tanhDifferenceBound, Floats);
+    const Floats high = __builtin_convertvector(t + detail::tanhDifferenceBound, Floats);
 
     // NaN compares unequal to everything, so a NaN lane is never certain.
     const Int32s certain = ((low == high) | saturated | tiny) & (magnitude == magnitude);

@@ -10,7 +10,7 @@ const juce::AudioProcessorValueTreeState& KorvaAudioProcessor::getParameterTree(
 }
 
 const std::array<juce::String, KorvaAudioProcessor::numTrackedParameters>&
-    KorvaAudioProcessor::getTrackedParameterIds() const noexcept
+KorvaAudioProcessor::getTrackedParameterIds() const noexcept
 {
     return trackedParameterIds;
 }

@@ -11,8 +11,8 @@ constexpr float lpfKnee = lowPassScale.knee;
 constexpr float lowestHz = cutFilterLowestHz;
 constexpr float topHz = cutFilterHighestHz;
 constexpr float offBand = cutFilterOffBand;
-constexpr float onTravel = 1.0f - cutFilterOffBand;   // the part of the travel that sets a frequency
-constexpr float kneeTravel = onTravel * 0.5f;           // up to the knee
+constexpr float onTravel = 1.0f - cutFilterOffBand; // the part of the travel that sets a frequency
+constexpr float kneeTravel = onTravel * 0.5f;       // up to the knee
 static_assert (onTravel == 0.98f && kneeTravel == 0.49f);
 
 /** Whole number with halves away from zero. */
@@ -82,7 +82,8 @@ juce::NormalisableRange<float> makeHpfRange()
         return juce::jlimit (offBand, 1.0f, (r * 0.5f + 0.5f) * onTravel + offBand);
     };
 
-    auto snap = [] (float, float, float value) { return snapHpf (value); };
+    auto snap = [] (float, float, float value)
+    { return snapHpf (value); };
 
     const auto& row = spec (Param::hpfHz);
     return { row.start, row.end, from0to1, to0to1, snap };
@@ -109,7 +110,8 @@ juce::NormalisableRange<float> makeLpfRange()
         return juce::jlimit (0.0f, onTravel, (r * 0.5f + 0.5f) * onTravel);
     };
 
-    auto snap = [] (float, float, float value) { return snapLpf (value); };
+    auto snap = [] (float, float, float value)
+    { return snapLpf (value); };
 
     const auto& row = spec (Param::lpfHz);
     return { row.start, row.end, from0to1, to0to1, snap };
@@ -156,7 +158,7 @@ float parseNumberWithUnit (const juce::String& input)
     return std::isfinite (number) ? (float) number : 0.0f;
 }
 
-juce::String decibelText (float value)     { return twoDecimals (value) + " dB"; }
+juce::String decibelText (float value) { return twoDecimals (value) + " dB"; }
 juce::String millisecondText (float value) { return twoDecimals (value) + " ms"; }
 
 juce::String percentText (float value)
@@ -165,7 +167,7 @@ juce::String percentText (float value)
 }
 
 juce::String onOffText (float value) { return value > 0.5f ? "On" : "Off"; }
-juce::String modeText (float value)  { return value > 0.5f ? "Vintage" : "Modern"; }
+juce::String modeText (float value) { return value > 0.5f ? "Vintage" : "Modern"; }
 
 juce::String highPassText (float value)
 {
@@ -248,9 +250,11 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterSpec& 
         {
             auto attributes = juce::AudioParameterBoolAttributes().withLabel (row.label);
             if (auto toText = row.toText)
-                attributes = attributes.withStringFromValueFunction ([toText] (bool v, int) { return toText (v ? 1.0f : 0.0f); });
+                attributes = attributes.withStringFromValueFunction ([toText] (bool v, int)
+                                                                     { return toText (v ? 1.0f : 0.0f); });
             if (auto fromText = row.fromText)
-                attributes = attributes.withValueFromStringFunction ([fromText] (const juce::String& t) { return fromText (t) > 0.5f; });
+                attributes = attributes.withValueFromStringFunction ([fromText] (const juce::String& t)
+                                                                     { return fromText (t) > 0.5f; });
             return std::make_unique<juce::AudioParameterBool> (id, row.name, row.defaultValue > 0.5f, attributes);
         }
 
@@ -268,9 +272,11 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterSpec& 
 
     auto attributes = juce::AudioParameterFloatAttributes().withLabel (row.label);
     if (auto toText = row.toText)
-        attributes = attributes.withStringFromValueFunction ([toText] (float v, int) { return toText (v); });
+        attributes = attributes.withStringFromValueFunction ([toText] (float v, int)
+                                                             { return toText (v); });
     if (auto fromText = row.fromText)
-        attributes = attributes.withValueFromStringFunction ([fromText] (const juce::String& t) { return fromText (t); });
+        attributes = attributes.withValueFromStringFunction ([fromText] (const juce::String& t)
+                                                             { return fromText (t); });
     return std::make_unique<juce::AudioParameterFloat> (id, row.name, rangeOf (row), row.defaultValue, attributes);
 }
 } // namespace

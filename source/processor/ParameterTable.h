@@ -5,7 +5,10 @@
 
 // The text functions are only declared here, so the engine's arithmetic can read the table
 // without the framework's headers.
-namespace juce { class String; }
+namespace juce
+{
+class String;
+}
 
 /** The sixteen parameters' facts, written once: id, name, group, kind, range, default,
     the audio thread's fallback, unit label and text conversions. The layout, the engine,
@@ -16,9 +19,22 @@ namespace korva::params
 /** Positions in the table; also the order in which the host sees the parameters. */
 enum class Param : std::size_t
 {
-    bypassOn, inputGain, outputGain,
-    korvaDrive, korvaTone, korvaLevel, korvaBite, korvaMode,
-    limiterButton, channelMode, hpfHz, lpfHz, filterButton, wetPolarity, msDelayForPhase, globalMix
+    bypassOn,
+    inputGain,
+    outputGain,
+    korvaDrive,
+    korvaTone,
+    korvaLevel,
+    korvaBite,
+    korvaMode,
+    limiterButton,
+    channelMode,
+    hpfHz,
+    lpfHz,
+    filterButton,
+    wetPolarity,
+    msDelayForPhase,
+    globalMix
 };
 
 inline constexpr std::size_t numParameters = 16;
@@ -26,7 +42,12 @@ inline constexpr std::size_t numParameters = 16;
 constexpr std::size_t indexOf (Param p) noexcept { return static_cast<std::size_t> (p); }
 
 //==============================================================================
-enum class Group : std::size_t { general, pedal, advanced };
+enum class Group : std::size_t
+{
+    general,
+    pedal,
+    advanced
+};
 
 struct GroupSpec
 {
@@ -37,8 +58,8 @@ struct GroupSpec
 
 /** In the order in which they are added to the layout. */
 inline constexpr std::array<GroupSpec, 3> groups { {
-    { Group::general,  "general",  "General" },
-    { Group::pedal,    "pedal",    "Pedal" },
+    { Group::general, "general", "General" },
+    { Group::pedal, "pedal", "Pedal" },
     { Group::advanced, "advanced", "Advanced" },
 } };
 
@@ -95,7 +116,12 @@ using ValueToText = juce::String (*) (float);
 using TextToValue = float (*) (const juce::String&);
 
 //==============================================================================
-enum class Kind { continuous, toggle, choice };
+enum class Kind
+{
+    continuous,
+    toggle,
+    choice
+};
 
 struct ParameterSpec
 {
@@ -131,22 +157,22 @@ struct ParameterSpec
 
 inline constexpr std::array<ParameterSpec, numParameters> table { {
     // param                   id                 name                              group            kind              start    end       step   default   fallback label choices                                 cut scale       to text          from text
-    { Param::bypassOn,        "bypassOn",        "Bypass",                         Group::general,  Kind::toggle,     0.0f,    1.0f,     1.0f,  0.0f,     0.0f,   "",   {},                                     nullptr,        onOffText,       onOffValueFromText },
-    { Param::inputGain,       "inputGain",       "Input",                          Group::general,  Kind::continuous, -30.0f,  30.0f,    0.0f,  0.0f,     0.0f,   "dB", {},                                     nullptr,        decibelText,     parseNumberWithUnit },
-    { Param::outputGain,      "outputGain",      "Output",                         Group::general,  Kind::continuous, -30.0f,  30.0f,    0.0f,  0.0f,     0.0f,   "dB", {},                                     nullptr,        decibelText,     parseNumberWithUnit },
-    { Param::korvaDrive,      "korvaDrive",      "Drive",                          Group::pedal,    Kind::continuous, 0.0f,    10.0f,    0.01f, 5.0f,     5.0f,   "",   {},                                     nullptr,        nullptr,         nullptr },
-    { Param::korvaTone,       "korvaTone",       "Tone",                           Group::pedal,    Kind::continuous, 0.0f,    10.0f,    0.01f, 5.0f,     5.0f,   "",   {},                                     nullptr,        nullptr,         nullptr },
-    { Param::korvaLevel,      "korvaLevel",      "Level",                          Group::pedal,    Kind::continuous, -12.0f,  12.0f,    0.01f, 0.0f,     0.0f,   "",   {},                                     nullptr,        nullptr,         nullptr },
-    { Param::korvaBite,       "korvaBite",       "Bite",                           Group::pedal,    Kind::continuous, 0.0f,    10.0f,    0.01f, 5.0f,     5.0f,   "",   {},                                     nullptr,        nullptr,         nullptr },
-    { Param::korvaMode,       "korvaMode",       "Mode",                           Group::pedal,    Kind::toggle,     0.0f,    1.0f,     1.0f,  0.0f,     0.0f,   "",   {},                                     nullptr,        modeText,        modeValueFromText },
-    { Param::limiterButton,   "limiterButton",   "Limiter Mode",                   Group::advanced, Kind::choice,     0.0f,    2.0f,     1.0f,  0.0f,     0.0f,   "",   { "Off", "Safe", "Aggro" },             nullptr,        nullptr,         nullptr },
-    { Param::channelMode,     "channelMode",     "Channel Mode (ignored in mono)", Group::advanced, Kind::choice,     0.0f,    1.0f,     1.0f,  0.0f,     0.0f,   "",   { "Stereo", "Dual Mono" },              nullptr,        nullptr,         nullptr },
-    { Param::hpfHz,           "hpfHz",           "HPF",                            Group::advanced, Kind::continuous, 0.0f,    20000.0f, 0.0f,  0.0f,     0.0f,   "Hz", {},                                     &highPassScale, highPassText,    highPassFromText },
-    { Param::lpfHz,           "lpfHz",           "LPF",                            Group::advanced, Kind::continuous, 10.0f,   20001.0f, 0.0f,  20001.0f, 0.0f,   "Hz", {},                                     &lowPassScale,  lowPassText,     lowPassFromText },
-    { Param::filterButton,    "filterButton",    "Filters Placement",              Group::advanced, Kind::choice,     0.0f,    1.0f,     1.0f,  0.0f,     0.0f,   "",   { "Pre Pedal", "Post Pedal" },          nullptr,        nullptr,         nullptr },
-    { Param::wetPolarity,     "wetPolarity",     "Phase Flip",                     Group::advanced, Kind::toggle,     0.0f,    1.0f,     1.0f,  0.0f,     0.0f,   "",   {},                                     nullptr,        onOffText,       onOffValueFromText },
-    { Param::msDelayForPhase, "msDelayForPhase", "Delay (ms)",                     Group::advanced, Kind::continuous, 0.0f,    6.0f,     0.01f, 0.0f,     0.0f,   "ms", {},                                     nullptr,        millisecondText, parseNumberWithUnit },
-    { Param::globalMix,       "globalMix",       "Global Mix",                     Group::advanced, Kind::continuous, 0.0f,    100.0f,   0.0f,  100.0f,   100.0f, "%",  {},                                     nullptr,        percentText,     percentFromText },
+    { Param::bypassOn, "bypassOn", "Bypass", Group::general, Kind::toggle, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, "", {}, nullptr, onOffText, onOffValueFromText },
+    { Param::inputGain, "inputGain", "Input", Group::general, Kind::continuous, -30.0f, 30.0f, 0.0f, 0.0f, 0.0f, "dB", {}, nullptr, decibelText, parseNumberWithUnit },
+    { Param::outputGain, "outputGain", "Output", Group::general, Kind::continuous, -30.0f, 30.0f, 0.0f, 0.0f, 0.0f, "dB", {}, nullptr, decibelText, parseNumberWithUnit },
+    { Param::korvaDrive, "korvaDrive", "Drive", Group::pedal, Kind::continuous, 0.0f, 10.0f, 0.01f, 5.0f, 5.0f, "", {}, nullptr, nullptr, nullptr },
+    { Param::korvaTone, "korvaTone", "Tone", Group::pedal, Kind::continuous, 0.0f, 10.0f, 0.01f, 5.0f, 5.0f, "", {}, nullptr, nullptr, nullptr },
+    { Param::korvaLevel, "korvaLevel", "Level", Group::pedal, Kind::continuous, -12.0f, 12.0f, 0.01f, 0.0f, 0.0f, "", {}, nullptr, nullptr, nullptr },
+    { Param::korvaBite, "korvaBite", "Bite", Group::pedal, Kind::continuous, 0.0f, 10.0f, 0.01f, 5.0f, 5.0f, "", {}, nullptr, nullptr, nullptr },
+    { Param::korvaMode, "korvaMode", "Mode", Group::pedal, Kind::toggle, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, "", {}, nullptr, modeText, modeValueFromText },
+    { Param::limiterButton, "limiterButton", "Limiter Mode", Group::advanced, Kind::choice, 0.0f, 2.0f, 1.0f, 0.0f, 0.0f, "", { "Off", "Safe", "Aggro" }, nullptr, nullptr, nullptr },
+    { Param::channelMode, "channelMode", "Channel Mode (ignored in mono)", Group::advanced, Kind::choice, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, "", { "Stereo", "Dual Mono" }, nullptr, nullptr, nullptr },
+    { Param::hpfHz, "hpfHz", "HPF", Group::advanced, Kind::continuous, 0.0f, 20000.0f, 0.0f, 0.0f, 0.0f, "Hz", {}, &highPassScale, highPassText, highPassFromText },
+    { Param::lpfHz, "lpfHz", "LPF", Group::advanced, Kind::continuous, 10.0f, 20001.0f, 0.0f, 20001.0f, 0.0f, "Hz", {}, &lowPassScale, lowPassText, lowPassFromText },
+    { Param::filterButton, "filterButton", "Filters Placement", Group::advanced, Kind::choice, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, "", { "Pre Pedal", "Post Pedal" }, nullptr, nullptr, nullptr },
+    { Param::wetPolarity, "wetPolarity", "Phase Flip", Group::advanced, Kind::toggle, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, "", {}, nullptr, onOffText, onOffValueFromText },
+    { Param::msDelayForPhase, "msDelayForPhase", "Delay (ms)", Group::advanced, Kind::continuous, 0.0f, 6.0f, 0.01f, 0.0f, 0.0f, "ms", {}, nullptr, millisecondText, parseNumberWithUnit },
+    { Param::globalMix, "globalMix", "Global Mix", Group::advanced, Kind::continuous, 0.0f, 100.0f, 0.0f, 100.0f, 100.0f, "%", {}, nullptr, percentText, percentFromText },
 } };
 
 constexpr const ParameterSpec& spec (Param p) noexcept { return table[indexOf (p)]; }
@@ -202,22 +228,22 @@ static_assert (detail::groupsAreContiguousAndInOrder(), "rows run group by group
 static_assert (detail::rowsAreConsistent(), "defaults inside their ranges, one name per choice, cut filters off by default");
 
 // Parameter ids.
-inline constexpr const char* bypassOn        = spec (Param::bypassOn).id;
-inline constexpr const char* inputGain       = spec (Param::inputGain).id;
-inline constexpr const char* outputGain      = spec (Param::outputGain).id;
-inline constexpr const char* korvaDrive      = spec (Param::korvaDrive).id;
-inline constexpr const char* korvaTone       = spec (Param::korvaTone).id;
-inline constexpr const char* korvaLevel      = spec (Param::korvaLevel).id;
-inline constexpr const char* korvaBite       = spec (Param::korvaBite).id;
-inline constexpr const char* korvaMode       = spec (Param::korvaMode).id;
-inline constexpr const char* limiterButton   = spec (Param::limiterButton).id;
-inline constexpr const char* channelMode     = spec (Param::channelMode).id;
-inline constexpr const char* hpfHz           = spec (Param::hpfHz).id;
-inline constexpr const char* lpfHz           = spec (Param::lpfHz).id;
-inline constexpr const char* filterButton    = spec (Param::filterButton).id;
-inline constexpr const char* wetPolarity     = spec (Param::wetPolarity).id;
+inline constexpr const char* bypassOn = spec (Param::bypassOn).id;
+inline constexpr const char* inputGain = spec (Param::inputGain).id;
+inline constexpr const char* outputGain = spec (Param::outputGain).id;
+inline constexpr const char* korvaDrive = spec (Param::korvaDrive).id;
+inline constexpr const char* korvaTone = spec (Param::korvaTone).id;
+inline constexpr const char* korvaLevel = spec (Param::korvaLevel).id;
+inline constexpr const char* korvaBite = spec (Param::korvaBite).id;
+inline constexpr const char* korvaMode = spec (Param::korvaMode).id;
+inline constexpr const char* limiterButton = spec (Param::limiterButton).id;
+inline constexpr const char* channelMode = spec (Param::channelMode).id;
+inline constexpr const char* hpfHz = spec (Param::hpfHz).id;
+inline constexpr const char* lpfHz = spec (Param::lpfHz).id;
+inline constexpr const char* filterButton = spec (Param::filterButton).id;
+inline constexpr const char* wetPolarity = spec (Param::wetPolarity).id;
 inline constexpr const char* msDelayForPhase = spec (Param::msDelayForPhase).id;
-inline constexpr const char* globalMix       = spec (Param::globalMix).id;
+inline constexpr const char* globalMix = spec (Param::globalMix).id;
 
 //==============================================================================
 /** The parameters that a slot baseline covers (all but "bypassOn"), in the order in which

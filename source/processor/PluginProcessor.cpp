@@ -31,9 +31,11 @@ KorvaAudioProcessor::KorvaAudioProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, juce::Identifier ("KORVAParamsV1"), korva::params::createParameterLayout()),
-      rtAsync ([this] { handleAsyncUpdate(); }),
+      rtAsync ([this]
+               { handleAsyncUpdate(); }),
       trackedParameterIds (trackedIdsOfTable()),
-      slots (parameters, trackedParameterIds, [this] { rtAsync.trigger(); }),
+      slots (parameters, trackedParameterIds, [this]
+             { rtAsync.trigger(); }),
       hostStateCodec (parameters, trackedParameterIds)
 {
     parameters.state.setProperty ("filterOffSentinelsVersion", 1, nullptr);
@@ -47,7 +49,9 @@ KorvaAudioProcessor::KorvaAudioProcessor()
 
     presetManager = std::make_unique<PresetManager> (
         parameters, "zovrin", "KORVA", &slots.getLoadingCounter(), &slots.getDirtyTrackingMuteCounter(),
-        [this] (const juce::String& presetId) { onPresetLoaded (presetId); }, &slots.getOperationLock());
+        [this] (const juce::String& presetId)
+        { onPresetLoaded (presetId); },
+        &slots.getOperationLock());
 
     const auto defaultPreset = presetManager->getFactoryPresetFile ("Default");
     if (defaultPreset.existsAsFile())

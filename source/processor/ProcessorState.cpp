@@ -7,8 +7,8 @@
 
 namespace
 {
-using korva::state::SlotId;
 using korva::state::slotFromIndex;
+using korva::state::SlotId;
 } // namespace
 
 void KorvaAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -29,7 +29,8 @@ void KorvaAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 void KorvaAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     // Whatever the document holds, no exception may reach the host.
-    korva::state::runWithoutExceptions ([&] {
+    korva::state::runWithoutExceptions ([&]
+                                        {
         if (data == nullptr || sizeInBytes < 1 || sizeInBytes > maxStateBytes)
             return;
 
@@ -50,8 +51,7 @@ void KorvaAudioProcessor::setStateInformation (const void* data, int sizeInBytes
             if (auto* bypass = parameters.getParameter (korva::params::bypassOn))
                 bypass->setValueNotifyingHost (*document->bypassOn ? 1.0f : 0.0f);
 
-        slots.notifyStateChanged();
-    });
+        slots.notifyStateChanged(); });
 }
 
 //==============================================================================

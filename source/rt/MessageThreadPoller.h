@@ -27,9 +27,9 @@ public:
 
     bool isPending() const noexcept { return pending.load (std::memory_order_relaxed); }
 
+    using juce::Timer::isTimerRunning;
     using juce::Timer::startTimer;
     using juce::Timer::stopTimer;
-    using juce::Timer::isTimerRunning;
 
 private:
     void timerCallback() override;

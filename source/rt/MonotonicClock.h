@@ -15,7 +15,8 @@ inline double nowSeconds() noexcept { return juce::Time::getMillisecondCounterHi
     must neither lock nor allocate. Tests drive timelines through it. */
 struct SecondsClock
 {
-    std::function<double()> source = [] { return nowSeconds(); };
+    std::function<double()> source = []
+    { return nowSeconds(); };
 
     double operator()() const { return source(); }
 };

@@ -85,10 +85,10 @@ bool isSafeShippedPresetPath (const juce::String& path)
     const auto r = normaliseRelativePresetPath (path);
 
     return r.containsChar ('/')
-        && ! r.endsWith ("/")
-        && ! r.contains ("..")
-        && ! r.containsChar (':')
-        && ! r.substring (0, 5).equalsIgnoreCase ("User/");
+           && ! r.endsWith ("/")
+           && ! r.contains ("..")
+           && ! r.containsChar (':')
+           && ! r.substring (0, 5).equalsIgnoreCase ("User/");
 }
 
 /** A list line may only ever remove a preset file lying directly in the Factory folder:
@@ -113,8 +113,8 @@ bool isRetirableFactoryPreset (const juce::String& rel, const juce::File& preset
     file = presetsRoot.getChildFile (rel);
 
     return file.getParentDirectory() == factoryDir
-        && ! factoryDir.isSymbolicLink()
-        && ! file.isSymbolicLink();
+           && ! factoryDir.isSymbolicLink()
+           && ! file.isSymbolicLink();
 }
 
 /** A sibling of the target for writing it whole before a rename. Its extension is never
@@ -169,8 +169,8 @@ bool isUpToDate (const juce::File& target, const EmbeddedResource& resource)
 
     juce::MemoryBlock content;
     return korva::state::readRegularFileWithin (target, (juce::int64) resource.size, content)
-        && content.getSize() == (size_t) resource.size
-        && std::memcmp (content.getData(), resource.data, (size_t) resource.size) == 0;
+           && content.getSize() == (size_t) resource.size
+           && std::memcmp (content.getData(), resource.data, (size_t) resource.size) == 0;
 }
 
 /** The list file's bytes, or nothing when it is not a regular file that could be read.
@@ -192,9 +192,9 @@ juce::MemoryBlock readListFile (const juce::File& listFile)
 bool listFileHolds (const juce::File& listFile, const juce::MemoryBlock& oldContent, const char* bytes, size_t size)
 {
     return size > 0
-        && oldContent.getSize() == size
-        && std::memcmp (oldContent.getData(), bytes, size) == 0
-        && ! listFile.isSymbolicLink();
+           && oldContent.getSize() == size
+           && std::memcmp (oldContent.getData(), bytes, size) == 0
+           && ! listFile.isSymbolicLink();
 }
 
 void keepOnlyRootProperty (juce::ValueTree& tree, const juce::Identifier& keep)
@@ -419,9 +419,8 @@ void PresetManager::syncShippedPresets()
                 continue;
 
             // On a volume that ignores case, "heat.zov" is the shipped "Heat.zov".
-            const bool namesShippedFile = std::any_of (newList.begin(), newList.end(), [&] (const juce::String& shippedRel) {
-                return presetsRoot.getChildFile (shippedRel).getFullPathName().equalsIgnoreCase (file.getFullPathName());
-            });
+            const bool namesShippedFile = std::any_of (newList.begin(), newList.end(), [&] (const juce::String& shippedRel)
+                                                       { return presetsRoot.getChildFile (shippedRel).getFullPathName().equalsIgnoreCase (file.getFullPathName()); });
 
             if (namesShippedFile || ! file.existsAsFile())
                 continue;
@@ -445,7 +444,7 @@ void PresetManager::syncShippedPresets()
             // Unchanged since the last instance wrote it (the usual case): it stands as
             // written, and the folder's write access was checked above.
             listWritten = listFileHolds (listFile, oldListContent, bytes, size)
-                       || writeBytesAndVerify (listFile, bytes, size);
+                          || writeBytesAndVerify (listFile, bytes, size);
         }
     }
 
@@ -550,7 +549,8 @@ bool PresetManager::loadPresetFile (const juce::File& file)
 
     // A preset file is outside input: no exception may leave a load.
     bool loaded = false;
-    korva::state::runWithoutExceptions ([&] { loaded = loadPresetFileLocked (file); });
+    korva::state::runWithoutExceptions ([&]
+                                        { loaded = loadPresetFileLocked (file); });
     return loaded;
 }
 

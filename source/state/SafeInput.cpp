@@ -70,7 +70,12 @@ public:
     }
 
 private:
-    enum class Step { carryOn, rootClosed, reject };
+    enum class Step
+    {
+        carryOn,
+        rootClosed,
+        reject
+    };
 
     juce::String::CharPointerType p;
     const int maxDepth;
@@ -315,12 +320,12 @@ bool isWellFormedUtf8 (const char* text, size_t numBytes) noexcept
         const auto lead = bytes[i];
         size_t extra = 0;
 
-        if (lead < 0x80)       extra = 0;
-        else if (lead < 0xc2)  return false; // a continuation byte, or an overlong two-byte form
-        else if (lead < 0xe0)  extra = 1;
-        else if (lead < 0xf0)  extra = 2;
-        else if (lead < 0xf5)  extra = 3;
-        else                   return false;
+        if (lead < 0x80) extra = 0;
+        else if (lead < 0xc2) return false; // a continuation byte, or an overlong two-byte form
+        else if (lead < 0xe0) extra = 1;
+        else if (lead < 0xf0) extra = 2;
+        else if (lead < 0xf5) extra = 3;
+        else return false;
 
         if (extra > numBytes - i - 1)
             return false;
@@ -348,7 +353,8 @@ NumberText NumberText::scan (const juce::String& text, Form form, bool allowPlus
     NumberText n;
     auto p = text.getCharPointer();
     int index = 0;
-    const auto advance = [&p, &index] { ++p; ++index; };
+    const auto advance = [&p, &index]
+    { ++p; ++index; };
 
     while (juce::CharacterFunctions::isWhitespace (*p))
         advance();
@@ -616,7 +622,7 @@ bool readRegularFileWithin (const juce::File& file, juce::int64 maxBytes, juce::
 {
     out.reset();
 
-   #if JUCE_WINDOWS
+#if JUCE_WINDOWS
     if (! file.existsAsFile())
         return false;
 
@@ -627,7 +633,7 @@ bool readRegularFileWithin (const juce::File& file, juce::int64 maxBytes, juce::
 
     in.readIntoMemoryBlock (out, (ssize_t) maxBytes + 1);
     return (juce::int64) out.getSize() <= maxBytes;
-   #else
+#else
     // Opened without blocking (a FIFO would wait for a writer forever), then checked on
     // the open descriptor, so a file swapped after the check is never read.
     const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -635,7 +641,9 @@ bool readRegularFileWithin (const juce::File& file, juce::int64 maxBytes, juce::
     if (fd < 0)
         return false;
 
-    struct stat info {};
+    struct stat info
+    {
+    };
     bool ok = ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && (juce::int64) info.st_size <= maxBytes;
 
     if (ok)
@@ -672,7 +680,7 @@ bool readRegularFileWithin (const juce::File& file, juce::int64 maxBytes, juce::
 
     ::close (fd);
     return ok;
-   #endif
+#endif
 }
 
 } // namespace korva::state

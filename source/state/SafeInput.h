@@ -21,15 +21,19 @@ namespace korva::state
     overflow the reader. */
 struct NumberText
 {
-    enum class Form { integer, decimal };
+    enum class Form
+    {
+        integer,
+        decimal
+    };
 
-    int start = 0;                  ///< index just past the leading blanks
-    int end = 0;                    ///< index just past the number (== start when none)
+    int start = 0; ///< index just past the leading blanks
+    int end = 0;   ///< index just past the number (== start when none)
     bool negative = false;
-    int mantissaDigits = 0;         ///< digits before and after the point
+    int mantissaDigits = 0; ///< digits before and after the point
     bool nonZeroMantissa = false;
     juce::uint32 wrappedInteger = 0; ///< the integer digits modulo 2^32, as the framework's int reader keeps them
-    bool hasExponent = false;       ///< an "e" or "E" followed by at least one digit
+    bool hasExponent = false;        ///< an "e" or "E" followed by at least one digit
     int exponentDigitsStart = 0, exponentDigitsEnd = 0;
     int exponentSignificantDigits = 0;
 

@@ -4,7 +4,11 @@ namespace korva::state
 {
 
 /** The two state slots the editor switches between. */
-enum class SlotId { A, B };
+enum class SlotId
+{
+    A,
+    B
+};
 
 /** Position of a slot in the slot array and in the editor's int slot numbers. */
 constexpr int indexOf (SlotId slot) noexcept { return slot == SlotId::A ? 0 : 1; }

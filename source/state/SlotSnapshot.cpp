@@ -134,7 +134,8 @@ bool isValidStateTree (const juce::XmlElement& xml, const juce::AudioProcessorVa
         if (! parseStrictDecimal (child->getStringAttribute ("value"), value))
             return false;
 
-        const auto earlier = std::find_if (seen.begin(), seen.end(), [&] (const auto& entry) { return entry.first == id; });
+        const auto earlier = std::find_if (seen.begin(), seen.end(), [&] (const auto& entry)
+                                           { return entry.first == id; });
 
         if (earlier != seen.end())
         {

@@ -73,7 +73,6 @@ void resetParamValuesToDefaults (juce::ValueTree& tree, const juce::AudioProcess
 }
 } // namespace korva::state
 
-
 //==============================================================================
 namespace korva::state
 {
@@ -144,7 +143,8 @@ void Slots::captureLiveSnapshot (juce::MemoryBlock& out) const
 
 bool Slots::isValidSnapshot (const void* data, size_t size) const
 {
-    const auto check = [&]() -> bool {
+    const auto check = [&]() -> bool
+    {
         if (data == nullptr || size < 1 || size > maxSlotSnapshotBytes)
             return false;
 
@@ -158,7 +158,8 @@ bool Slots::isValidSnapshot (const void* data, size_t size) const
     };
 
     bool result = false;
-    runWithoutExceptions ([&] { result = check(); });
+    runWithoutExceptions ([&]
+                          { result = check(); });
     return result;
 }
 
@@ -236,7 +237,8 @@ void Slots::setStoredSnapshotUnchecked (SlotId slot, const juce::MemoryBlock& by
 bool Slots::setSnapshot (SlotId slot, const juce::MemoryBlock& snapshot)
 {
     // A pasted snapshot is outside input: no exception may leave.
-    const auto store = [&]() -> bool {
+    const auto store = [&]() -> bool
+    {
         const juce::ScopedLock lock (operationLock);
 
         if (! isValidSnapshot (snapshot.getData(), snapshot.getSize()))
@@ -272,7 +274,8 @@ bool Slots::setSnapshot (SlotId slot, const juce::MemoryBlock& snapshot)
     };
 
     bool result = false;
-    runWithoutExceptions ([&] { result = store(); });
+    runWithoutExceptions ([&]
+                          { result = store(); });
     return result;
 }
 

@@ -60,7 +60,7 @@ public:
     {
         motion (display, -1, screenPoint.x, screenPoint.y, 0);
         flush (display, 0);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);   // the hover reaches the window
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (30); // the hover reaches the window
         button (display, 1, 1, 0);
         flush (display, 0);
         juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
@@ -95,7 +95,8 @@ void ignoreXErrors()
     using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
 
     if (auto setHandler = reinterpret_cast<SetErrorHandler> (dlsym (x11, "XSetErrorHandler")))
-        setHandler ([] (void*, void*) { return 0; });
+        setHandler ([] (void*, void*)
+                    { return 0; });
 }
 
 bool pumpUntil (std::function<bool()> condition, int timeoutMs = 5000)
@@ -212,9 +213,10 @@ TEST (FormatBrowser, ClickingThePresetDisplayAndARowLoadsThatPreset)
     editor->setTopLeftPosition (40, 40);
     editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
     editor->setVisible (true);
-    ASSERT_TRUE (pumpUntil ([&] { return editor->isShowing() && editor->getWidth() == 512; }))
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return editor->isShowing() && editor->getWidth() == 512; }))
         << editor->getBounds().toString();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);   // the plug-in's window maps
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300); // the plug-in's window maps
 
     // The browser fades in over 250 ms; a click on the row before then would miss it, so
     // the pair of clicks is tried again until the values arrive.
@@ -224,7 +226,9 @@ TEST (FormatBrowser, ClickingThePresetDisplayAndARowLoadsThatPreset)
         pointer.clickAt (editor->localPointToGlobal (map.presetDisplayCentre));
         juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
         pointer.clickAt (editor->localPointToGlobal (map.rowCentre));
-        loaded = pumpUntil ([&] { return countDiffering (*instance, heat) == 0; }, 3000);
+        loaded = pumpUntil ([&]
+                            { return countDiffering (*instance, heat) == 0; },
+                            3000);
     }
 
     EXPECT_TRUE (loaded) << countDiffering (*instance, heat) << " parameters differ from Heat's";

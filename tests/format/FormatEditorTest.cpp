@@ -27,7 +27,8 @@ void ignoreXErrors()
     using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
 
     if (auto setHandler = reinterpret_cast<SetErrorHandler> (dlsym (x11, "XSetErrorHandler")))
-        setHandler ([] (void*, void*) { return 0; });
+        setHandler ([] (void*, void*)
+                    { return 0; });
 }
 
 bool pumpUntil (std::function<bool()> condition, int timeoutMs = 5000)
@@ -62,8 +63,11 @@ TEST (FormatEditor, Vst3EditorOpensAndClosesTwentyTimes)
         editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
         editor->setVisible (true);
 
-        ASSERT_TRUE (pumpUntil ([&] { return editor->isShowing(); })) << "round " << round;
-        ASSERT_TRUE (pumpUntil ([&] { return editor->getWidth() == 512 && editor->getHeight() == 528; }))
+        ASSERT_TRUE (pumpUntil ([&]
+                                { return editor->isShowing(); }))
+            << "round " << round;
+        ASSERT_TRUE (pumpUntil ([&]
+                                { return editor->getWidth() == 512 && editor->getHeight() == 528; }))
             << "round " << round << ": " << editor->getBounds().toString();
 
         // Let the plug-in's timer and first paints run before the window goes.
@@ -116,7 +120,8 @@ TEST (FormatEditor, Vst3EditorOpensAtTheStoredScale)
         editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
         editor->setVisible (true);
 
-        EXPECT_TRUE (pumpUntil ([&] { return editor->getWidth() == 768 && editor->getHeight() == 792; }))
+        EXPECT_TRUE (pumpUntil ([&]
+                                { return editor->getWidth() == 768 && editor->getHeight() == 792; }))
             << editor->getBounds().toString();
 
         // Shown at that size, the step is confirmed and nothing is written back.

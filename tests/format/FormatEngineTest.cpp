@@ -37,9 +37,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadStereo (FormatKind kind)
 std::vector<float> renderThrough (juce::AudioPluginInstance& instance)
 {
     auto output = reference::render (instance, [&instance]
-    {
-        instance.prepareToPlay (reference::sampleRate, reference::blockSize);
-    });
+                                     { instance.prepareToPlay (reference::sampleRate, reference::blockSize); });
     instance.releaseResources();
     return output;
 }

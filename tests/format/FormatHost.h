@@ -5,7 +5,11 @@
 namespace korva::formattest
 {
 
-enum class FormatKind { vst3, lv2 };
+enum class FormatKind
+{
+    vst3,
+    lv2
+};
 
 /** Loads the plug-in built in this tree in the given format, or returns null and an error. */
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin (FormatKind kind, juce::String& error,

@@ -23,11 +23,22 @@ struct ExpectedParameter
 
 // The host sees the parameters in this order, with these names and groups.
 const std::vector<ExpectedParameter> expectedParameters {
-    { "Bypass", "General" }, { "Input", "General" }, { "Output", "General" },
-    { "Drive", "Pedal" }, { "Tone", "Pedal" }, { "Level", "Pedal" }, { "Bite", "Pedal" }, { "Mode", "Pedal" },
-    { "Limiter Mode", "Advanced" }, { "Channel Mode (ignored in mono)", "Advanced" }, { "HPF", "Advanced" },
-    { "LPF", "Advanced" }, { "Filters Placement", "Advanced" }, { "Phase Flip", "Advanced" },
-    { "Delay (ms)", "Advanced" }, { "Global Mix", "Advanced" },
+    { "Bypass", "General" },
+    { "Input", "General" },
+    { "Output", "General" },
+    { "Drive", "Pedal" },
+    { "Tone", "Pedal" },
+    { "Level", "Pedal" },
+    { "Bite", "Pedal" },
+    { "Mode", "Pedal" },
+    { "Limiter Mode", "Advanced" },
+    { "Channel Mode (ignored in mono)", "Advanced" },
+    { "HPF", "Advanced" },
+    { "LPF", "Advanced" },
+    { "Filters Placement", "Advanced" },
+    { "Phase Flip", "Advanced" },
+    { "Delay (ms)", "Advanced" },
+    { "Global Mix", "Advanced" },
 };
 
 juce::String groupNameOf (const juce::AudioPluginInstance& instance, juce::AudioProcessorParameter* parameter)
@@ -104,7 +115,13 @@ TEST_P (FormatHostTest, SetsValuesAndReadsTheirTexts)
 {
     // VST3 shows the plug-in's own texts. LV2 carries plain values on a linear port
     // range, and the host prints the number.
-    struct Case { const char* name; float normalised; const char* vst3Text; const char* lv2Text; };
+    struct Case
+    {
+        const char* name;
+        float normalised;
+        const char* vst3Text;
+        const char* lv2Text;
+    };
     const Case cases[] {
         { "Input", 0.5f, "0.00 dB", "0" },
         { "Output", 0.25f, "-15.00 dB", "-15" },
@@ -178,4 +195,5 @@ TEST_P (FormatHostTest, RefusesMismatchedLayouts)
 
 INSTANTIATE_TEST_SUITE_P (Formats, FormatHostTest,
                           ::testing::Values (FormatKind::vst3, FormatKind::lv2),
-                          [] (const auto& testInfo) { return std::string (testInfo.param == FormatKind::vst3 ? "VST3" : "LV2"); });
+                          [] (const auto& testInfo)
+                          { return std::string (testInfo.param == FormatKind::vst3 ? "VST3" : "LV2"); });

@@ -148,7 +148,9 @@ TEST (FormatStandalone, StoresTheStepChosenFromItsMenuAndOpensThereNextTime)
 
         std::optional<juce::Rectangle<int>> window;
         // The window comes up small and takes the editor's size a moment later.
-        ASSERT_TRUE (waitFor ([&] { return (window = findStandaloneWindow()).has_value() && window->getHeight() >= 528; }, 15000));
+        ASSERT_TRUE (waitFor ([&]
+                              { return (window = findStandaloneWindow()).has_value() && window->getHeight() >= 528; },
+                              15000));
 
         // The editor sits at the bottom of the window, inside its one-pixel border, below
         // the title and the notification bar.
@@ -156,8 +158,8 @@ TEST (FormatStandalone, StoresTheStepChosenFromItsMenuAndOpensThereNextTime)
         const juce::Point<int> editor { window->getX() + border, window->getBottom() - border - 528 };
         ASSERT_GE (window->getHeight(), 528 + 30) << "the notification bar is expected above the editor";
 
-        juce::Thread::sleep (1000);   // the first step is confirmed (two checks 200 ms apart)
-        clicker.click (editor + juce::Point<int> { 490, 508 });   // the size button
+        juce::Thread::sleep (1000);                             // the first step is confirmed (two checks 200 ms apart)
+        clicker.click (editor + juce::Point<int> { 490, 508 }); // the size button
 
         // 75, 100 and 150 fit the 1280 x 1024 screen: three rows of 32 under 4 px of padding,
         // the box 8 px above the editor's bottom and 4 px left of the button.
@@ -165,7 +167,9 @@ TEST (FormatStandalone, StoresTheStepChosenFromItsMenuAndOpensThereNextTime)
         const int boxTop = 528 - (3 * 32 + 8) - 8;
         clicker.click (editor + juce::Point<int> { 476 - 84 + 40, boxTop + 4 + 2 * 32 + 16 });
 
-        ASSERT_TRUE (waitFor ([&] { return storedPercent (settings) == 150; }, 5000))
+        ASSERT_TRUE (waitFor ([&]
+                              { return storedPercent (settings) == 150; },
+                              5000))
             << settings.loadFileAsString();
         window = findStandaloneWindow();
         ASSERT_TRUE (window.has_value());
@@ -176,7 +180,9 @@ TEST (FormatStandalone, StoresTheStepChosenFromItsMenuAndOpensThereNextTime)
         StandaloneRun again;
         ASSERT_TRUE (again.running);
         std::optional<juce::Rectangle<int>> window;
-        ASSERT_TRUE (waitFor ([&] { return (window = findStandaloneWindow()).has_value() && window->getWidth() > 600; }, 15000))
+        ASSERT_TRUE (waitFor ([&]
+                              { return (window = findStandaloneWindow()).has_value() && window->getWidth() > 600; },
+                              15000))
             << (window ? window->toString() : juce::String ("no window"));
         EXPECT_GE (window->getWidth(), 768);
         EXPECT_LE (window->getWidth(), 770);

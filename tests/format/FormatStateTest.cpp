@@ -256,4 +256,5 @@ TEST_P (FormatStateTest, ProjectWithSlotBActiveRestoresIntoANewInstance)
 
 INSTANTIATE_TEST_SUITE_P (Formats, FormatStateTest,
                           ::testing::Values (FormatKind::vst3, FormatKind::lv2),
-                          [] (const auto& testInfo) { return std::string (testInfo.param == FormatKind::vst3 ? "VST3" : "LV2"); });
+                          [] (const auto& testInfo)
+                          { return std::string (testInfo.param == FormatKind::vst3 ? "VST3" : "LV2"); });

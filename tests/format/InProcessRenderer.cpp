@@ -15,10 +15,9 @@ int main (int argc, char** argv)
 
     KorvaAudioProcessor processor;
     const auto output = reference::render (processor, [&processor]
-    {
+                                           {
         processor.setRateAndBufferSizeDetails (reference::sampleRate, reference::blockSize);
-        processor.prepareToPlay (reference::sampleRate, reference::blockSize);
-    });
+        processor.prepareToPlay (reference::sampleRate, reference::blockSize); });
 
     return reference::writeReference (juce::File (juce::String (argv[1])), output) ? 0 : 1;
 }

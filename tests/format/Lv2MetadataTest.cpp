@@ -63,7 +63,8 @@ public:
         lilv_nodes_free (nodes);
 
         // lilv keeps no order among the points; list them by value, as hosts do.
-        std::sort (points.begin(), points.end(), [] (auto& a, auto& b) { return a.value < b.value; });
+        std::sort (points.begin(), points.end(), [] (auto& a, auto& b)
+                   { return a.value < b.value; });
         return points;
     }
 
@@ -91,7 +92,7 @@ public:
         {
             auto* boxes = lilv_world_find_nodes (world.get(), lilv_nodes_get (maintainers, i), uris.mbox.get(), nullptr);
             LILV_FOREACH (nodes, j, boxes)
-                result.add (lilv_node_as_uri (lilv_nodes_get (boxes, j)));
+            result.add (lilv_node_as_uri (lilv_nodes_get (boxes, j)));
             lilv_nodes_free (boxes);
         }
 
@@ -108,9 +109,15 @@ public:
     }
 
 private:
-    struct NodeDeleter { void operator() (LilvNode* n) const { lilv_node_free (n); } };
+    struct NodeDeleter
+    {
+        void operator() (LilvNode* n) const { lilv_node_free (n); }
+    };
     using Node = std::unique_ptr<LilvNode, NodeDeleter>;
-    struct WorldDeleter { void operator() (LilvWorld* w) const { lilv_world_free (w); } };
+    struct WorldDeleter
+    {
+        void operator() (LilvWorld* w) const { lilv_world_free (w); }
+    };
 
     Node uri (const char* text) const { return Node { lilv_new_uri (world.get(), text) }; }
 
@@ -126,7 +133,7 @@ private:
     {
         Node scalePoint, label, value, minimum, maximum, maintainer, mbox;
     } uris { uri (LILV_NS_LV2 "scalePoint"), uri (LILV_NS_RDFS "label"), uri (LILV_NS_RDF "value"),
-             uri (LILV_NS_LV2 "minimum"),    uri (LILV_NS_LV2 "maximum"), uri (LILV_NS_DOAP "maintainer"),
+             uri (LILV_NS_LV2 "minimum"), uri (LILV_NS_LV2 "maximum"), uri (LILV_NS_DOAP "maintainer"),
              uri (LILV_NS_FOAF "mbox") };
 };
 
@@ -180,7 +187,11 @@ TEST (Lv2Metadata, LimiterModeListsOffSafeAggroAtZeroOneTwo)
     const auto points = bundle.scalePointsOf ("limiterButton");
 
     ASSERT_EQ (points.size(), 3u);
-    const struct { const char* label; float value; } expected[] { { "Off", 0.0f }, { "Safe", 1.0f }, { "Aggro", 2.0f } };
+    const struct
+    {
+        const char* label;
+        float value;
+    } expected[] { { "Off", 0.0f }, { "Safe", 1.0f }, { "Aggro", 2.0f } };
 
     for (size_t i = 0; i < 3; ++i)
     {

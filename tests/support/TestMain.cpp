@@ -21,7 +21,8 @@ void ignoreXErrors()
     using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
 
     if (auto setHandler = reinterpret_cast<SetErrorHandler> (dlsym (x11, "XSetErrorHandler")))
-        setHandler ([] (void*, void*) { return 0; });
+        setHandler ([] (void*, void*)
+                    { return 0; });
 }
 
 // With no DISPLAY, JUCE tries ":0.0" on its own and would attach a headless run to

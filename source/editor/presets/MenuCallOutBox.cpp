@@ -52,13 +52,12 @@ void fadeOutCallout (juce::CallOutBox& box, juce::ComponentListener* listener, b
     juce::Desktop::getInstance().getAnimator().fadeOut (&box, fadeMs);
 
     juce::Timer::callAfterDelay (fadeMs, [weakBox = juce::Component::SafePointer<juce::CallOutBox> (&box)]
-    {
+                                 {
         if (auto* b = weakBox.getComponent())
         {
             b->setLookAndFeel (nullptr);
             b->dismiss();
-        }
-    });
+        } });
 }
 
 juce::Point<int> pointInParentOf (const juce::Component& target, const juce::Component& from, juce::Point<int> point)

@@ -265,17 +265,17 @@ void PresetCalloutContent::applyHeightToMatchRows()
         // The call-out re-centres itself on its target whenever its content changes size.
         box->setTopLeftPosition (position);
         juce::Timer::callAfterDelay (1, [weakBox = juce::Component::SafePointer<juce::Component> (box), position]
-        {
+                                     {
             if (auto* b = weakBox.getComponent())
-                b->setTopLeftPosition (position);
-        });
+                b->setTopLeftPosition (position); });
     }
     else if (height != getHeight())
     {
         setSize (getWidth(), height);
     }
 
-    const auto rowY = [this] (int index) { return index * list.getRowHeight(); };
+    const auto rowY = [this] (int index)
+    { return index * list.getRowHeight(); };
     bool scrolledToHeader = false;
 
     if (fromHeaderClick)
@@ -631,12 +631,11 @@ juce::CallOutBox& showPresetBrowser (const PresetBrowserSetup& setup)
         juce::Timer::callAfterDelay (delayMs, [weakEditor = juce::WeakReference<juce::Component> (&editor),
                                                weakBox = juce::WeakReference<juce::Component> (box),
                                                weakContent = juce::WeakReference<juce::Component> (&c), editorPoint]
-        {
+                                     {
             if (weakEditor == nullptr || weakBox == nullptr)
                 return;
 
-            placeBox (*weakEditor, *weakBox, editorPoint, dynamic_cast<PresetCalloutContent*> (weakContent.get()));
-        });
+            placeBox (*weakEditor, *weakBox, editorPoint, dynamic_cast<PresetCalloutContent*> (weakContent.get())); });
     }
 
     box->setAlpha (0.0f);

@@ -60,8 +60,8 @@ public:
     struct Row
     {
         RowKind kind = RowKind::header;
-        juce::String key;     // header: the category; preset: the preset id
-        juce::String text;    // header: the category in capitals; preset: its name
+        juce::String key;  // header: the category; preset: the preset id
+        juce::String text; // header: the category in capitals; preset: its name
         bool isCurrent = false;
     };
 
@@ -147,16 +147,16 @@ struct PresetBrowserSetup
     {
     }
 
-    juce::Component& editor;           // the box's parent; callbacks do nothing once it is gone
+    juce::Component& editor; // the box's parent; callbacks do nothing once it is gone
     BarButton& previousPresetButton;
     BarButton& presetDisplay;
     BarButton& nextPresetButton;
     const std::vector<PresetEntry>& presetList;
 
-    juce::String currentPresetId;                        // the active slot's preset id
-    std::map<juce::String, bool>* expandedState = nullptr;  // kept by the editor while it lives
+    juce::String currentPresetId;                          // the active slot's preset id
+    std::map<juce::String, bool>* expandedState = nullptr; // kept by the editor while it lives
     juce::LookAndFeel* calloutLookAndFeel = nullptr;
-    juce::ComponentListener* boxListener = nullptr;      // told when the box hides or dies
+    juce::ComponentListener* boxListener = nullptr; // told when the box hides or dies
 
     std::function<void (const juce::String&)> onPresetChosen;
     std::function<void()> onSavePreset;

@@ -410,11 +410,11 @@ bool PresetFlows::deletePresetFile (const juce::String& presetId) const
         return false;
 
     if (! file.existsAsFile())
-        return true;  // already gone
+        return true; // already gone
 
     return ! file.isAChildOf (presetManager->factoryDir)
-        && file.isAChildOf (presetManager->userDir)
-        && file.deleteFile();
+           && file.isAChildOf (presetManager->userDir)
+           && file.deleteFile();
 }
 
 //==============================================================================

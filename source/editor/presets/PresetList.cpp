@@ -71,7 +71,8 @@ std::vector<PresetEntry> scanPresetFolder (const juce::File& presetsRoot)
     sortIntoListOrder (list);
 
     const bool hasFallback = std::any_of (list.begin(), list.end(),
-                                          [] (const PresetEntry& e) { return isFallbackId (e.id); });
+                                          [] (const PresetEntry& e)
+                                          { return isFallbackId (e.id); });
     if (! hasFallback)
         list.push_back ({ fallbackPresetId, fallbackPresetName });
 
@@ -81,7 +82,8 @@ std::vector<PresetEntry> scanPresetFolder (const juce::File& presetsRoot)
 void sortIntoListOrder (std::vector<PresetEntry>& entries)
 {
     std::sort (entries.begin(), entries.end(),
-               [] (const PresetEntry& a, const PresetEntry& b) { return naturallyBefore (a.id, b.id); });
+               [] (const PresetEntry& a, const PresetEntry& b)
+               { return naturallyBefore (a.id, b.id); });
 }
 
 GroupedPresets groupPresetList (const std::vector<PresetEntry>& list)
@@ -100,7 +102,8 @@ GroupedPresets groupPresetList (const std::vector<PresetEntry>& list)
 
         // Categories are told apart exactly: "Factory" and "factory" are two groups.
         auto group = std::find_if (result.groups.begin(), result.groups.end(),
-                                   [&] (const PresetGroup& g) { return g.category == category; });
+                                   [&] (const PresetGroup& g)
+                                   { return g.category == category; });
         if (group == result.groups.end())
             group = result.groups.insert (result.groups.end(), PresetGroup { category, {} });
 
@@ -112,12 +115,11 @@ GroupedPresets groupPresetList (const std::vector<PresetEntry>& list)
         const bool isFactory = group.category.equalsIgnoreCase ("Factory");
 
         std::sort (group.entries.begin(), group.entries.end(), [isFactory] (const PresetEntry& a, const PresetEntry& b)
-        {
+                   {
             if (isFactory && isFallbackId (a.id) != isFallbackId (b.id))
                 return isFallbackId (a.id);
 
-            return naturallyBefore (a.displayName.toLowerCase(), b.displayName.toLowerCase());
-        });
+            return naturallyBefore (a.displayName.toLowerCase(), b.displayName.toLowerCase()); });
     }
 
     std::sort (result.uncategorised.begin(), result.uncategorised.end(),
@@ -132,7 +134,8 @@ GroupedPresets groupPresetList (const std::vector<PresetEntry>& list)
 
     // Only "Factory" moves to the front; "User" keeps its alphabetical place.
     const auto factory = std::find_if (result.groups.begin(), result.groups.end(),
-                                       [] (const PresetGroup& g) { return g.category.equalsIgnoreCase ("Factory"); });
+                                       [] (const PresetGroup& g)
+                                       { return g.category.equalsIgnoreCase ("Factory"); });
     if (factory != result.groups.end())
         std::rotate (result.groups.begin(), factory, factory + 1);
 

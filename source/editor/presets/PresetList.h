@@ -16,8 +16,8 @@ namespace korva::presets
 /** One listed preset. */
 struct PresetEntry
 {
-    juce::String id;           // "User/Bass/Fat": the path below the preset folder without ".zov"
-    juce::String displayName;  // "Fat"; the whole id when the id cannot be split
+    juce::String id;          // "User/Bass/Fat": the path below the preset folder without ".zov"
+    juce::String displayName; // "Fat"; the whole id when the id cannot be split
 };
 
 /** One folder of the grouped view, with its presets in browser order. */

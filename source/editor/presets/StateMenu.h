@@ -17,12 +17,12 @@ namespace korva::presets
     a slot can be carried from one instance to another. */
 struct StateClipboard
 {
-    juce::CriticalSection lock;   // guards every field; held only while copying in or out
+    juce::CriticalSection lock; // guards every field; held only while copying in or out
     juce::MemoryBlock snapshot;
     juce::String presetId;
     bool dirty = false;
     bool hasBaseline = false;
-    std::vector<float> values;    // the slot's 15 tracked values, normalised
+    std::vector<float> values; // the slot's 15 tracked values, normalised
 };
 
 /** The process's clipboard, made on first use. */
@@ -78,10 +78,10 @@ struct StateMenuSetup
     {
     }
 
-    juce::Component& editor;          // the box's parent
+    juce::Component& editor; // the box's parent
     KorvaAudioProcessor& processor;
-    int slot;                         // 0 is A; anything above 0 is B
-    BarButton& anchor;                // the slot's button
+    int slot;          // 0 is A; anything above 0 is B
+    BarButton& anchor; // the slot's button
 
     juce::LookAndFeel* calloutLookAndFeel = nullptr;
     juce::ComponentListener* boxListener = nullptr;
@@ -90,7 +90,7 @@ struct StateMenuSetup
     std::function<void (int slot)> selectStateSlot;
     std::function<void (int slot)> moveSlotHighlight;
     std::function<void (int slot, float strength)> flashHighlightFrame;
-    std::function<void()> closeMenu;  // the editor's dismissal of the slot menu
+    std::function<void()> closeMenu; // the editor's dismissal of the slot menu
 };
 
 /** Builds the slot's menu and shows it below the slot's button, modal, fading in over

@@ -16,10 +16,10 @@ constexpr float buttonFontHeight = 16.0f;
 constexpr int buttonWidth = 128;
 constexpr int buttonHeight = 32;
 constexpr int buttonGap = 20;
-constexpr int buttonRowFromBottom = 54;     // top of the buttons above the bottom edge
+constexpr int buttonRowFromBottom = 54; // top of the buttons above the bottom edge
 constexpr int twoButtonRowWidth = 2 * buttonWidth + buttonGap;
 constexpr int sideMargin = 12;
-constexpr int headerGap = 10;               // after the maker label's glyphs
+constexpr int headerGap = 10; // after the maker label's glyphs
 
 void styleHeading (juce::Label& label, const juce::String& text, const juce::Font& font)
 {
@@ -97,7 +97,7 @@ int ConfirmContent::heightForMessageHeight (int messageHeight)
 {
     constexpr int minimumHeight = 180;
     constexpr int tallestMessage = 248;
-    constexpr int chrome = 112;  // top row, gaps and the button row
+    constexpr int chrome = 112; // top row, gaps and the button row
 
     if (messageHeight < 68)
         return minimumHeight;

@@ -54,7 +54,7 @@ class TextInputContent : public ZovModalContent
 public:
     TextInputContent (const juce::String& title, const juce::String& message, const juce::String& initialText);
 
-    std::function<void()> onSubmit;  // Return in the text field
+    std::function<void()> onSubmit; // Return in the text field
     juce::Label headerLabel;
     juce::Label titleLabel;
     zovrin::ui::ModalMessageLabel messageLabel;

@@ -64,7 +64,8 @@ void DialogCloseFunction::operator() (int resultCode) const
 
     if (! onMessageThread())
     {
-        juce::MessageManager::callAsync ([self, resultCode] { self.deliverOnMessageThread (resultCode); });
+        juce::MessageManager::callAsync ([self, resultCode]
+                                         { self.deliverOnMessageThread (resultCode); });
         return;
     }
 
@@ -141,8 +142,10 @@ void showConfirm (juce::Component* editor,
             if (confirm == nullptr || host == nullptr)
                 return;
 
-            confirm->confirmButton.onClick = [close] { close (1); };
-            confirm->cancelButton.onClick = [close] { close (0); };
+            confirm->confirmButton.onClick = [close]
+            { close (1); };
+            confirm->cancelButton.onClick = [close]
+            { close (0); };
             host->setLookAndFeel (&confirm->dialogLookAndFeel);
         },
         [onResult = std::move (onResult)] (ZovModalContent*, int resultCode)
@@ -162,7 +165,7 @@ void showPresetNameDialog (juce::Component* editor,
     content->setSize (480, 192);
     content->messageLabel.setFont (makeMontserratFont (15.0f));
     content->messageLabel.resized();
-    content->resized();  // the message row's height follows the smaller font
+    content->resized(); // the message row's height follows the smaller font
     content->confirmButton.setButtonText ("SAVE");
 
     showOwnedModal (
@@ -174,8 +177,10 @@ void showPresetNameDialog (juce::Component* editor,
             if (nameContent == nullptr || host == nullptr)
                 return;
 
-            nameContent->confirmButton.onClick = [close] { close (1); };
-            nameContent->cancelButton.onClick = [close] { close (0); };
+            nameContent->confirmButton.onClick = [close]
+            { close (1); };
+            nameContent->cancelButton.onClick = [close]
+            { close (0); };
             host->setLookAndFeel (&nameContent->dialogLookAndFeel);
 
             // Typing replaces the proposed name.
@@ -186,7 +191,8 @@ void showPresetNameDialog (juce::Component* editor,
 
             field.setCaretPosition (0);
             field.selectAll();
-            nameContent->onSubmit = [close] { close (1); };
+            nameContent->onSubmit = [close]
+            { close (1); };
         },
         [onResult = std::move (onResult)] (ZovModalContent* shown, int resultCode)
         {

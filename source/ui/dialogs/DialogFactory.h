@@ -31,7 +31,7 @@ private:
     std::shared_ptr<std::atomic<bool>> called;
     juce::WeakReference<juce::Component> editor;
     juce::WeakReference<juce::Component> host;
-    ZovModalContent* content = nullptr;  // owned by the host
+    ZovModalContent* content = nullptr; // owned by the host
     ResultCallback onResult;
 };
 

@@ -33,10 +33,9 @@ EmbeddedDialogHost::~EmbeddedDialogHost()
 void EmbeddedDialogHost::requestCloseAsync (int resultCode)
 {
     juce::MessageManager::callAsync ([close = closeFunction, resultCode]
-    {
+                                     {
         if (close)
-            close (resultCode);
-    });
+            close (resultCode); });
 }
 
 bool EmbeddedDialogHost::keyPressed (const juce::KeyPress& key)

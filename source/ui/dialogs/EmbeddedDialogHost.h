@@ -46,7 +46,7 @@ public:
     ~EmbeddedDialogHost() override;
 
     std::unique_ptr<ZovModalContent> content;
-    std::function<void (int)> closeFunction;  // set by showOwnedModal
+    std::function<void (int)> closeFunction; // set by showOwnedModal
 
     /** The content tick's time source (juce::Time::getMillisecondCounter). */
     zovrin::ui::MillisecondClock tickClock;

@@ -16,7 +16,7 @@ public:
     ModalMessageLabel();
     ~ModalMessageLabel() override;
 
-    juce::TextLayout textLayout;   // rebuilt on every resized
+    juce::TextLayout textLayout; // rebuilt on every resized
     juce::ScrollBar scrollBar { true };
 
     static constexpr int scrollBarStrip = 14;

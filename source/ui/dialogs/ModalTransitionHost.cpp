@@ -26,7 +26,7 @@ ModalTransitionHost::ModalTransitionHost()
     : contentLayer (std::make_unique<juce::Component>())
 {
     setOpaque (false);
-    setInterceptsMouseClicks (true, true);  // nothing under the host can be clicked
+    setInterceptsMouseClicks (true, true); // nothing under the host can be clicked
     setWantsKeyboardFocus (true);
     setMouseClickGrabsKeyboardFocus (false);
 

@@ -29,7 +29,7 @@ public:
     ~ModalTransitionHost() override;
 
     std::unique_ptr<juce::Component> contentLayer;
-    std::function<void()> onFadeOutFinished;  // called once when a closing fade ends
+    std::function<void()> onFadeOutFinished; // called once when a closing fade ends
     double fadeStartMs = 0.0;
     float closeStartAlpha = 0.0f;
     float dimFrom = 0.0f;

@@ -11,7 +11,8 @@ Editor::Editor (juce::AudioProcessor& p, std::unique_ptr<juce::AudioProcessorEdi
                 const juce::String& productName, const juce::Font& rowFont)
     : juce::AudioProcessorEditor (p),
       surface (std::move (contentEditor), "Rescale-" + productName, rowFont,
-               [this] (int width, int height) { setBounds (getX(), getY(), width, height); })
+               [this] (int width, int height)
+               { setBounds (getX(), getY(), width, height); })
 {
     addAndMakeVisible (surface);
     surface.applyScalePercent (surface.getStoredPercent(), false);

@@ -262,7 +262,8 @@ Surface::Surface (std::unique_ptr<juce::Component> contentToShow, juce::String k
 
     addAndMakeVisible (resizeButton);
     resizeButton.setWantsKeyboardFocus (false);
-    resizeButton.onClick = [this] { showMenu(); };
+    resizeButton.onClick = [this]
+    { showMenu(); };
 
     readStoredPercent();
     startTimer (slowTickMs);
@@ -298,12 +299,12 @@ juce::PropertiesFile::Options Surface::makeSettingsOptions() const
     juce::PropertiesFile::Options options;
     options.applicationName = settingsKey;
     options.filenameSuffix = "settings";
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     // Beside the other per-user files, not in a visible folder directly in HOME.
     options.folderName = "~/.config/zovrin";
-   #else
+#else
     options.folderName = "zovrin";
-   #endif
+#endif
     options.osxLibrarySubFolder = "Application Support";
     options.commonToAllUsers = false;
     options.ignoreCaseOfKeyNames = false;
@@ -392,7 +393,7 @@ bool Surface::scaleFitsDisplay (int step) const
     const double screenFactor = getWidth() < 1 ? 1.0 : (double) screenBounds.getWidth() / (double) getWidth();
 
     return roomWidth * 100.0 >= (double) (content->getWidth() * step) * screenFactor
-        && roomHeight * 100.0 >= (double) (content->getHeight() * step) * screenFactor;
+           && roomHeight * 100.0 >= (double) (content->getHeight() * step) * screenFactor;
 }
 
 int Surface::detectCurrentStep() const
@@ -710,11 +711,10 @@ void Surface::closeMenu()
     startTimer (fadeTickMs);
 
     juce::MessageManager::callAsync ([weakSurface = juce::Component::SafePointer<Surface> (this)]
-    {
+                                     {
         if (auto* surface = weakSurface.getComponent())
             if (surface->menuState == Closing && surface->menuBoxRef != nullptr)
-                surface->menuBox->exitModalState (0);
-    });
+                surface->menuBox->exitModalState (0); });
 }
 
 void Surface::closeMenuNow()

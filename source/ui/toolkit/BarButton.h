@@ -29,7 +29,7 @@ public:
     std::function<void (const juce::MouseEvent&)> onContextMenu;
 
     juce::Font font;
-    bool showAsOn = false;      // grey style: light text as if the button were on
+    bool showAsOn = false; // grey style: light text as if the button were on
     bool drawOutline = false;
     bool lightText = false;
     float cornerRadius = 12.0f;
@@ -38,11 +38,11 @@ public:
     bool roundBottomRight = true;
     bool roundBottomLeft = true;
     bool filledStyle = false;
-    bool accentHover = false;   // filled style: hover towards the accent colour
+    bool accentHover = false; // filled style: hover towards the accent colour
     bool useCustomColours = false;
     juce::Colour customFillColour { 0x00000000 };
     juce::Colour customTextColour { 0x00000000 };
-    bool contrastText = false;  // black or white by the fill's brightness
+    bool contrastText = false; // black or white by the fill's brightness
     bool swallowNextMouseUp = false;
     bool hoverBlendsBackground = false;
     bool hoverRing = true;

@@ -15,7 +15,8 @@ namespace zovrin::ui
 /** Milliseconds, as juce::Time::getMillisecondCounter. */
 struct MillisecondClock
 {
-    std::function<juce::uint32()> source = [] { return juce::Time::getMillisecondCounter(); };
+    std::function<juce::uint32()> source = []
+    { return juce::Time::getMillisecondCounter(); };
 
     juce::uint32 operator()() const { return source(); }
 };
@@ -23,7 +24,8 @@ struct MillisecondClock
 /** Milliseconds with a fraction, as juce::Time::getMillisecondCounterHiRes. */
 struct HiResClock
 {
-    std::function<double()> source = [] { return juce::Time::getMillisecondCounterHiRes(); };
+    std::function<double()> source = []
+    { return juce::Time::getMillisecondCounterHiRes(); };
 
     double operator()() const { return source(); }
 };

@@ -76,7 +76,8 @@ IOVerticalSlider::IOVerticalSlider (const juce::String& name)
     setMouseDragSensitivity (dragPixelsNormal);
     // A drag moves the value from where it was, not to where the mouse is.
     setSliderSnapsToMousePosition (false);
-    onValueChange = [this] { repaint(); };
+    onValueChange = [this]
+    { repaint(); };
 }
 
 IOVerticalSlider::~IOVerticalSlider()

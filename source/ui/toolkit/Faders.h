@@ -23,10 +23,10 @@ public:
         look-and-feel, the hit test and the painter all read it. */
     struct Geometry
     {
-        int thumbInset = 0;  // d: three quarters of the thumb size
-        int top = 0;         // y of the track's top
+        int thumbInset = 0; // d: three quarters of the thumb size
+        int top = 0;        // y of the track's top
         int trackHeight = 0;
-        int columnX = 0;     // left of the 60 px column the thumb runs in
+        int columnX = 0; // left of the 60 px column the thumb runs in
 
         static constexpr int columnWidth = 60;
 
@@ -46,7 +46,7 @@ public:
 
     Geometry getGeometry() const { return computeGeometry (getWidth(), getHeight(), thumbSize); }
 
-    juce::String caption;          // shown when idle ("IN", "OUT")
+    juce::String caption; // shown when idle ("IN", "OUT")
     int thumbSize = 16;
     int dragPixelsNormal = 500;
     int dragPixelsFine = 4000;

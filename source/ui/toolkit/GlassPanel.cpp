@@ -10,14 +10,14 @@ namespace
 struct ShadowImageKey
 {
     int width, height;
-    int cornerKey;   // radius in 1/100 px
-    int blurKey;     // at least 2
+    int cornerKey; // radius in 1/100 px
+    int blurKey;   // at least 2
     int argb;
 
-    bool operator< (const ShadowImageKey& other) const
+    bool operator<(const ShadowImageKey& other) const
     {
         return std::tie (width, height, cornerKey, blurKey, argb)
-             < std::tie (other.width, other.height, other.cornerKey, other.blurKey, other.argb);
+               < std::tie (other.width, other.height, other.cornerKey, other.blurKey, other.argb);
     }
 };
 
@@ -31,9 +31,9 @@ ShadowCache& shadowCache()
     return *cache;
 }
 
-int effectiveBlur (int blur)      { return juce::jmax (2, blur); }
-int shadowMargin (int blur)       { return 2 * effectiveBlur (blur) + 6; }
-int atLeastOne (int size)         { return size < 2 ? 1 : size; }
+int effectiveBlur (int blur) { return juce::jmax (2, blur); }
+int shadowMargin (int blur) { return 2 * effectiveBlur (blur) + 6; }
+int atLeastOne (int size) { return size < 2 ? 1 : size; }
 
 void paintShadow (juce::Graphics& g, const GlassPanelStyle::Shadow& shadow, float cornerRadius,
                   juce::Rectangle<float> bounds)

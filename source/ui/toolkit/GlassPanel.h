@@ -13,14 +13,14 @@ struct GlassPanelStyle
 {
     struct Shadow
     {
-        juce::Colour colour;   // alpha 0: the shadow is not drawn
-        int blur = 0;          // px
-        float spread = 0.0f;   // px beyond the panel on every side
-        float offsetY = 0.0f;  // px downwards
+        juce::Colour colour;  // alpha 0: the shadow is not drawn
+        int blur = 0;         // px
+        float spread = 0.0f;  // px beyond the panel on every side
+        float offsetY = 0.0f; // px downwards
     };
 
-    Shadow shadow1;            // drawn first
-    Shadow shadow2;            // drawn over the first
+    Shadow shadow1; // drawn first
+    Shadow shadow2; // drawn over the first
     juce::Colour bodyTopColour;
     juce::Colour bodyBottomColour;
     juce::Colour outlineColour;

@@ -23,7 +23,7 @@ public:
     std::unique_ptr<juce::Label> textEntryLabel;
 
     float valueTextVisibility = 0.0f;
-    bool valueTextForced = false;   // drawn at full opacity whatever the visibility
+    bool valueTextForced = false; // drawn at full opacity whatever the visibility
     bool valueTextHidden = false;
     int dragPixelsNormal = 500;
     int dragPixelsFine = 4000;
@@ -70,12 +70,12 @@ public:
         fadingBack = 3
     };
 
-    juce::Slider* attachedKnob = nullptr;   // not owned
+    juce::Slider* attachedKnob = nullptr; // not owned
     juce::String knobName;
-    juce::String overrideText;              // shown instead of the live value when set
+    juce::String overrideText; // shown instead of the live value when set
     bool percentMode = false;
     int overlayState = idle;
-    float overlayMix = 0.0f;                // 0 shows the name, 1 the value
+    float overlayMix = 0.0f; // 0 shows the name, 1 the value
     juce::uint32 holdStartTime = 0;
 
 private:

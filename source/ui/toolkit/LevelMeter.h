@@ -45,7 +45,7 @@ private:
     std::function<float()> levelSource;
     std::function<bool()> activitySource;
 
-    juce::uint32 lastTickTime = 0;   // 0: no previous tick
+    juce::uint32 lastTickTime = 0; // 0: no previous tick
     int silentTicks = 3;
     float targetLevel = 0.0f;
     float displayLevel = 0.0f;

@@ -157,13 +157,13 @@ void ZovrinPanelToggleHitboxButton::tick (juce::uint32 nowMs)
 
 void ZovrinPanelToggleHitboxButton::mouseEnter (const juce::MouseEvent& e)
 {
-    juce::Button::mouseEnter (e);   // the button's state: over, not down
+    juce::Button::mouseEnter (e); // the button's state: over, not down
     startFade (1.0f);
 }
 
 void ZovrinPanelToggleHitboxButton::mouseExit (const juce::MouseEvent& e)
 {
-    juce::Button::mouseExit (e);    // the button's state: neither over nor down
+    juce::Button::mouseExit (e); // the button's state: neither over nor down
     startFade (0.0f);
 }
 
@@ -175,5 +175,5 @@ void ZovrinPanelToggleHitboxButton::mouseDown (const juce::MouseEvent& e)
 
 void ZovrinPanelToggleHitboxButton::mouseUp (const juce::MouseEvent& e)
 {
-    juce::Button::mouseUp (e);      // the shade keeps its target
+    juce::Button::mouseUp (e); // the shade keeps its target
 }

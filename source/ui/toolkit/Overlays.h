@@ -20,9 +20,9 @@ class EphemeralOverlay : public juce::Component
 public:
     enum FadeMode
     {
-        pulse = 0,          // fade in, fade out, pulsesLeft times, then hide
-        hold = 1,           // fade in and stay at the peak
-        fadeOutAndHide = 2  // fade in and wait; hide after the owner's fade out
+        pulse = 0,         // fade in, fade out, pulsesLeft times, then hide
+        hold = 1,          // fade in and stay at the peak
+        fadeOutAndHide = 2 // fade in and wait; hide after the owner's fade out
     };
 
     struct Corners
@@ -39,9 +39,9 @@ public:
     int fadeInMs = 50;
     int fadeOutMs = 300;
     float peakAlpha = 0.2f;
-    float startAlpha = 0.0f;    // alpha at the start of the current phase
-    int fadingOut = 0;          // the current phase: 0 fading in, 1 fading out
-    int pulsesLeft = 0;         // the current pulse included
+    float startAlpha = 0.0f; // alpha at the start of the current phase
+    int fadingOut = 0;       // the current phase: 0 fading in, 1 fading out
+    int pulsesLeft = 0;      // the current pulse included
     juce::uint32 phaseStartMs = 0;
     Corners roundedCorners;
     float cornerRadius = 12.0f;

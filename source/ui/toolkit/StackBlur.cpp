@@ -28,7 +28,7 @@ constexpr std::array<std::uint16_t, maxRadius + 1> multiplierTable {
 };
 
 constexpr std::array<std::uint8_t, maxRadius + 1> shiftTable {
-     9, 11, 12, 13, 13, 14, 14, 15, 15, 15, 15, 16, 16, 16, 16, 17,
+    9, 11, 12, 13, 13, 14, 14, 15, 15, 15, 15, 16, 16, 16, 16, 17,
     17, 17, 17, 17, 17, 17, 18, 18, 18, 18, 18, 18, 18, 18, 18, 19,
     19, 19, 19, 19, 19, 19, 19, 19, 19, 19, 19, 19, 19, 20, 20, 20,
     20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 21,
@@ -72,7 +72,8 @@ void blurLine (const Line& line, int radius, std::vector<juce::uint8>& stack)
     const auto mul = (std::uint64_t) multiplierTable[(size_t) radius];
     const auto shr = shiftTable[(size_t) radius];
 
-    auto stackEntry = [&] (int index) { return stack.data() + index * channels; };
+    auto stackEntry = [&] (int index)
+    { return stack.data() + index * channels; };
     auto store = [&] (int index, const juce::uint8* source)
     {
         std::copy (source, source + channels, stackEntry (index));

@@ -15,7 +15,7 @@ public:
     juce::String textOn;
     juce::String textOff;
     bool drawOnlyWhileDown = false;
-    bool noImageFallback = false;   // a missing picture draws nothing, not the other one
+    bool noImageFallback = false; // a missing picture draws nothing, not the other one
 
     void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 

@@ -58,10 +58,14 @@ protected:
         setup.expandedState = &editor->expandedPresetCategories;
         setup.calloutLookAndFeel = editor->calloutLookAndFeel.get();
         setup.boxListener = editor.get();
-        setup.onPresetChosen = [this] (const juce::String& id) { chosen.add (id); };
-        setup.onSavePreset = [this] { ++saves; };
-        setup.onDeleteCurrent = [this] { ++deletes; };
-        setup.onDismiss = [this] { ++dismissals; editor->dismissPresetCallouts(); };
+        setup.onPresetChosen = [this] (const juce::String& id)
+        { chosen.add (id); };
+        setup.onSavePreset = [this]
+        { ++saves; };
+        setup.onDeleteCurrent = [this]
+        { ++deletes; };
+        setup.onDismiss = [this]
+        { ++dismissals; editor->dismissPresetCallouts(); };
 
         auto& box = korva::presets::showPresetBrowser (setup);
         editor->presetCalloutHolder = &box;
@@ -121,7 +125,7 @@ public:
         if (x11 == nullptr)
             return;
 
-        auto openDisplay = (void* (*) (const char*)) dlsym (x11, "XOpenDisplay");
+        auto openDisplay = (void* (*) (const char*) ) dlsym (x11, "XOpenDisplay");
         auto defaultScreen = (int (*) (void*)) dlsym (x11, "XDefaultScreen");
         auto rootWindow = (unsigned long (*) (void*, int)) dlsym (x11, "XRootWindow");
         auto createWindow = (unsigned long (*) (void*, unsigned long, int, int, unsigned, unsigned, unsigned,
@@ -165,11 +169,11 @@ public:
             return false;
 
         return korva::test::pumpMessagesUntil ([this]
-        {
+                                               {
             setFocus (display, window, 2 /* RevertToParent */, 0 /* CurrentTime */);
             sync (display, 0);
-            return ! juce::Process::isForegroundProcess();
-        }, 2000);
+            return ! juce::Process::isForegroundProcess(); },
+                                               2000);
     }
 
 private:
@@ -190,7 +194,13 @@ TEST (PresetBrowserRows, GroupsThenUncategorisedThenTheActionRows)
     const auto rows = korva::presets::buildPresetBrowserRows (entriesFor ({ "Factory/Heat", "User/Mine", "Loose",
                                                                             "Factory/Default" }),
                                                               " user/mine ");
-    struct Expected { RowKind kind; const char* key; const char* text; bool current; };
+    struct Expected
+    {
+        RowKind kind;
+        const char* key;
+        const char* text;
+        bool current;
+    };
     const Expected expected[] = {
         { RowKind::header, "Factory", "FACTORY", false },
         { RowKind::preset, "Factory/Default", "Default", false },
@@ -244,7 +254,11 @@ TEST (PresetBrowserRows, NoPresetsAtAllShowsDefaultUnderUser)
 //==============================================================================
 TEST_F (BrowserFixture, HeightFollowsTheVisibleRowsUpToFourteen)
 {
-    struct Case { int userPresets; int height; };
+    struct Case
+    {
+        int userPresets;
+        int height;
+    };
     // Rows: FACTORY header, Default, (USER header, the presets,) separator, save, delete.
     const Case cases[] = { { 0, 28 * 5 + 8 }, { 7, 28 * 13 + 8 }, { 8, 400 }, { 40, 400 } };
 
@@ -271,13 +285,17 @@ TEST_F (BrowserFixture, OpensBelowTheHeaderAndIsPutBackThereAfterOneAndSixteenMs
 
     const auto opened = juce::Time::getMillisecondCounterHiRes();
     box()->setTopLeftPosition (0, 300);
-    ASSERT_TRUE (korva::test::pumpMessagesUntil ([&] { return box()->getPosition() == anchor; }, 1000));
+    ASSERT_TRUE (korva::test::pumpMessagesUntil ([&]
+                                                 { return box()->getPosition() == anchor; },
+                                                 1000));
 
     // The second re-application, unless the first wait already took past it.
     if (juce::Time::getMillisecondCounterHiRes() - opened < 12.0)
     {
         box()->setTopLeftPosition (0, 300);
-        EXPECT_TRUE (korva::test::pumpMessagesUntil ([&] { return box()->getPosition() == anchor; }, 1000));
+        EXPECT_TRUE (korva::test::pumpMessagesUntil ([&]
+                                                     { return box()->getPosition() == anchor; },
+                                                     1000));
     }
 }
 
@@ -316,7 +334,8 @@ TEST_F (BrowserFixture, CollapsingShortensScrollsTheHeaderToTheTopAndPersists)
     EXPECT_FALSE (editor->expandedPresetCategories.at ("User"));
     EXPECT_EQ (c.list.getNumSelectedRows(), 0);
     EXPECT_EQ (box()->getPosition(), juce::Point<int> (54, 55));
-    EXPECT_TRUE (korva::test::pumpMessagesUntil ([&] { return box()->getPosition() == juce::Point<int> (54, 55); }));
+    EXPECT_TRUE (korva::test::pumpMessagesUntil ([&]
+                                                 { return box()->getPosition() == juce::Point<int> (54, 55); }));
 
     // A header that fits needs no scrolling; in a longer list it is brought to the top.
     click (visibleIndexOf ("User", RowKind::header));
@@ -338,7 +357,11 @@ TEST_F (BrowserFixture, TheCurrentRowIsSelectedTickedAndHasItsUpperNeighbourInVi
 {
     const auto presets = manyUserPresets (30);
 
-    struct Case { const char* current; int expectedViewRow; };
+    struct Case
+    {
+        const char* current;
+        int expectedViewRow;
+    };
     // Rows: 0 FACTORY, 1 Default, 2 USER, 3 Preset 1, ... 3 + n - 1 Preset n.
     const Case cases[] = { { "Factory/Default", 0 }, { "User/Preset 20", 21 }, { "user/preset 5", 6 } };
 
@@ -381,13 +404,20 @@ TEST_F (BrowserFixture, UncategorisedPresetsShareTheUserKey)
 
 TEST_F (BrowserFixture, RowClicksCallTheEditorAndClose)
 {
-    struct Case { const char* current; RowKind kind; const char* key; int saves, deletes; const char* chosen; };
+    struct Case
+    {
+        const char* current;
+        RowKind kind;
+        const char* key;
+        int saves, deletes;
+        const char* chosen;
+    };
     const Case cases[] = {
         { "Factory/Default", RowKind::preset, "Factory/Heat", 0, 0, "Factory/Heat" },
         { "Factory/Default", RowKind::savePreset, "", 1, 0, nullptr },
         { "User/Mine", RowKind::deleteCurrent, "", 0, 1, nullptr },
-        { "Factory/Heat", RowKind::deleteCurrent, "", 0, 0, nullptr },   // dimmed: only closes
-        { "Mine", RowKind::deleteCurrent, "", 0, 1, nullptr },          // a bare id is not a factory one
+        { "Factory/Heat", RowKind::deleteCurrent, "", 0, 0, nullptr }, // dimmed: only closes
+        { "Mine", RowKind::deleteCurrent, "", 0, 1, nullptr },         // a bare id is not a factory one
     };
 
     for (const auto& tc : cases)
@@ -459,7 +489,10 @@ TEST_F (BrowserFixture, TheWarningLineTakesItsTextHeightAndAtMostHalf)
 {
     PresetManager::factoryPresetUpdateFailed = true;
 
-    struct Case { int userPresets; };
+    struct Case
+    {
+        int userPresets;
+    };
     for (const auto& tc : { Case { 40 }, Case { 0 } })
     {
         auto& c = open (manyUserPresets (tc.userPresets), "Factory/Default");
@@ -519,7 +552,8 @@ TEST_F (BrowserFixture, CallbacksDoNothingOnceTheEditorIsGone)
     EXPECT_EQ (dismissals, 0);
 
     openBox->dismiss();
-    EXPECT_TRUE (korva::test::pumpMessagesUntil ([&] { return openBox == nullptr; }));
+    EXPECT_TRUE (korva::test::pumpMessagesUntil ([&]
+                                                 { return openBox == nullptr; }));
 }
 
 TEST_F (BrowserFixture, AClosedBoxDeletesItself)
@@ -529,7 +563,8 @@ TEST_F (BrowserFixture, AClosedBoxDeletesItself)
     EXPECT_TRUE (openBox->isCurrentlyModal());
 
     openBox->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-    EXPECT_TRUE (korva::test::pumpMessagesUntil ([&] { return openBox == nullptr; }));
+    EXPECT_TRUE (korva::test::pumpMessagesUntil ([&]
+                                                 { return openBox == nullptr; }));
     EXPECT_EQ (editor->presetCalloutHolder.get(), nullptr);
     EXPECT_EQ (editor->boxesDeleted, 1);
 }
@@ -562,7 +597,9 @@ TEST_F (BrowserFixture, StaysOpenWithoutFocusAndARowClickLoads)
     ASSERT_TRUE (other.takeFocus()) << "the X focus did not leave the test's window";
 
     // Without the focus the framework's box closes itself within 200 ms...
-    EXPECT_TRUE (korva::test::pumpMessagesUntil ([&] { return framework == nullptr || ! framework->isVisible(); }, 1000));
+    EXPECT_TRUE (korva::test::pumpMessagesUntil ([&]
+                                                 { return framework == nullptr || ! framework->isVisible(); },
+                                                 1000));
 
     // ...while the browser stays.
     korva::test::pumpMessagesFor (1000);
@@ -573,7 +610,8 @@ TEST_F (BrowserFixture, StaysOpenWithoutFocusAndARowClickLoads)
 
     click (visibleIndexOf ("Factory/Heat"));
     EXPECT_EQ (chosen.joinIntoString (","), "Factory/Heat");
-    EXPECT_TRUE (korva::test::pumpMessagesUntil ([&] { return openBox == nullptr; }));
+    EXPECT_TRUE (korva::test::pumpMessagesUntil ([&]
+                                                 { return openBox == nullptr; }));
 }
 
 TEST_F (BrowserFixture, TheListTakesNotchedWheelEventsButLeavesSmoothOnesFromItsRowsToTheViewport)
@@ -589,10 +627,12 @@ TEST_F (BrowserFixture, TheListTakesNotchedWheelEventsButLeavesSmoothOnesFromIts
 
     // Over a row the viewport has scrolled already; the list must not scroll again.
     c.list.mouseWheelMove (korva::test::noButton (*row), wheel);
-    korva::test::pumpMessagesFor (20);   // the scroll bar tells the viewport asynchronously
+    korva::test::pumpMessagesFor (20); // the scroll bar tells the viewport asynchronously
     EXPECT_EQ (viewY(), 0);
 
     wheel.isSmooth = false;
     c.list.mouseWheelMove (korva::test::noButton (*row), wheel);
-    EXPECT_TRUE (korva::test::pumpMessagesUntil ([&] { return viewY() > 0; }, 500));
+    EXPECT_TRUE (korva::test::pumpMessagesUntil ([&]
+                                                 { return viewY() > 0; },
+                                                 500));
 }

@@ -17,7 +17,8 @@ struct ManualClock
 
     void attachTo (zovrin::ui::MillisecondClock& clock)
     {
-        clock.source = [this] { return now; };
+        clock.source = [this]
+        { return now; };
     }
 };
 
@@ -63,9 +64,9 @@ inline const juce::ModifierKeys altLeft { juce::ModifierKeys::leftButtonModifier
 inline bool nearlySameColour (juce::Colour a, juce::Colour b, int tolerance = 2)
 {
     return std::abs ((int) a.getAlpha() - (int) b.getAlpha()) <= tolerance
-        && std::abs ((int) a.getRed() - (int) b.getRed()) <= tolerance
-        && std::abs ((int) a.getGreen() - (int) b.getGreen()) <= tolerance
-        && std::abs ((int) a.getBlue() - (int) b.getBlue()) <= tolerance;
+           && std::abs ((int) a.getRed() - (int) b.getRed()) <= tolerance
+           && std::abs ((int) a.getGreen() - (int) b.getGreen()) <= tolerance
+           && std::abs ((int) a.getBlue() - (int) b.getBlue()) <= tolerance;
 }
 
 inline int countPixels (const juce::Image& image, std::function<bool (juce::Colour)> predicate)

@@ -17,7 +17,7 @@ struct HostLog
 {
     juce::StringArray events;
     int openGestures = 0;
-    int unbalanced = 0;   // an end without a begin, or a begin inside a gesture
+    int unbalanced = 0; // an end without a begin, or a begin inside a gesture
 
     int count (const juce::String& prefix) const
     {
@@ -41,7 +41,8 @@ struct DelayBox
     {
         time.attachTo (box->clock);
         box->setSize (64, 24);
-        box->getValueMs = [this] { return parameterMs; };
+        box->getValueMs = [this]
+        { return parameterMs; };
         box->setValueMs = [this] (float ms)
         {
             parameterMs = ms;
@@ -61,7 +62,7 @@ struct DelayBox
             --log.openGestures;
             log.events.add ("end");
         };
-        box->tick (time.now);   // picks up the parameter's value
+        box->tick (time.now); // picks up the parameter's value
     }
 
     ~DelayBox()
@@ -106,9 +107,17 @@ struct DelayBox
 TEST (DelayGrid, QuantiseToHundredthsWithinTheRange)
 {
     const std::pair<float, float> cases[] = {
-        { -1.0f, 0.0f }, { 0.0f, 0.0f }, { 0.004f, 0.0f }, { 0.006f, 0.01f },
-        { 1.234f, 1.23f }, { 1.235f, 1.24f }, { 1.005f, 1.01f }, { 1.015f, 1.02f },
-        { 5.999f, 6.0f }, { 6.0f, 6.0f }, { 7.5f, 6.0f },
+        { -1.0f, 0.0f },
+        { 0.0f, 0.0f },
+        { 0.004f, 0.0f },
+        { 0.006f, 0.01f },
+        { 1.234f, 1.23f },
+        { 1.235f, 1.24f },
+        { 1.005f, 1.01f },
+        { 1.015f, 1.02f },
+        { 5.999f, 6.0f },
+        { 6.0f, 6.0f },
+        { 7.5f, 6.0f },
         { std::nanf (""), 0.0f },
         { std::numeric_limits<float>::infinity(), 6.0f },
         { -std::numeric_limits<float>::infinity(), 0.0f },
@@ -131,7 +140,7 @@ TEST (DelayControl, DragOf750PixelsSpansTheRangeAndClampsBothWays)
     const auto setsAtTop = d.log.count ("set");
     d.dragTo (-400.0f);
     EXPECT_FLOAT_EQ (d.shown(), 6.0f);
-    EXPECT_EQ (d.log.count ("set"), setsAtTop);   // nothing more sent at the end stop
+    EXPECT_EQ (d.log.count ("set"), setsAtTop); // nothing more sent at the end stop
 
     d.dragTo (1500.0f);
     EXPECT_FLOAT_EQ (d.shown(), 0.0f);
@@ -146,7 +155,7 @@ TEST (DelayControl, DragOf750PixelsSpansTheRangeAndClampsBothWays)
 TEST (DelayControl, DragStartsFromTheParameterValue)
 {
     DelayBox d (2.5f);
-    d.parameterMs = 4.0f;   // automation moved it since the last poll
+    d.parameterMs = 4.0f; // automation moved it since the last poll
     d.press (100.0f);
     d.dragTo (75.0f);
     EXPECT_FLOAT_EQ (d.shown(), 4.2f);
@@ -161,8 +170,8 @@ TEST (DelayControl, ShiftIsFixedAtThePress)
         float pixels, expected;
     };
     const Case cases[] = {
-        { shiftLeft, leftButton, 600.0f, 0.6f },     // 6000 px for the range
-        { leftButton, shiftLeft, 75.0f, 0.6f },      // 750 px, Shift pressed later changes nothing
+        { shiftLeft, leftButton, 600.0f, 0.6f }, // 6000 px for the range
+        { leftButton, shiftLeft, 75.0f, 0.6f },  // 750 px, Shift pressed later changes nothing
         { shiftLeft, shiftLeft, 6000.0f, 6.0f },
     };
 
@@ -238,7 +247,7 @@ TEST (DelayControl, FineNotchesAccumulateBelowTheGrid)
         EXPECT_NEAR (d.shown(), expected, 1e-6f) << "notch " << notch;
     }
 
-    EXPECT_EQ (d.log.count ("set"), 2);   // only when the shown value moves
+    EXPECT_EQ (d.log.count ("set"), 2); // only when the shown value moves
     EXPECT_EQ (d.log.count ("begin"), 1);
     d.box->tick (d.time.now + 300);
 }
@@ -287,7 +296,7 @@ TEST (DelayControl, WheelIsIgnoredWhileDraggingOrWithoutAWriter)
     }
     {
         DelayBox d (1.0f);
-        d.notch (0.0f);   // a horizontal scroll
+        d.notch (0.0f); // a horizontal scroll
         EXPECT_TRUE (d.log.events.isEmpty());
     }
 }
@@ -319,7 +328,7 @@ TEST (DelayControl, DoubleClickResets)
         d.press (10.0f);
         d.doubleClick();
         EXPECT_FLOAT_EQ (d.shown(), 0.0f);
-        d.dragTo (9.0f);   // the drag goes on from 0
+        d.dragTo (9.0f); // the drag goes on from 0
         EXPECT_NEAR (d.shown(), 0.01f, 1e-6f);
         d.release (9.0f);
         EXPECT_EQ (d.log.count ("begin"), 1);
@@ -385,7 +394,7 @@ TEST (DelayControl, PollFollowsTheParameterOnlyWhileIdle)
 
     d.parameterMs = 3.333f;
     d.box->tick (start + 32);
-    EXPECT_FLOAT_EQ (d.shown(), 1.0f);   // polled at most every 33 ms
+    EXPECT_FLOAT_EQ (d.shown(), 1.0f); // polled at most every 33 ms
     d.box->tick (start + 33);
     EXPECT_FLOAT_EQ (d.shown(), 3.33f);
 

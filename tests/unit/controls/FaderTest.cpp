@@ -63,7 +63,7 @@ TEST (Fader, EditorFaderGeometryAndHitBand)
     EditorFader f;
     const auto geometry = f.fader.getGeometry();
 
-    EXPECT_EQ (geometry.trackBounds(), juce::Rectangle<int> (10, 30, 60, 176));   // track y 30..206
+    EXPECT_EQ (geometry.trackBounds(), juce::Rectangle<int> (10, 30, 60, 176)); // track y 30..206
     EXPECT_EQ (geometry.thumbRadius(), 14);
     EXPECT_EQ (geometry.hitBand(), juce::Rectangle<int> (10, 16, 60, 204));
 
@@ -73,9 +73,7 @@ TEST (Fader, EditorFaderGeometryAndHitBand)
         bool hit;
     };
     const Case cases[] = {
-        { 10, 16, true }, { 69, 219, true }, { 40, 118, true },
-        { 9, 100, false }, { 70, 100, false }, { 40, 15, false }, { 40, 220, false },
-        { 40, 260, false },   // the caption does not react
+        { 10, 16, true }, { 69, 219, true }, { 40, 118, true }, { 9, 100, false }, { 70, 100, false }, { 40, 15, false }, { 40, 220, false }, { 40, 260, false }, // the caption does not react
     };
     for (const auto& c : cases)
         EXPECT_EQ (f.fader.hitTest (c.x, c.y), c.hit) << c.x << ", " << c.y;
@@ -112,7 +110,7 @@ TEST (Fader, ThumbRunsFromTheTrackBottomToItsTop)
         { -30.0, 30.0, -30.0, 206 },
         { -30.0, 30.0, 0.0, 118 },
         { -30.0, 30.0, 30.0, 30 },
-        { 1.0, 1.0, 1.0, 206 },   // an empty range puts the thumb at the bottom
+        { 1.0, 1.0, 1.0, 206 }, // an empty range puts the thumb at the bottom
     };
 
     for (const auto& c : cases)
@@ -127,7 +125,7 @@ TEST (Fader, ThumbRunsFromTheTrackBottomToItsTop)
         const auto thumb = whiteBoundsInRows (render (fader), 0, 219);
         EXPECT_NEAR (thumb.toFloat().getCentreX(), 40.0f, 1.0f);
         EXPECT_NEAR (thumb.toFloat().getCentreY(), (float) c.centreY, 1.0f);
-        EXPECT_NEAR (thumb.getHeight(), 22, 2);   // 24 px, the rim antialiased
+        EXPECT_NEAR (thumb.getHeight(), 22, 2); // 24 px, the rim antialiased
     }
 }
 
@@ -145,7 +143,7 @@ TEST (Fader, HoverGrowsTheThumbWithASmoothstepFade)
     EXPECT_FLOAT_EQ (f.fader.hoverAmount, 1.0f);
 
     const auto thumb = whiteBoundsInRows (render (f.fader), 0, 206);
-    EXPECT_NEAR (thumb.getHeight(), 30, 2);   // 32 px fully hovered
+    EXPECT_NEAR (thumb.getHeight(), 30, 2); // 32 px fully hovered
 }
 
 TEST (Fader, LeavingMidFadeStartsFromThePartialAmount)
@@ -156,7 +154,7 @@ TEST (Fader, LeavingMidFadeStartsFromThePartialAmount)
 
     f.time.now = entered + 50;
     f.fader.tick (f.time.now);
-    EXPECT_NEAR (f.fader.hoverAmount, 0.104f, 1e-4f);   // smoothstep (0.2)
+    EXPECT_NEAR (f.fader.hoverAmount, 0.104f, 1e-4f); // smoothstep (0.2)
 
     // The exit brings the fade up to date first: smoothstep (0.4) = 0.352.
     f.time.now = entered + 100;
@@ -164,7 +162,7 @@ TEST (Fader, LeavingMidFadeStartsFromThePartialAmount)
     EXPECT_NEAR (f.fader.hoverAmount, 0.352f, 1e-4f);
 
     f.fader.tick (entered + 225);
-    EXPECT_NEAR (f.fader.hoverAmount, 0.176f, 1e-4f);   // half way down from 0.352
+    EXPECT_NEAR (f.fader.hoverAmount, 0.176f, 1e-4f); // half way down from 0.352
 
     f.fader.tick (entered + 350);
     EXPECT_FLOAT_EQ (f.fader.hoverAmount, 0.0f);
@@ -212,14 +210,14 @@ TEST (Fader, DragSensitivityFollowsShiftOnEachEvent)
         double expected;
     };
     const Case cases[] = {
-        { leftButton, 60.0 * 50.0 / 500.0 },    // 500 px for the whole range
-        { shiftLeft, 60.0 * 50.0 / 4000.0 },    // 4000 px with Shift
+        { leftButton, 60.0 * 50.0 / 500.0 }, // 500 px for the whole range
+        { shiftLeft, 60.0 * 50.0 / 4000.0 }, // 4000 px with Shift
     };
 
     for (const auto& c : cases)
     {
         EditorFader f;
-        f.fader.setRange (-30.0, 30.0);   // no snapping to a grid
+        f.fader.setRange (-30.0, 30.0); // no snapping to a grid
         f.fader.setValue (0.0);
         f.press (200.0f, c.mods);
         f.fader.mouseDrag (mouseEventAt (f.fader, { 40.0f, 150.0f }, c.mods, 1, { 40.0f, 200.0f }));
@@ -259,9 +257,9 @@ TEST (Fader, CaptionHoldsTheValueThenFadesBackToTheName)
     const Step timeline[] = {
         { 10000, IOVerticalSlider::holding, true, 1.0f },
         { 11499, IOVerticalSlider::holding, true, 1.0f },
-        { 11500, IOVerticalSlider::fadingOut, true, 1.0f },   // the hold ends; the fade starts here
+        { 11500, IOVerticalSlider::fadingOut, true, 1.0f }, // the hold ends; the fade starts here
         { 11625, IOVerticalSlider::fadingOut, true, 0.5f },
-        { 11750, IOVerticalSlider::fadingIn, false, 0.0f },   // value gone; the name fades in
+        { 11750, IOVerticalSlider::fadingIn, false, 0.0f }, // value gone; the name fades in
         { 11875, IOVerticalSlider::fadingIn, false, 0.5f },
         { 12000, IOVerticalSlider::idle, false, 1.0f },
         { 15000, IOVerticalSlider::idle, false, 1.0f },
@@ -342,7 +340,8 @@ TEST (Fader, CaptionUsesTheEmbeddedTypefaceAndStripsNegativeZero)
 
     // Touched: the value, a negative zero shown without its minus.
     f.fader.setRange (-30.0, 0.0, 0.1);
-    f.fader.textFromValueFunction = [] (double) { return juce::String ("-0.0"); };
+    f.fader.textFromValueFunction = [] (double)
+    { return juce::String ("-0.0"); };
     f.press();
     const auto value = captionOf (f.fader);
     EXPECT_EQ (countDifferentPixels (value, textAt ("0.0 dB", makeMontserratFont (18.0f), captionArea, 80, 298)), 0);

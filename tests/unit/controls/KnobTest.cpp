@@ -24,7 +24,7 @@ TEST (StripNegativeZero, OnlyANumberThatReadsAsZeroLosesItsMinus)
         { "-0.05 dB", "-0.05 dB" },
         { "-.0", "-.0" },
         { "-", "-" },
-        { "-0.0 dB 5", "0.0 dB 5" },   // nothing after the number is examined
+        { "-0.0 dB 5", "0.0 dB 5" }, // nothing after the number is examined
         { "-1", "-1" },
         { "-10", "-10" },
         { "0.0", "0.0" },
@@ -132,7 +132,8 @@ TEST (InteractiveKnob, ValueTextIsCentredInTheKnobTypesFace)
         Knob k;
         k.knob.getProperties().set ("knob_type", c.knobType);
         k.knob.valueTextForced = true;
-        k.knob.textFromValueFunction = [] (double) { return juce::String ("2.50x"); };
+        k.knob.textFromValueFunction = [] (double)
+        { return juce::String ("2.50x"); };
 
         const auto ink = inkBounds (render (k.knob)).toFloat();
         EXPECT_NEAR (ink.getCentreX(), 40.0f, 1.0f);
@@ -151,7 +152,8 @@ TEST (InteractiveKnob, ValueTextHeightAndColourAlphaApply)
     k.knob.valueTextHeight = 14.0f;
     k.knob.getProperties().set ("knob_type", "white");
     k.knob.setColour (juce::Slider::textBoxTextColourId, juce::Colour (0x80FFFFFF));
-    k.knob.textFromValueFunction = [] (double) { return juce::String ("7.50x"); };
+    k.knob.textFromValueFunction = [] (double)
+    { return juce::String ("7.50x"); };
 
     const auto image = render (k.knob);
     EXPECT_NEAR ((float) inkBounds (image).getWidth(), inkWidthOf ("7.50x", makeMontserratFont (14.0f)), 2.0f);
@@ -169,7 +171,8 @@ TEST (InteractiveKnob, ValueTextNeverShowsANegativeZero)
     Knob k;
     k.knob.valueTextForced = true;
     k.knob.getProperties().set ("knob_type", "white");
-    k.knob.textFromValueFunction = [] (double) { return juce::String ("-0.00"); };
+    k.knob.textFromValueFunction = [] (double)
+    { return juce::String ("-0.00"); };
     const auto shown = inkBounds (render (k.knob));
 
     EXPECT_NEAR ((float) shown.getWidth(), inkWidthOf ("0.00", makeMontserratFont (18.0f)), 2.0f);
@@ -199,7 +202,7 @@ TEST (InteractiveKnob, DisabledKnobIgnoresDragsAndDoubleClicks)
     Knob k;
     parent.addAndMakeVisible (k.knob);
     k.knob.setDoubleClickReturnValue (true, 0.75);
-    parent.setEnabled (false);   // disabled through a parent
+    parent.setEnabled (false); // disabled through a parent
 
     k.knob.mouseDown (mouseEventAt (k.knob, { 40.0f, 40.0f }, leftButton, 1, { 40.0f, 40.0f }));
     k.knob.mouseDrag (mouseEventAt (k.knob, { 40.0f, -60.0f }, leftButton, 1, { 40.0f, 40.0f }));
@@ -219,7 +222,8 @@ TEST (InteractiveKnob, DismissingAnAttachedLabelRetiresItOnTheNextUpdate)
     k.knob.addAndMakeVisible (label);
     label->setEditable (true, true, false);
     bool textChangeCalled = false;
-    label->onTextChange = [&] { textChangeCalled = true; };
+    label->onTextChange = [&]
+    { textChangeCalled = true; };
     k.knob.valueTextHidden = true;
 
     k.knob.dismissOverlay();
@@ -231,14 +235,15 @@ TEST (InteractiveKnob, DismissingAnAttachedLabelRetiresItOnTheNextUpdate)
     EXPECT_FALSE (label->isEditableOnSingleClick());
     EXPECT_FALSE (label->isEditableOnDoubleClick());
     EXPECT_TRUE (label->onTextChange == nullptr);
-    EXPECT_EQ (k.knob.getNumChildComponents(), 1);   // still there until the async update
+    EXPECT_EQ (k.knob.getNumChildComponents(), 1); // still there until the async update
 
     // Dismissed again while pending: only the text comes back.
     k.knob.valueTextHidden = true;
     k.knob.dismissOverlay();
     EXPECT_FALSE (k.knob.valueTextHidden);
 
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! k.knob.isDismissalPending(); }));
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return ! k.knob.isDismissalPending(); }));
     EXPECT_EQ (k.knob.getNumChildComponents(), 0);
     EXPECT_FALSE (textChangeCalled);
 }
@@ -247,7 +252,7 @@ TEST (InteractiveKnob, DismissWithoutLabelOnlyUnhidesTheText)
 {
     Knob k;
     k.knob.dismissOverlay();
-    EXPECT_FLOAT_EQ (k.knob.valueTextVisibility, 0.0f);   // nothing was hidden: nothing changes
+    EXPECT_FLOAT_EQ (k.knob.valueTextVisibility, 0.0f); // nothing was hidden: nothing changes
 
     k.knob.valueTextHidden = true;
     k.knob.dismissOverlay();
@@ -265,12 +270,14 @@ TEST (InteractiveKnob, DestroyedWithALabelWaitingForDeletion)
     knob->textEntryLabel = std::make_unique<juce::Label>();
     knob->addAndMakeVisible (knob->textEntryLabel.get());
 
-    knob.reset();   // both labels go with it; the pending update is cancelled
+    knob.reset(); // both labels go with it; the pending update is cancelled
 
     // Anything posted before this marker has been delivered once the marker runs.
     bool markerRan = false;
-    juce::MessageManager::callAsync ([&] { markerRan = true; });
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return markerRan; }));
+    juce::MessageManager::callAsync ([&]
+                                     { markerRan = true; });
+    EXPECT_TRUE (pumpMessagesUntil ([&]
+                                    { return markerRan; }));
 }
 
 //==============================================================================
@@ -292,7 +299,8 @@ TEST (SmallKnobCaption, ValueTextFromTheParameterText)
     {
         SmallKnobTextOverlay caption;
         juce::Slider knob;
-        knob.textFromValueFunction = [text = juce::String (parameterText)] (double) { return text; };
+        knob.textFromValueFunction = [text = juce::String (parameterText)] (double)
+        { return text; };
         caption.attachedKnob = &knob;
         EXPECT_EQ (caption.getValueText(), juce::String (expected)) << "'" << parameterText << "'";
     }
@@ -315,7 +323,8 @@ TEST (SmallKnobCaption, ValueTextWithoutParameterTextOrKnob)
     EXPECT_EQ (caption.getValueText(), "33%");
 
     // Percent mode wins over the parameter's own text.
-    knob.textFromValueFunction = [] (double) { return juce::String ("Off"); };
+    knob.textFromValueFunction = [] (double)
+    { return juce::String ("Off"); };
     EXPECT_EQ (caption.getValueText(), "33%");
 }
 
@@ -381,7 +390,8 @@ TEST (SmallKnobCaption, PaintsNameOrValueInTheEmbeddedFace)
     caption.setSize (90, 24);
     caption.knobName = "HPF";
     juce::Slider knob;
-    knob.textFromValueFunction = [] (double) { return juce::String ("120"); };
+    knob.textFromValueFunction = [] (double)
+    { return juce::String ("120"); };
     caption.attachedKnob = &knob;
 
     const auto font = makeMontserratFont (16.0f);

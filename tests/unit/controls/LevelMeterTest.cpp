@@ -24,7 +24,10 @@ struct Meter
         time.attachTo (meter.clock);
         meter.setSize (8, 176);
         meter.setVisible (true);
-        meter.setLevelSource ([this] { return level; }, [this] { return active; });
+        meter.setLevelSource ([this]
+                              { return level; },
+                              [this]
+                              { return active; });
     }
 
     void tickEvery (juce::uint32 stepMs, int count)
@@ -74,7 +77,7 @@ TEST (LevelMeter, RiseIsLimitedTo24FullScalesPerSecond)
         m.tickEvery (1, 1);
         EXPECT_LE (m.meter.getDisplayLevel(), 0.024f * (float) ms + 1e-5f) << ms;
     }
-    EXPECT_LT (m.meter.getDisplayLevel(), 1.0f);   // not yet full after 41 ms < 1/24 s
+    EXPECT_LT (m.meter.getDisplayLevel(), 1.0f); // not yet full after 41 ms < 1/24 s
 
     m.tickEvery (16, 40);
     EXPECT_NEAR (m.meter.getDisplayLevel(), 1.0f, 1e-3f);
@@ -120,7 +123,7 @@ TEST (LevelMeter, PeakIsHeldForATenthOfASecondThenFallsSlowly)
 TEST (LevelMeter, InactiveSourceIsCutToZeroAfterTwoTicks)
 {
     Meter m;
-    m.settleAt (0.0004f);   // below the 0.0005 floor
+    m.settleAt (0.0004f); // below the 0.0005 floor
     const auto settled = m.meter.getDisplayLevel();
     ASSERT_GT (settled, 0.0003f);
 
@@ -132,7 +135,7 @@ TEST (LevelMeter, InactiveSourceIsCutToZeroAfterTwoTicks)
     const auto afterOne = m.meter.getDisplayLevel();
     m.tickEvery (16, 1);
     const auto afterTwo = m.meter.getDisplayLevel();
-    EXPECT_GT (afterOne, settled);     // still shown, still rising
+    EXPECT_GT (afterOne, settled); // still shown, still rising
     EXPECT_GT (afterTwo, afterOne);
 
     // From the third tick the level counts as zero: held, then falling away.
@@ -151,16 +154,18 @@ TEST (LevelMeter, GateLeavesAudibleOrActiveLevelsAlone)
         bool hasActivitySource;
     };
     const Case cases[] = {
-        { 0.0004f, true, true },    // active: tiny levels show
-        { 0.01f, false, true },     // inactive but above the floor
-        { 0.0004f, false, false },  // no activity source at all
+        { 0.0004f, true, true },   // active: tiny levels show
+        { 0.01f, false, true },    // inactive but above the floor
+        { 0.0004f, false, false }, // no activity source at all
     };
 
     for (const auto& c : cases)
     {
         Meter m;
         if (! c.hasActivitySource)
-            m.meter.setLevelSource ([&m] { return m.level; }, nullptr);
+            m.meter.setLevelSource ([&m]
+                                    { return m.level; },
+                                    nullptr);
         m.active = c.active;
         m.settleAt (c.level);
         EXPECT_NEAR (m.meter.getDisplayLevel(), c.level, c.level * 0.01f);
@@ -217,9 +222,9 @@ TEST (LevelMeter, NothingBelowTheFloorOrHalfAPixel)
     };
     const Case cases[] = {
         { 0.0f, false },
-        { 0.0005f, false },   // at the floor
-        { 0.0025f, false },   // 0.44 px on a 176 px meter
-        { 0.006f, true },     // about 1 px
+        { 0.0005f, false }, // at the floor
+        { 0.0025f, false }, // 0.44 px on a 176 px meter
+        { 0.006f, true },   // about 1 px
         { 0.5f, true },
     };
 
@@ -243,14 +248,14 @@ TEST (LevelMeter, BarIsRedOnlyNearTheTopAndDimWhenQuiet)
     EXPECT_TRUE (nearlySameColour (image.getPixelAt (4, 4), juce::Colour (0xFFC01C2C), 3));
     EXPECT_TRUE (nearlySameColour (image.getPixelAt (4, 100), juce::Colours::white, 3));
     EXPECT_TRUE (nearlySameColour (image.getPixelAt (4, 30), juce::Colours::white, 3));
-    const auto blend = image.getPixelAt (4, 16);   // half way from red to white
+    const auto blend = image.getPixelAt (4, 16); // half way from red to white
     EXPECT_GT (blend.getGreen(), 0x40);
     EXPECT_LT (blend.getGreen(), 0xE0);
 
     Meter half;
     half.settleAt (0.5f);
     const auto halfImage = render (half.meter);
-    EXPECT_TRUE (nearlySameColour (halfImage.getPixelAt (4, 80), trough, 1));   // above the bar
+    EXPECT_TRUE (nearlySameColour (halfImage.getPixelAt (4, 80), trough, 1)); // above the bar
 
     // Brightness 0.18 + 0.82 * smoothstep (0.5) = 0.59 of white over the trough.
     const auto expected = trough.overlaidWith (juce::Colours::white.withAlpha (0.59f));
@@ -263,7 +268,10 @@ TEST (LevelMeter, ClearedMeterPaintsNoBarAndIgnoresTicks)
     Meter m;
     m.settleAt (0.8f);
     int calls = 0;
-    m.meter.setLevelSource ([&] { ++calls; return 0.8f; }, [] { return true; });
+    m.meter.setLevelSource ([&]
+                            { ++calls; return 0.8f; },
+                            []
+                            { return true; });
     m.tickEvery (16, 3);
     EXPECT_EQ (calls, 3);
 
@@ -282,7 +290,10 @@ TEST (LevelMeter, NewSourceStartsFromNothing)
 {
     Meter m;
     m.settleAt (0.8f);
-    m.meter.setLevelSource ([] { return 0.8f; }, [] { return true; });
+    m.meter.setLevelSource ([]
+                            { return 0.8f; },
+                            []
+                            { return true; });
     EXPECT_FLOAT_EQ (m.meter.getDisplayLevel(), 0.0f);
 }
 

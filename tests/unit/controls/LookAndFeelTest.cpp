@@ -17,7 +17,7 @@ constexpr float pi = juce::MathConstants<float>::pi;
 
 struct KnobDrawing
 {
-    juce::String knobImage;     // the "knob_image" property, or void for none
+    juce::String knobImage; // the "knob_image" property, or void for none
     bool setProperty = true;
     int width = 128, height = 128;
     float sliderPos = 0.0f;
@@ -131,7 +131,7 @@ TEST (BraxKnob, PointerMarkCirclesTheKnobCentre)
         ASSERT_TRUE (mark.has_value());
 
         const auto offset = *mark - juce::Point<float> (40.0f, 40.0f);
-        const auto expectedAngle = start + pos * (end - start);  // clockwise from straight up
+        const auto expectedAngle = start + pos * (end - start); // clockwise from straight up
 
         // About 36 px from the picture's centre, scaled by 80 / 121.
         EXPECT_NEAR (offset.getDistanceFromOrigin(), 36.0f * 80.0f / 121.0f, 2.5f);
@@ -203,7 +203,11 @@ TEST (WhiteSmallKnob, DotSitsAboveTheCentreAtMidRangeForAnySweep)
 
     const juce::Colour disc (0xFFE6E7E8), dot (0xFF2D2D2D);
     const std::pair<float, float> sweeps[] = {
-        { 1.2f * pi, 2.8f * pi }, { 0.0f, 2.0f * pi }, { -2.0f, 1.0f }, { 0.3f, 0.9f }, { 2.5f, 7.0f },
+        { 1.2f * pi, 2.8f * pi },
+        { 0.0f, 2.0f * pi },
+        { -2.0f, 1.0f },
+        { 0.3f, 0.9f },
+        { 2.5f, 7.0f },
     };
 
     for (auto [start, end] : sweeps)
@@ -220,7 +224,8 @@ TEST (WhiteSmallKnob, DotSitsAboveTheCentreAtMidRangeForAnySweep)
         EXPECT_TRUE (nearlySameColour (image.getPixelAt (40, 65), disc));
         EXPECT_TRUE (nearlySameColour (image.getPixelAt (40, 40), disc));
 
-        const auto dotCentre = centroidOf (image, [&] (juce::Colour c) { return nearlySameColour (c, dot, 40); });
+        const auto dotCentre = centroidOf (image, [&] (juce::Colour c)
+                                           { return nearlySameColour (c, dot, 40); });
         ASSERT_TRUE (dotCentre.has_value());
         EXPECT_NEAR (dotCentre->x, 40.0f, 0.3f);
         EXPECT_NEAR (dotCentre->y, 15.0f, 0.3f);
@@ -230,14 +235,16 @@ TEST (WhiteSmallKnob, DotSitsAboveTheCentreAtMidRangeForAnySweep)
 TEST (WhiteSmallKnob, DiscFitsTheShorterSideWithNoOutline)
 {
     const auto image = drawKnob (getWhiteSmallKnobLookAndFeel(), { "", false, 120, 60, 0.0f, 1.2f * pi, 2.8f * pi });
-    const auto drawn = boundsOf (image, [] (juce::Colour c) { return c.getAlpha() > 0; });
+    const auto drawn = boundsOf (image, [] (juce::Colour c)
+                                 { return c.getAlpha() > 0; });
 
     EXPECT_EQ (drawn, juce::Rectangle<int> (30, 0, 60, 60));
     EXPECT_EQ (image.getPixelAt (29, 30).getAlpha(), 0);
     EXPECT_EQ (image.getPixelAt (90, 30).getAlpha(), 0);
 
     // At the start of the default sweep the dot points down and to the left.
-    const auto dotCentre = centroidOf (image, [] (juce::Colour c) { return nearlySameColour (c, juce::Colour (0xFF2D2D2D), 40); });
+    const auto dotCentre = centroidOf (image, [] (juce::Colour c)
+                                       { return nearlySameColour (c, juce::Colour (0xFF2D2D2D), 40); });
     ASSERT_TRUE (dotCentre.has_value());
     EXPECT_LT (dotCentre->x, 60.0f);
     EXPECT_GT (dotCentre->y, 30.0f);
@@ -265,10 +272,15 @@ TEST (HitboxLook, PanelToggleShadeFollowsItsFade)
     struct Case
     {
         float fade;
-        int expectedAlpha;   // -1: nothing drawn at all
+        int expectedAlpha; // -1: nothing drawn at all
     };
     const Case cases[] = {
-        { 0.0f, -1 }, { 0.001f, -1 }, { 0.0011f, 0 }, { 0.5f, 102 }, { 1.0f, 204 }, { 1.5f, 255 },
+        { 0.0f, -1 },
+        { 0.001f, -1 },
+        { 0.0011f, 0 },
+        { 0.5f, 102 },
+        { 1.0f, 204 },
+        { 1.5f, 255 },
     };
 
     for (const auto& c : cases)
@@ -281,7 +293,9 @@ TEST (HitboxLook, PanelToggleShadeFollowsItsFade)
 
         if (c.expectedAlpha < 0)
         {
-            EXPECT_EQ (countPixels (image, [] (juce::Colour p) { return p.getAlpha() != 0; }), 0);
+            EXPECT_EQ (countPixels (image, [] (juce::Colour p)
+                                    { return p.getAlpha() != 0; }),
+                       0);
             continue;
         }
 
@@ -320,7 +334,7 @@ TEST (HitboxLook, ShadeFollowsTheHitAreasHoverFade)
     hitbox.mouseEnter (mouseEventAt (hitbox, { 60.0f, 30.0f }, {}));
     EXPECT_EQ (render (hitbox).getPixelAt (64, 32).getAlpha(), 0);
 
-    hitbox.tick (time.now + 125);   // half way: smoothstep 0.5
+    hitbox.tick (time.now + 125); // half way: smoothstep 0.5
     EXPECT_NEAR (render (hitbox).getPixelAt (64, 32).getAlpha(), 102, 1);
 
     hitbox.tick (time.now + 250);
@@ -332,7 +346,9 @@ TEST (HitboxLook, ShadeFollowsTheHitAreasHoverFade)
     hitbox.tick (time.now + 125);
     EXPECT_NEAR (render (hitbox).getPixelAt (64, 32).getAlpha(), 102, 1);
     hitbox.tick (time.now + 250);
-    EXPECT_EQ (countPixels (render (hitbox), [] (juce::Colour p) { return p.getAlpha() != 0; }), 0);
+    EXPECT_EQ (countPixels (render (hitbox), [] (juce::Colour p)
+                            { return p.getAlpha() != 0; }),
+               0);
 
     hitbox.setLookAndFeel (nullptr);
 }
@@ -358,10 +374,14 @@ TEST (HitboxLook, PlainButtonIsShadedOnlyWhileHoveredOrDown)
         if (shaded)
             EXPECT_TRUE (nearlySameColour (image.getPixelAt (64, 32), juce::Colour (0xCC1C1C1C), 1));
         else
-            EXPECT_EQ (countPixels (image, [] (juce::Colour p) { return p.getAlpha() != 0; }), 0);
+            EXPECT_EQ (countPixels (image, [] (juce::Colour p)
+                                    { return p.getAlpha() != 0; }),
+                       0);
 
         // Neither the background colour nor any text shows.
-        EXPECT_EQ (countPixels (image, [] (juce::Colour p) { return p.getAlpha() != 0 && p.getRed() > 0x40; }), 0);
+        EXPECT_EQ (countPixels (image, [] (juce::Colour p)
+                                { return p.getAlpha() != 0 && p.getRed() > 0x40; }),
+                   0);
     }
 }
 
@@ -386,7 +406,9 @@ TEST (CalloutLook, DrawsNoFrameAndLeavesTheWholeBoxToTheContent)
     EXPECT_EQ (look->getCallOutBoxBorderSize (box), 0);
 
     const auto image = render (box);
-    EXPECT_EQ (countPixels (image, [] (juce::Colour p) { return p.getAlpha() != 0; }), 0);
+    EXPECT_EQ (countPixels (image, [] (juce::Colour p)
+                            { return p.getAlpha() != 0; }),
+               0);
 
     box.setLookAndFeel (nullptr);
 }
@@ -424,8 +446,8 @@ TEST (FaderLook, LayoutAndThumbRadiusFollowTheHeight)
         { 80, 60, 16, { 10, 0, 60, 0 }, 14 },
         { 80, 61, 16, { 10, 1, 60, 0 }, 14 },
         { 80, 298, 16, { 10, 30, 60, 176 }, 14 },
-        { 80, 100, 16, { 10, 30, 60, 0 }, 14 },     // 40 px: all top margin, no track left
-        { 81, 298, 16, { 10, 30, 60, 176 }, 14 },   // the column's x rounds toward zero
+        { 80, 100, 16, { 10, 30, 60, 0 }, 14 },   // 40 px: all top margin, no track left
+        { 81, 298, 16, { 10, 30, 60, 176 }, 14 }, // the column's x rounds toward zero
         { 40, 298, 16, { -10, 30, 60, 176 }, 14 },
         { 80, 298, 24, { 10, 36, 60, 162 }, 20 },
         { 80, 298, 0, { 10, 18, 60, 202 }, 2 },

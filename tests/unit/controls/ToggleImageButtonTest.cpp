@@ -154,7 +154,9 @@ TEST (ImageToggle, PictureCoversTheButtonCentredAndCropped)
         // Every pixel is covered (the outermost ones may be filtered against the picture's
         // edge), and the split sits at the button's middle.
         const auto interior = image.getClippedImage (image.getBounds().reduced (1));
-        EXPECT_EQ (countPixels (interior, [] (juce::Colour p) { return p.getAlpha() != 255; }), 0);
+        EXPECT_EQ (countPixels (interior, [] (juce::Colour p)
+                                { return p.getAlpha() != 255; }),
+                   0);
         EXPECT_TRUE (nearlySameColour (image.getPixelAt (c.firstColourAt.x, c.firstColourAt.y), red));
         EXPECT_TRUE (nearlySameColour (image.getPixelAt (c.secondColourAt.x, c.secondColourAt.y), blue));
 

@@ -28,7 +28,8 @@ struct OpenConfirm
                  const juce::String& title = "Overwrite preset")
     {
         ZovDialog::Factory::showConfirm (&editor, title, message, confirmText, cancelText,
-                                         [this] (int code) { results.push_back (code); });
+                                         [this] (int code)
+                                         { results.push_back (code); });
         content = dynamic_cast<ConfirmContent*> (editor.top().content.get());
     }
 
@@ -44,7 +45,8 @@ struct OpenNameDialog
         : editor (shownEditor != nullptr ? *shownEditor : ownEditor)
     {
         ZovDialog::Factory::showPresetNameDialog (&editor, "Save preset", "Name the preset:", initialText,
-                                                  [this] (int code, const juce::String& text) { results.push_back ({ code, text }); });
+                                                  [this] (int code, const juce::String& text)
+                                                  { results.push_back ({ code, text }); });
         content = dynamic_cast<PresetNameContent*> (editor.top().content.get());
     }
 
@@ -134,7 +136,14 @@ TEST (ConfirmContent, LabelsAndButtonsCarryTheDialogLook)
 
 TEST (ConfirmContent, ButtonTextsAreUpperCasedAndEmptyOnesDefault)
 {
-    struct Case { const char* confirm; const char* cancel; const char* confirmShown; const char* cancelShown; bool cancelVisible; };
+    struct Case
+    {
+        const char* confirm;
+        const char* cancel;
+        const char* confirmShown;
+        const char* cancelShown;
+        bool cancelVisible;
+    };
     const Case cases[] = {
         { "overwrite", "keep", "OVERWRITE", "KEEP", true },
         { "Delete", "Cancel", "DELETE", "CANCEL", true },
@@ -169,12 +178,25 @@ TEST (ConfirmContent, NoticeShowsOneCentredOkButtonAndEscapeStillCancels)
 
 TEST (ConfirmContent, ButtonsAndKeysDeliverOneResult)
 {
-    struct Case { const char* name; std::function<void (OpenConfirm&)> act; int expected; };
+    struct Case
+    {
+        const char* name;
+        std::function<void (OpenConfirm&)> act;
+        int expected;
+    };
     const Case cases[] = {
-        { "confirm button", [] (OpenConfirm& d) { d.content->confirmButton.triggerClick(); }, 1 },
-        { "cancel button", [] (OpenConfirm& d) { d.content->cancelButton.triggerClick(); }, 0 },
-        { "Return", [] (OpenConfirm& d) { d.editor.top().keyPressed (key (juce::KeyPress::returnKey)); }, 1 },
-        { "Escape", [] (OpenConfirm& d) { d.editor.top().keyPressed (key (juce::KeyPress::escapeKey)); }, 0 },
+        { "confirm button", [] (OpenConfirm& d)
+          { d.content->confirmButton.triggerClick(); },
+          1 },
+        { "cancel button", [] (OpenConfirm& d)
+          { d.content->cancelButton.triggerClick(); },
+          0 },
+        { "Return", [] (OpenConfirm& d)
+          { d.editor.top().keyPressed (key (juce::KeyPress::returnKey)); },
+          1 },
+        { "Escape", [] (OpenConfirm& d)
+          { d.editor.top().keyPressed (key (juce::KeyPress::escapeKey)); },
+          0 },
     };
 
     for (const auto& c : cases)
@@ -184,7 +206,7 @@ TEST (ConfirmContent, ButtonsAndKeysDeliverOneResult)
 
         c.act (dialog);
         flushPostedCalls();
-        c.act (dialog);  // a second click or key does nothing
+        c.act (dialog); // a second click or key does nothing
         dialog.content->cancelButton.triggerClick();
         flushPostedCalls();
 
@@ -195,7 +217,11 @@ TEST (ConfirmContent, ButtonsAndKeysDeliverOneResult)
 
 TEST (ConfirmContent, HeightFollowsTheMessageBetween180And360)
 {
-    struct Case { int messageHeight; int dialogHeight; };
+    struct Case
+    {
+        int messageHeight;
+        int dialogHeight;
+    };
     for (const auto& c : { Case { 0, 180 }, Case { 24, 180 }, Case { 67, 180 }, Case { 68, 180 }, Case { 69, 181 },
                            Case { 200, 312 }, Case { 248, 360 }, Case { 300, 360 } })
     {
@@ -230,13 +256,18 @@ TEST (ModalMessageLabel, TallMessageScrollsWithItsBarAndTheWheel)
     EXPECT_DOUBLE_EQ (bar.getCurrentRange().getLength(), 248.0);
     EXPECT_EQ (bar.findColour (juce::ScrollBar::thumbColourId), juce::Colour (0x80FFFFFF));
 
-    struct Wheel { float deltaY; bool smooth; double expectedStart; };
+    struct Wheel
+    {
+        float deltaY;
+        bool smooth;
+        double expectedStart;
+    };
     const auto maxStart = needed - 248.0;
     const Wheel steps[] = {
-        { -1.0f, false, 140.0 },                     // a notch down
-        { 0.25f, true, 12.0 },                       // a trackpad nudge up: 512 px per unit
-        { 1.0f, false, 0.0 },                        // kept at the top
-        { -10.0f, false, maxStart },                 // kept at the bottom
+        { -1.0f, false, 140.0 },     // a notch down
+        { 0.25f, true, 12.0 },       // a trackpad nudge up: 512 px per unit
+        { 1.0f, false, 0.0 },        // kept at the top
+        { -10.0f, false, maxStart }, // kept at the bottom
     };
 
     for (const auto& step : steps)
@@ -325,7 +356,7 @@ TEST (TextMeasure, OuterSpacesAreNotMeasured)
     EXPECT_GT (header, 0);
     EXPECT_EQ (zovrin::ui::measureTextWidth ("   zovrin  |", bold), header);
     EXPECT_EQ (zovrin::ui::measureTextWidth ("zovrin  |    ", bold), header);
-    EXPECT_LT (zovrin::ui::measureTextWidth ("zovrin|", bold), header);  // inner spaces count
+    EXPECT_LT (zovrin::ui::measureTextWidth ("zovrin|", bold), header); // inner spaces count
     EXPECT_EQ (zovrin::ui::measureTextWidth ("", bold), 0);
     EXPECT_EQ (zovrin::ui::measureTextWidth ("    ", bold), 0);
 }
@@ -410,20 +441,35 @@ TEST (PresetNameContent, LayoutOfThe480By192NameDialog)
 TEST (PresetNameContent, ButtonsReturnAndSubmitDeliverTheTypedText)
 {
     using Result = std::pair<int, juce::String>;
-    struct Case { const char* name; std::function<void (PresetNameContent&, StandInEditor&)> act; Result expected; };
+    struct Case
+    {
+        const char* name;
+        std::function<void (PresetNameContent&, StandInEditor&)> act;
+        Result expected;
+    };
     const Case cases[] = {
-        { "SAVE", [] (PresetNameContent& c, StandInEditor&) { c.confirmButton.triggerClick(); }, { 1, "  My Lead " } },
-        { "CANCEL", [] (PresetNameContent& c, StandInEditor&) { c.cancelButton.triggerClick(); }, { 0, "  My Lead " } },
-        { "Return at the host", [] (PresetNameContent&, StandInEditor& e) { e.top().keyPressed (key (juce::KeyPress::returnKey)); }, { 1, "  My Lead " } },
-        { "Return in the field", [] (PresetNameContent& c, StandInEditor&) { c.textEditor.keyPressed (key (juce::KeyPress::returnKey)); }, { 1, "  My Lead " } },
-        { "Escape at the host", [] (PresetNameContent&, StandInEditor& e) { e.top().keyPressed (key (juce::KeyPress::escapeKey)); }, { 0, "  My Lead " } },
+        { "SAVE", [] (PresetNameContent& c, StandInEditor&)
+          { c.confirmButton.triggerClick(); },
+          { 1, "  My Lead " } },
+        { "CANCEL", [] (PresetNameContent& c, StandInEditor&)
+          { c.cancelButton.triggerClick(); },
+          { 0, "  My Lead " } },
+        { "Return at the host", [] (PresetNameContent&, StandInEditor& e)
+          { e.top().keyPressed (key (juce::KeyPress::returnKey)); },
+          { 1, "  My Lead " } },
+        { "Return in the field", [] (PresetNameContent& c, StandInEditor&)
+          { c.textEditor.keyPressed (key (juce::KeyPress::returnKey)); },
+          { 1, "  My Lead " } },
+        { "Escape at the host", [] (PresetNameContent&, StandInEditor& e)
+          { e.top().keyPressed (key (juce::KeyPress::escapeKey)); },
+          { 0, "  My Lead " } },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         OpenNameDialog dialog;
-        dialog.content->textEditor.setText ("  My Lead ", true);  // passed on as typed
+        dialog.content->textEditor.setText ("  My Lead ", true); // passed on as typed
 
         c.act (*dialog.content, dialog.editor);
         flushPostedCalls();
@@ -441,17 +487,17 @@ TEST (DialogLookAndFeel, TextFieldBackgroundIsRoundedInItsOwnColour)
     juce::Component parent;
     juce::TextEditor field;
     parent.addAndMakeVisible (field);
-    parent.setColour (juce::TextEditor::backgroundColourId, juce::Colours::red);  // not inherited
+    parent.setColour (juce::TextEditor::backgroundColourId, juce::Colours::red); // not inherited
     field.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xFF2D2D2D));
 
     juce::Image image (juce::Image::ARGB, 100, 32, true);
     juce::Graphics g (image);
     look.fillTextEditorBackground (g, 100, 32, field);
-    look.drawTextEditorOutline (g, 100, 32, field);  // not focused: nothing
+    look.drawTextEditorOutline (g, 100, 32, field); // not focused: nothing
 
     EXPECT_EQ (image.getPixelAt (50, 16), juce::Colour (0xFF2D2D2D));
-    EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0);    // rounded corner
-    EXPECT_EQ (image.getPixelAt (50, 0), juce::Colour (0xFF2D2D2D));  // no outline
+    EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0);               // rounded corner
+    EXPECT_EQ (image.getPixelAt (50, 0), juce::Colour (0xFF2D2D2D)); // no outline
     EXPECT_EQ (look.findColour (juce::ResizableWindow::backgroundColourId), juce::Colour (0xFF4C4C4C));
 }
 
@@ -467,7 +513,8 @@ TEST (PresetNameFocus, NameIsSelectedAndTheFieldKeepsEscape)
     auto* peer = shown.editor.getPeer();
     ASSERT_NE (peer, nullptr);
 
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return field.hasKeyboardFocus (false); }));
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return field.hasKeyboardFocus (false); }));
     EXPECT_EQ (field.getHighlightedRegion(), juce::Range<int> (0, 8));
 
     // Focused, the field wears the dialog look's white outline.
@@ -500,11 +547,13 @@ TEST (PresetNameFocus, EscapeOutsideTheFieldCancels)
     ShownEditor shown;
     ASSERT_TRUE (shown.waitUntilShowing());
     OpenNameDialog dialog ("Fat Lead", &shown.editor);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return dialog.content->textEditor.hasKeyboardFocus (false); }));
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return dialog.content->textEditor.hasKeyboardFocus (false); }));
 
     auto& host = shown.editor.top();
     host.grabKeyboardFocus();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return host.hasKeyboardFocus (false); }));
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return host.hasKeyboardFocus (false); }));
 
     shown.editor.getPeer()->handleKeyPress (key (juce::KeyPress::escapeKey));
     flushPostedCalls();

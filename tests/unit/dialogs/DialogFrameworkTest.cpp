@@ -92,7 +92,7 @@ TEST (DialogOpening, DimAndBodyFadeInWithSmoothstepOver250ms)
         dialog.host->timerCallback();
 
         const auto expected = smoothstep (juce::jlimit (0.0, 1.0, elapsed / 250.0));
-        EXPECT_NEAR (dialog.host->contentLayer->getAlpha(), expected, 1.0f / 255.0f);  // alpha is stored in 8 bits
+        EXPECT_NEAR (dialog.host->contentLayer->getAlpha(), expected, 1.0f / 255.0f); // alpha is stored in 8 bits
         EXPECT_NEAR (dialog.host->dim, expected, 1e-6f);
         EXPECT_EQ (dialog.host->juce::Timer::isTimerRunning(), elapsed < 250.0);
     }
@@ -117,7 +117,7 @@ TEST (DialogOpening, HostCoversTheEditorOnTopAndIsPushedOnTheStack)
     EXPECT_TRUE (dialog.host->getWantsKeyboardFocus());
     EXPECT_FALSE (dialog.host->getMouseClickGrabsKeyboardFocus());
     EXPECT_FALSE (dialog.host->isOpaque());
-    EXPECT_EQ (editor.getComponentAt (10, 10), dialog.host->contentLayer.get());  // the editor below takes no clicks
+    EXPECT_EQ (editor.getComponentAt (10, 10), dialog.host->contentLayer.get()); // the editor below takes no clicks
 }
 
 TEST (DialogOpening, BackdropIsA55PercentBlackVeilDrawnOnlyByItsOwner)
@@ -126,7 +126,12 @@ TEST (DialogOpening, BackdropIsA55PercentBlackVeilDrawnOnlyByItsOwner)
     OpenDialog dialog (editor);
     auto& host = *dialog.host;
 
-    struct Case { float dim; bool paintsBackdrop; int alpha; };
+    struct Case
+    {
+        float dim;
+        bool paintsBackdrop;
+        int alpha;
+    };
     for (const auto& c : { Case { 1.0f, true, 140 }, Case { 0.5f, true, 70 }, Case { 0.0f, true, 0 },
                            Case { 1.0f, false, 0 }, Case { -0.5f, true, 0 } })
     {
@@ -139,7 +144,11 @@ TEST (DialogOpening, BackdropIsA55PercentBlackVeilDrawnOnlyByItsOwner)
 
 TEST (DialogOpening, SecondDialogTakesOverTheBackdropAtTheDimReached)
 {
-    struct Case { double firstElapsed; float dimAtHandOver; };
+    struct Case
+    {
+        double firstElapsed;
+        float dimAtHandOver;
+    };
 
     for (const auto& c : { Case { 250.0, 1.0f }, Case { 125.0, 0.5f } })
     {
@@ -193,7 +202,8 @@ TEST (DialogClosing, ClosingFadeLowersBodyAndDimFromWhereTheyWere)
     host.closing = true;
     host.closeStartAlpha = host.contentLayer->getAlpha();
     host.dimFrom = host.dim;
-    host.onFadeOutFinished = [&finishedCalls] { ++finishedCalls; };
+    host.onFadeOutFinished = [&finishedCalls]
+    { ++finishedCalls; };
     host.startFade();
     const auto start = clock.now;
     const auto alphaAtClose = host.closeStartAlpha;
@@ -220,7 +230,14 @@ TEST (DialogKeys, EscapeReturnAndModifiedReturnGiveTheirCodes)
     using juce::KeyPress;
     using juce::ModifierKeys;
 
-    struct Case { const char* name; bool returnConfirms; KeyPress key; bool consumed; std::vector<int> results; };
+    struct Case
+    {
+        const char* name;
+        bool returnConfirms;
+        KeyPress key;
+        bool consumed;
+        std::vector<int> results;
+    };
     const Case cases[] = {
         { "Escape", true, key (KeyPress::escapeKey), true, { 0 } },
         { "Return", true, key (KeyPress::returnKey), true, { 1 } },
@@ -239,7 +256,7 @@ TEST (DialogKeys, EscapeReturnAndModifiedReturnGiveTheirCodes)
         OpenDialog dialog (editor, std::make_unique<RecordingContent> (c.returnConfirms));
 
         EXPECT_EQ (dialog.host->keyPressed (c.key), c.consumed);
-        EXPECT_TRUE (dialog.results.empty());  // delivered from the message loop
+        EXPECT_TRUE (dialog.results.empty()); // delivered from the message loop
         flushPostedCalls();
 
         EXPECT_EQ (dialog.results, c.results);
@@ -264,7 +281,7 @@ TEST (DialogKeys, ReturnWithoutContentIsNotTaken)
 {
     EmbeddedDialogHost host (nullptr);
     EXPECT_FALSE (host.keyPressed (key (juce::KeyPress::returnKey)));
-    EXPECT_TRUE (host.keyPressed (key (juce::KeyPress::escapeKey)));  // taken, with nobody to tell
+    EXPECT_TRUE (host.keyPressed (key (juce::KeyPress::escapeKey))); // taken, with nobody to tell
 }
 
 //==============================================================================
@@ -288,7 +305,7 @@ TEST (DialogResult, EveryCopyOfTheCloseFunctionSharesOneCall)
     OpenDialog dialog (editor);
     const auto copy = dialog.close;
 
-    copy (1);  // on the message thread: delivered at once
+    copy (1); // on the message thread: delivered at once
     EXPECT_EQ (dialog.results, std::vector<int> { 1 });
 
     dialog.close (0);
@@ -305,13 +322,16 @@ TEST (DialogResult, CloseFromAWorkerThreadIsDeliveredOnceOnTheMessageThread)
     StandInEditor editor;
     OpenDialog dialog (editor);
 
-    std::thread first ([close = dialog.close] { close (1); });
-    std::thread second ([close = dialog.close] { close (0); });
+    std::thread first ([close = dialog.close]
+                       { close (1); });
+    std::thread second ([close = dialog.close]
+                        { close (0); });
     first.join();
     second.join();
 
     EXPECT_TRUE (dialog.results.empty());
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! dialog.results.empty(); }));
+    EXPECT_TRUE (pumpMessagesUntil ([&]
+                                    { return ! dialog.results.empty(); }));
     flushPostedCalls();
 
     ASSERT_EQ (dialog.results.size(), 1u);
@@ -331,12 +351,15 @@ TEST (DialogResult, CloseAfterTheEditorHasGoneDoesNothing)
         for (auto* kept : { &keptOnMessageThread, &keptForWorker })
             ZovDialog::Factory::showOwnedModal (
                 editor.get(), std::make_unique<RecordingContent>(),
-                [kept] (ZovModalContent*, juce::Component*, std::function<void (int)> close) { *kept = std::move (close); },
-                [&results] (ZovModalContent*, int code) { results.push_back (code); });
+                [kept] (ZovModalContent*, juce::Component*, std::function<void (int)> close)
+                { *kept = std::move (close); },
+                [&results] (ZovModalContent*, int code)
+                { results.push_back (code); });
     }
 
     keptOnMessageThread (1);
-    std::thread worker ([&] { keptForWorker (1); });
+    std::thread worker ([&]
+                        { keptForWorker (1); });
     worker.join();
     flushPostedCalls();
 
@@ -349,9 +372,10 @@ TEST (DialogResult, PostedCloseFindsTheEditorGoneAndDoesNothing)
     auto editor = std::make_unique<StandInEditor>();
     OpenDialog dialog (*editor);
 
-    std::thread worker ([close = dialog.close] { close (1); });
+    std::thread worker ([close = dialog.close]
+                        { close (1); });
     worker.join();
-    editor.reset();  // before the posted call runs
+    editor.reset(); // before the posted call runs
     flushPostedCalls();
 
     EXPECT_TRUE (dialog.results.empty());
@@ -364,7 +388,8 @@ TEST (DialogResult, ResultCallbackThatDeletesTheEditorIsSafe)
 
     ZovDialog::Factory::showOwnedModal (
         editor.get(), std::make_unique<RecordingContent>(), {},
-        [&] (ZovModalContent*, int) { ++results; editor.reset(); });
+        [&] (ZovModalContent*, int)
+        { ++results; editor.reset(); });
 
     ASSERT_NE (editor, nullptr);
     editor->hosts.back()->closeFunction (1);
@@ -383,8 +408,10 @@ TEST (DialogResult, ResultCallbackCanOpenTheNextDialogOverTheClosingOne)
     EmbeddedDialogHost* first = nullptr;
     ZovDialog::Factory::showOwnedModal (
         &editor, std::make_unique<RecordingContent>(),
-        [&] (ZovModalContent*, juce::Component* host, std::function<void (int)>) { first = dynamic_cast<EmbeddedDialogHost*> (host); },
-        [&] (ZovModalContent*, int) { followUp = std::make_unique<OpenDialog> (editor); });
+        [&] (ZovModalContent*, juce::Component* host, std::function<void (int)>)
+        { first = dynamic_cast<EmbeddedDialogHost*> (host); },
+        [&] (ZovModalContent*, int)
+        { followUp = std::make_unique<OpenDialog> (editor); });
 
     driveFade (*first, clock);
     clock.now += 250.0;
@@ -404,7 +431,14 @@ TEST (DialogResult, ResultCallbackCanOpenTheNextDialogOverTheClosingOne)
 //==============================================================================
 TEST (DialogRefusal, NothingIsShownAndTheContentIsDeleted)
 {
-    struct Case { const char* name; bool plainParent; bool nullEditor; bool nullContent; bool fromWorker; };
+    struct Case
+    {
+        const char* name;
+        bool plainParent;
+        bool nullEditor;
+        bool nullContent;
+        bool fromWorker;
+    };
     const Case cases[] = {
         { "no editor", false, true, false, false },
         { "a parent without a dialog stack", true, false, false, false },
@@ -426,9 +460,12 @@ TEST (DialogRefusal, NothingIsShownAndTheContentIsDeleted)
         bool shown = false, resulted = false;
         auto open = [&]
         {
-            ZovDialog::Factory::showOwnedModal (parent, std::move (content),
-                                                [&] (ZovModalContent*, juce::Component*, std::function<void (int)>) { shown = true; },
-                                                [&] (ZovModalContent*, int) { resulted = true; });
+            ZovDialog::Factory::showOwnedModal (
+                parent, std::move (content),
+                [&] (ZovModalContent*, juce::Component*, std::function<void (int)>)
+                { shown = true; },
+                [&] (ZovModalContent*, int)
+                { resulted = true; });
         };
 
         if (c.fromWorker)
@@ -448,9 +485,13 @@ TEST (DialogRefusal, NothingIsShownAndTheContentIsDeleted)
 //==============================================================================
 TEST (DialogLayout, ContentIsCentredAtItsOwnSizeOrTheDefault)
 {
-    struct Case { int w, h; juce::Rectangle<int> expected; };
+    struct Case
+    {
+        int w, h;
+        juce::Rectangle<int> expected;
+    };
     const Case cases[] = {
-        { 0, 0, { 16, 72, 480, 384 } },     // unsized: the default size
+        { 0, 0, { 16, 72, 480, 384 } }, // unsized: the default size
         { 480, 384, { 16, 72, 480, 384 } },
         { 480, 180, { 16, 174, 480, 180 } },
         { 301, 101, { 105, 213, 301, 101 } }, // odd sizes: integer halves
@@ -482,8 +523,10 @@ TEST (DialogTick, ContentIsTickedEvery16msWithTheMillisecondCounter)
     EXPECT_TRUE (dialog.host->juce::MultiTimer::isTimerRunning (EmbeddedDialogHost::tickTimerId));
     EXPECT_EQ (dialog.host->juce::MultiTimer::getTimerInterval (EmbeddedDialogHost::tickTimerId), 16);
 
-    dialog.host->tickClock.source = [] { return juce::uint32 (123456); };
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! recording->ticks.empty(); }));
+    dialog.host->tickClock.source = []
+    { return juce::uint32 (123456); };
+    EXPECT_TRUE (pumpMessagesUntil ([&]
+                                    { return ! recording->ticks.empty(); }));
     EXPECT_EQ (recording->ticks.front(), 123456u);
 }
 
@@ -496,10 +539,12 @@ TEST (DialogFocus, OpenedDialogHasTheKeyboardFocusInAWindow)
     ASSERT_TRUE (shown.waitUntilShowing());
     OpenDialog dialog (shown.editor);
 
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return dialog.host->hasKeyboardFocus (false); }));
+    EXPECT_TRUE (pumpMessagesUntil ([&]
+                                    { return dialog.host->hasKeyboardFocus (false); }));
 
     // A key reaches the host the way the window delivers it.
     shown.editor.getPeer()->handleKeyPress (key (juce::KeyPress::escapeKey));
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! dialog.results.empty(); }));
+    EXPECT_TRUE (pumpMessagesUntil ([&]
+                                    { return ! dialog.results.empty(); }));
     EXPECT_EQ (dialog.results, std::vector<int> { 0 });
 }

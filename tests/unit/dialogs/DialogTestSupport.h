@@ -44,8 +44,10 @@ struct StandInEditor : juce::Component, ZovDialog::DialogStackOwner
 inline void flushPostedCalls()
 {
     auto done = std::make_shared<std::atomic<bool>> (false);
-    juce::MessageManager::callAsync ([done] { done->store (true); });
-    EXPECT_TRUE (pumpMessagesUntil ([done] { return done->load(); }));
+    juce::MessageManager::callAsync ([done]
+                                     { done->store (true); });
+    EXPECT_TRUE (pumpMessagesUntil ([done]
+                                    { return done->load(); }));
 }
 
 /** A clock that the test moves by hand. */
@@ -55,7 +57,8 @@ struct ManualHiResClock
 
     void drive (zovrin::ui::HiResClock& clock)
     {
-        clock.source = [this] { return now; };
+        clock.source = [this]
+        { return now; };
     }
 };
 
@@ -86,7 +89,11 @@ struct ShownEditor
 
     ~ShownEditor() { editor.removeFromDesktop(); }
 
-    bool waitUntilShowing() { return pumpMessagesUntil ([this] { return editor.isShowing(); }); }
+    bool waitUntilShowing()
+    {
+        return pumpMessagesUntil ([this]
+                                  { return editor.isShowing(); });
+    }
 
     StandInEditor editor;
 };

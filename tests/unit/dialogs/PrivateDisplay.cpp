@@ -43,7 +43,7 @@ public:
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_adddup2 (&actions, fds[1], 3);  // -displayfd 3
+        posix_spawn_file_actions_adddup2 (&actions, fds[1], 3); // -displayfd 3
         posix_spawn_file_actions_addclose (&actions, fds[0]);
         posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
 
@@ -71,7 +71,7 @@ public:
         ::waitpid (pid, &status, 0);
     }
 
-    std::string display;  // ":N", empty when the server did not come up
+    std::string display; // ":N", empty when the server did not come up
 
 private:
     // The server writes its display number once it accepts connections.

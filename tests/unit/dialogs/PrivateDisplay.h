@@ -19,12 +19,12 @@ int runCurrentTestOnPrivateDisplay();
 
 /** The first lines of a focus case: outside the child, hand the case to a child on a
     private X server and report its outcome. */
-#define KORVA_RUN_ON_PRIVATE_DISPLAY()                                              \
-    if (! korva::test::isOnPrivateDisplay())                                        \
-    {                                                                               \
-        if (! korva::test::canStartPrivateDisplay())                                \
-            GTEST_SKIP() << "needs Xvfb";                                           \
-        EXPECT_EQ (korva::test::runCurrentTestOnPrivateDisplay(), 0)                \
-            << "the case failed on its own X server (its output is above)";        \
-        return;                                                                     \
-    }
+#define KORVA_RUN_ON_PRIVATE_DISPLAY()                                \
+ if (! korva::test::isOnPrivateDisplay())                             \
+ {                                                                    \
+  if (! korva::test::canStartPrivateDisplay())                        \
+   GTEST_SKIP() << "needs Xvfb";                                      \
+  EXPECT_EQ (korva::test::runCurrentTestOnPrivateDisplay(), 0)        \
+      << "the case failed on its own X server (its output is above)"; \
+  return;                                                             \
+ }

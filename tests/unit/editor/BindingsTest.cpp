@@ -15,8 +15,8 @@ struct SliderRow
     const char* name;
     juce::Slider& (*control) (Editor&);
     const char* id;
-    double userValue;   // plain value the user sets on the control
-    double hostValue;   // plain value the host sets on the parameter
+    double userValue; // plain value the user sets on the control
+    double hostValue; // plain value the host sets on the parameter
 };
 
 class SliderBindingTest : public EditorFixture, public ::testing::WithParamInterface<SliderRow>
@@ -43,7 +43,9 @@ TEST_P (SliderBindingTest, ControlAndParameterFollowEachOther)
 
     korva::test::setPlainValue (params(), row.id, (float) row.hostValue);
     const auto expected = legal (parameter, row.hostValue);
-    ASSERT_TRUE (korva::test::pumpMessagesUntil ([&] { return near (slider.getValue(), expected); })) << slider.getValue();
+    ASSERT_TRUE (korva::test::pumpMessagesUntil ([&]
+                                                 { return near (slider.getValue(), expected); }))
+        << slider.getValue();
 }
 
 TEST_P (SliderBindingTest, DoubleClickAndAltClickReturnToTheDefault)
@@ -58,19 +60,38 @@ TEST_P (SliderBindingTest, DoubleClickAndAltClickReturnToTheDefault)
 }
 
 const SliderRow sliderRows[] = {
-    { "drive", [] (Editor& e) -> juce::Slider& { return e.driveKnob; }, "korvaDrive", 7.0, 3.0 },
-    { "level", [] (Editor& e) -> juce::Slider& { return e.levelKnob; }, "korvaLevel", 2.0, 8.0 },
-    { "tone", [] (Editor& e) -> juce::Slider& { return e.toneKnob; }, "korvaTone", 6.5, 1.5 },
-    { "bite", [] (Editor& e) -> juce::Slider& { return e.biteKnob; }, "korvaBite", 4.0, 9.0 },
-    { "input", [] (Editor& e) -> juce::Slider& { return e.inputSlider; }, "inputGain", 6.0, -12.0 },
-    { "output", [] (Editor& e) -> juce::Slider& { return e.outputSlider; }, "outputGain", -3.0, 9.0 },
-    { "hpf", [] (Editor& e) -> juce::Slider& { return e.hpfKnob; }, "hpfHz", 120.0, 300.0 },
-    { "mix", [] (Editor& e) -> juce::Slider& { return e.mixKnob; }, "globalMix", 40.0, 75.0 },
-    { "lpf", [] (Editor& e) -> juce::Slider& { return e.lpfKnob; }, "lpfHz", 8000.0, 3000.0 },
+    { "drive", [] (Editor& e) -> juce::Slider&
+      { return e.driveKnob; },
+      "korvaDrive", 7.0, 3.0 },
+    { "level", [] (Editor& e) -> juce::Slider&
+      { return e.levelKnob; },
+      "korvaLevel", 2.0, 8.0 },
+    { "tone", [] (Editor& e) -> juce::Slider&
+      { return e.toneKnob; },
+      "korvaTone", 6.5, 1.5 },
+    { "bite", [] (Editor& e) -> juce::Slider&
+      { return e.biteKnob; },
+      "korvaBite", 4.0, 9.0 },
+    { "input", [] (Editor& e) -> juce::Slider&
+      { return e.inputSlider; },
+      "inputGain", 6.0, -12.0 },
+    { "output", [] (Editor& e) -> juce::Slider&
+      { return e.outputSlider; },
+      "outputGain", -3.0, 9.0 },
+    { "hpf", [] (Editor& e) -> juce::Slider&
+      { return e.hpfKnob; },
+      "hpfHz", 120.0, 300.0 },
+    { "mix", [] (Editor& e) -> juce::Slider&
+      { return e.mixKnob; },
+      "globalMix", 40.0, 75.0 },
+    { "lpf", [] (Editor& e) -> juce::Slider&
+      { return e.lpfKnob; },
+      "lpfHz", 8000.0, 3000.0 },
 };
 
 INSTANTIATE_TEST_SUITE_P (Editor, SliderBindingTest, ::testing::ValuesIn (sliderRows),
-                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+                          [] (const auto& testInfo)
+                          { return std::string (testInfo.param.name); });
 
 //==============================================================================
 // Buttons: a click toggles the parameter; a host change moves the button.
@@ -95,22 +116,35 @@ TEST_P (ButtonBindingTest, ClickTogglesTheParameterAndTheHostMovesTheButton)
     ASSERT_EQ (button.getToggleState(), before);
 
     button.triggerClick();
-    ASSERT_TRUE (korva::test::pumpMessagesUntil ([&] { return (param (row.id).getValue() > 0.5f) != before; }));
+    ASSERT_TRUE (korva::test::pumpMessagesUntil ([&]
+                                                 { return (param (row.id).getValue() > 0.5f) != before; }));
 
     setNormalised (row.id, before ? 1.0f : 0.0f);
-    ASSERT_TRUE (korva::test::pumpMessagesUntil ([&] { return button.getToggleState() == before; }));
+    ASSERT_TRUE (korva::test::pumpMessagesUntil ([&]
+                                                 { return button.getToggleState() == before; }));
 }
 
 const ButtonRow buttonRows[] = {
-    { "bypass", [] (Editor& e) -> juce::Button& { return e.bypassSwitch; }, "bypassOn" },
-    { "mode", [] (Editor& e) -> juce::Button& { return e.modeSwitch; }, "korvaMode" },
-    { "channelMode", [] (Editor& e) -> juce::Button& { return e.channelModeButton; }, "channelMode" },
-    { "polarity", [] (Editor& e) -> juce::Button& { return e.polarityButton; }, "wetPolarity" },
-    { "filters", [] (Editor& e) -> juce::Button& { return e.filterPlacementButton; }, "filterButton" },
+    { "bypass", [] (Editor& e) -> juce::Button&
+      { return e.bypassSwitch; },
+      "bypassOn" },
+    { "mode", [] (Editor& e) -> juce::Button&
+      { return e.modeSwitch; },
+      "korvaMode" },
+    { "channelMode", [] (Editor& e) -> juce::Button&
+      { return e.channelModeButton; },
+      "channelMode" },
+    { "polarity", [] (Editor& e) -> juce::Button&
+      { return e.polarityButton; },
+      "wetPolarity" },
+    { "filters", [] (Editor& e) -> juce::Button&
+      { return e.filterPlacementButton; },
+      "filterButton" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Editor, ButtonBindingTest, ::testing::ValuesIn (buttonRows),
-                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+                          [] (const auto& testInfo)
+                          { return std::string (testInfo.param.name); });
 
 //==============================================================================
 
@@ -125,7 +159,9 @@ TEST_F (EditorFixture, LimiterButtonStepsOffSafeAggroOff)
     for (auto* text : expected)
     {
         e.limiterModeButton.triggerClick();
-        ASSERT_TRUE (korva::test::pumpMessagesUntil ([&] { return e.limiterModeButton.getButtonText() == text; })) << text;
+        ASSERT_TRUE (korva::test::pumpMessagesUntil ([&]
+                                                     { return e.limiterModeButton.getButtonText() == text; }))
+            << text;
     }
 }
 
@@ -179,7 +215,7 @@ TEST_F (EditorFixture, TuningKnobsShowTwoDecimalsAndStoreClampedValues)
     EXPECT_DOUBLE_EQ (e.biteSatKnob.getDoubleClickReturnValue(), 2.5);
     EXPECT_DOUBLE_EQ (e.driveSatKnob.getDoubleClickReturnValue(), 7.5);
 
-    e.biteSatKnob.setValue (25.0, juce::sendNotificationSync);   // the knob's range stops it at 20
+    e.biteSatKnob.setValue (25.0, juce::sendNotificationSync); // the knob's range stops it at 20
     EXPECT_FLOAT_EQ (processor->getBiteDriveFactor(), 20.0f);
     e.driveSatKnob.setValue (3.33, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (processor->getDriveCurveTop(), 3.33f);

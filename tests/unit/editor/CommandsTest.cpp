@@ -34,7 +34,8 @@ TEST_F (EditorFixture, SlotButtonsShowTheSlotTheProcessorHasActive)
     auto& e = openEditor();
 
     e.slotBButton.triggerClick();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return e.currentSlot == 1; }));
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return e.currentSlot == 1; }));
     EXPECT_FALSE (processor->isSlotAActive());
 
     e.buttonClicked (&e.slotAButton);
@@ -187,7 +188,7 @@ TEST_F (EditorFixture, WebButtonsOpenTheSiteInTheDefaultBrowser)
     const auto record = home.path().getChildFile ("opened.txt");
     const auto opener = bin.getChildFile ("xdg-open");
     ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + record.getFullPathName() + "'\n",
-                                       false, false, "\n"));
+                                         false, false, "\n"));
     ASSERT_TRUE (opener.setExecutePermission (true));
 
     const juce::String oldPath = std::getenv ("PATH");
@@ -195,9 +196,13 @@ TEST_F (EditorFixture, WebButtonsOpenTheSiteInTheDefaultBrowser)
 
     auto& e = openEditor();
     e.buttonClicked (&e.manualButton);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return record.loadFileAsString().contains ("\n"); }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return record.loadFileAsString().contains ("\n"); },
+                                    5000));
     e.buttonClicked (&e.websiteButton);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return juce::StringArray::fromLines (record.loadFileAsString().trim()).size() == 2; }, 5000));
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return juce::StringArray::fromLines (record.loadFileAsString().trim()).size() == 2; },
+                                    5000));
 
     ::setenv ("PATH", oldPath.toRawUTF8(), 1);
 

@@ -12,7 +12,7 @@ struct PreferenceCase
     const char* name;
     bool writeFile;
     std::string content;
-    int expected;   // uiShortcutsEnabled after construction, starting from 1
+    int expected; // uiShortcutsEnabled after construction, starting from 1
 };
 
 class PreferenceFileTest : public EditorFixture,
@@ -38,15 +38,16 @@ TEST_P (PreferenceFileTest, OnlyExactlyOneDigitAndALineFeedCount)
 }
 
 INSTANTIATE_TEST_SUITE_P (Editor, PreferenceFileTest,
-    ::testing::Values (PreferenceCase { "on", true, "1\n", 3 },
-                       PreferenceCase { "off", true, "0\n", 2 },
-                       PreferenceCase { "noLineFeed", true, "1", 1 },
-                       PreferenceCase { "carriageReturn", true, "1\r\n", 1 },
-                       PreferenceCase { "otherDigit", true, "2\n", 1 },
-                       PreferenceCase { "empty", true, "", 1 },
-                       PreferenceCase { "longer", true, "1\nx", 1 },
-                       PreferenceCase { "none", false, "", 1 }),
-    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+                          ::testing::Values (PreferenceCase { "on", true, "1\n", 3 },
+                                             PreferenceCase { "off", true, "0\n", 2 },
+                                             PreferenceCase { "noLineFeed", true, "1", 1 },
+                                             PreferenceCase { "carriageReturn", true, "1\r\n", 1 },
+                                             PreferenceCase { "otherDigit", true, "2\n", 1 },
+                                             PreferenceCase { "empty", true, "", 1 },
+                                             PreferenceCase { "longer", true, "1\nx", 1 },
+                                             PreferenceCase { "none", false, "", 1 }),
+                          [] (const auto& testInfo)
+                          { return std::string (testInfo.param.name); });
 
 TEST_F (EditorFixture, PreferenceFileLivesInTheUsersConfigFolder)
 {
@@ -108,7 +109,7 @@ TEST_F (EditorFixture, EveryNewEditorResetsTheTuningValues)
 {
     openEditor();
     editor->biteSatKnob.setValue (11.0, juce::sendNotificationSync);
-    editor->driveSatKnob.setValue (0.1, juce::sendNotificationSync);   // below its range: 0.25
+    editor->driveSatKnob.setValue (0.1, juce::sendNotificationSync); // below its range: 0.25
     EXPECT_FLOAT_EQ (processor->getBiteDriveFactor(), 11.0f);
     EXPECT_FLOAT_EQ (processor->getDriveCurveTop(), 0.25f);
 
@@ -156,7 +157,7 @@ TEST_F (EditorFixture, PanelsAndOverlaysStartHidden)
     auto& e = openEditor();
 
     for (juce::Component* c : std::initializer_list<juce::Component*> { &e.infoPanel, &e.extraControlsPanel, &e.tuningPanel,
-                                                                       &e.presetFlashOverlay, &e.highlightOverlay })
+                                                                        &e.presetFlashOverlay, &e.highlightOverlay })
         EXPECT_FALSE (c->isVisible()) << c->getName();
 
     EXPECT_FALSE (e.extraControlsButton.getToggleState());
@@ -168,7 +169,7 @@ TEST_F (EditorFixture, TagsNoControlOutsideAax)
     auto& e = openEditor();
 
     for (juce::Component* c : std::initializer_list<juce::Component*> { &e.driveKnob, &e.limiterModeButton, &e.phaseDelayControl,
-                                                                       &e.bypassSwitch, &e.mixKnob })
+                                                                        &e.bypassSwitch, &e.mixKnob })
         EXPECT_FALSE (c->getProperties().contains ("zovAaxAutomationParameter"));
 }
 
@@ -184,11 +185,21 @@ TEST (EditorAax, TagsEveryBoundControlWithItsParameterIndex)
     auto& state = processor->getParameterTree();
 
     const std::pair<juce::Component*, const char*> rows[] = {
-        { &e.driveKnob, "korvaDrive" }, { &e.levelKnob, "korvaLevel" }, { &e.toneKnob, "korvaTone" },
-        { &e.biteKnob, "korvaBite" }, { &e.inputSlider, "inputGain" }, { &e.outputSlider, "outputGain" },
-        { &e.bypassSwitch, "bypassOn" }, { &e.modeSwitch, "korvaMode" }, { &e.channelModeButton, "channelMode" },
-        { &e.polarityButton, "wetPolarity" }, { &e.filterPlacementButton, "filterButton" }, { &e.hpfKnob, "hpfHz" },
-        { &e.mixKnob, "globalMix" }, { &e.lpfKnob, "lpfHz" }, { &e.limiterModeButton, "limiterButton" },
+        { &e.driveKnob, "korvaDrive" },
+        { &e.levelKnob, "korvaLevel" },
+        { &e.toneKnob, "korvaTone" },
+        { &e.biteKnob, "korvaBite" },
+        { &e.inputSlider, "inputGain" },
+        { &e.outputSlider, "outputGain" },
+        { &e.bypassSwitch, "bypassOn" },
+        { &e.modeSwitch, "korvaMode" },
+        { &e.channelModeButton, "channelMode" },
+        { &e.polarityButton, "wetPolarity" },
+        { &e.filterPlacementButton, "filterButton" },
+        { &e.hpfKnob, "hpfHz" },
+        { &e.mixKnob, "globalMix" },
+        { &e.lpfKnob, "lpfHz" },
+        { &e.limiterModeButton, "limiterButton" },
         { &e.phaseDelayControl, "msDelayForPhase" },
     };
 

@@ -66,9 +66,9 @@ inline bool hasDisplay()
     return std::getenv ("DISPLAY") != nullptr && juce::Desktop::getInstance().getDisplays().displays.size() > 0;
 }
 
-#define KORVA_REQUIRE_DISPLAY()                                   \
-    if (! korva::editortest::hasDisplay())                        \
-    GTEST_SKIP() << "needs an X display (run under Xvfb)"
+#define KORVA_REQUIRE_DISPLAY()         \
+ if (! korva::editortest::hasDisplay()) \
+ GTEST_SKIP() << "needs an X display (run under Xvfb)"
 
 /** A processor and, on demand, its editor, with HOME redirected. */
 class EditorFixture : public ::testing::Test
@@ -89,7 +89,8 @@ protected:
     {
         editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
         editor->setVisible (true);
-        ASSERT_TRUE (korva::test::pumpMessagesUntil ([this] { return editor->isShowing(); }));
+        ASSERT_TRUE (korva::test::pumpMessagesUntil ([this]
+                                                     { return editor->isShowing(); }));
     }
 
     void TearDown() override

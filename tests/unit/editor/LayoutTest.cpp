@@ -15,7 +15,10 @@ struct LayoutRow
 };
 
 #define CONTROL(m) [] (Editor& e) -> juce::Component& { return e.m; }
-juce::Component& editorItself (Editor& e) { return e; }
+juce::Component& editorItself (Editor& e)
+{
+    return e;
+}
 
 const LayoutRow layoutRows[] = {
     { "previousPreset", CONTROL (previousPresetButton), editorItself, { 134, 15, 34, 34 } },
@@ -76,7 +79,8 @@ TEST_P (LayoutTest, ControlSitsAtItsRectangleInItsParent)
 }
 
 INSTANTIATE_TEST_SUITE_P (Editor, LayoutTest, ::testing::ValuesIn (layoutRows),
-                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+                          [] (const auto& testInfo)
+                          { return std::string (testInfo.param.name); });
 
 TEST_F (EditorFixture, BypassOverlayFollowsTheEditorsHeightAlone)
 {
@@ -116,7 +120,7 @@ void expectStackedInOrder (Editor& e)
 
     // Every control of the pedal lies behind the dimming layer.
     for (juce::Component* pedal : std::initializer_list<juce::Component*> { &e.driveKnob, &e.inputSlider, &e.bypassSwitch,
-                                                                           &e.ledDisplay, &e.panelToggleHitbox })
+                                                                            &e.ledDisplay, &e.panelToggleHitbox })
         EXPECT_LT (e.getIndexOfChildComponent (pedal), e.getIndexOfChildComponent (&e.bypassOverlay));
 }
 

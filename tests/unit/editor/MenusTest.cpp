@@ -54,7 +54,8 @@ TEST_F (EditorFixture, DismissingThePresetBrowserClosesItAtOnceAndLiftsTheLocks)
     EXPECT_FALSE (browser.usesOwnLook());
     for (auto* b : { &e.previousPresetButton, &e.presetDisplay, &e.nextPresetButton })
         EXPECT_FALSE (hoverLocked (*b));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! browser.box->isVisible(); }));
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return ! browser.box->isVisible(); }));
 }
 
 TEST_F (EditorFixture, DismissingTheSlotMenuStopsClicksAtOnceAndClosesItAfterTheFade)
@@ -77,7 +78,9 @@ TEST_F (EditorFixture, DismissingTheSlotMenuStopsClicksAtOnceAndClosesItAfterThe
     // The box is closed by a delayed call once the fade has run, not at once.
     korva::test::pumpMessagesFor (100);
     EXPECT_TRUE (menu.usesOwnLook());
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! menu.usesOwnLook(); }, 2000));
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return ! menu.usesOwnLook(); },
+                                    2000));
 }
 
 TEST_F (EditorFixture, ADismissalFromAWorkerThreadClosesTheBrowserOnTheMessageThread)
@@ -86,11 +89,13 @@ TEST_F (EditorFixture, ADismissalFromAWorkerThreadClosesTheBrowserOnTheMessageTh
     StandInCallout browser (e, e);
     e.presetCalloutHolder = browser.box.get();
 
-    std::thread worker ([&] { e.dismissPresetCallouts(); });
+    std::thread worker ([&]
+                        { e.dismissPresetCallouts(); });
     worker.join();
 
-    EXPECT_EQ (e.presetCalloutHolder.get(), browser.box.get());   // nothing touched off the message thread
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return e.presetCalloutHolder.get() == nullptr; }));
+    EXPECT_EQ (e.presetCalloutHolder.get(), browser.box.get()); // nothing touched off the message thread
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return e.presetCalloutHolder.get() == nullptr; }));
     EXPECT_FALSE (browser.usesOwnLook());
 }
 
@@ -145,9 +150,7 @@ TEST_F (EditorFixture, OnlyTheHeaderButtonUnderTheMouseKeepsItsHover)
     const auto target = e.presetDisplay.getScreenBounds().getCentre();
     juce::Desktop::setMousePosition (target);
     ASSERT_TRUE (pumpMessagesUntil ([&]
-    {
-        return juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt() == target;
-    }));
+                                    { return juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt() == target; }));
 
     e.recheckHeaderHover();
 
@@ -162,9 +165,10 @@ TEST_F (EditorFixture, ACalloutShowingOrHidingLiftsTheLocksShortlyAfter)
     StandInCallout menu (e, e);
     lockHeader (e);
 
-    menu.box->setVisible (false);   // the editor hears of it as the box's listener
+    menu.box->setVisible (false); // the editor hears of it as the box's listener
 
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! hoverLocked (e.presetDisplay); }));
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return ! hoverLocked (e.presetDisplay); }));
 }
 
 } // namespace

@@ -36,7 +36,7 @@ protected:
                                             p.toFloat());
     }
 
-    juce::Point<int> background() const { return { 256, 500 }; }   // below every panel
+    juce::Point<int> background() const { return { 256, 500 }; } // below every panel
 
     juce::Point<int> inside (juce::Component& c) const
     {
@@ -55,16 +55,17 @@ TEST_F (PanelsFixture, ABackgroundClickClosesTheInformationPanelOnALaterMessage)
     ASSERT_TRUE (e.infoPanelOpen);
 
     e.mouseDown (clickAt (background()));
-    EXPECT_TRUE (e.infoPanel.isVisible());   // posted, not at once
+    EXPECT_TRUE (e.infoPanel.isVisible()); // posted, not at once
 
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! e.infoPanel.isVisible(); }));
-    EXPECT_FALSE (e.infoPanelOpen);          // the desktop listener is gone
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return ! e.infoPanel.isVisible(); }));
+    EXPECT_FALSE (e.infoPanelOpen); // the desktop listener is gone
 }
 
 struct ClickCase
 {
     const char* name;
-    bool onHitbox;        // else inside the panel
+    bool onHitbox; // else inside the panel
     int openDialogs;
 };
 
@@ -79,8 +80,7 @@ TEST_P (OutsideClickKeepsThePanel, ThroughTheEditorAndTheDesktopListener)
     e.toggleInfoPanel();
     e.openDialogCount = c.openDialogs;
 
-    const auto at = c.openDialogs > 0 ? background() : inside (c.onHitbox ? (juce::Component&) e.panelToggleHitbox
-                                                                           : (juce::Component&) e.infoPanel);
+    const auto at = c.openDialogs > 0 ? background() : inside (c.onHitbox ? (juce::Component&) e.panelToggleHitbox : (juce::Component&) e.infoPanel);
     e.mouseDown (clickAt (at));
     clock.now += 10;
     e.globalMouseCloser.mouseDown (clickAt (at));
@@ -95,15 +95,16 @@ INSTANTIATE_TEST_SUITE_P (Panels, OutsideClickKeepsThePanel,
                           ::testing::Values (ClickCase { "insideThePanel", false, 0 },
                                              ClickCase { "onTheHitbox", true, 0 },
                                              ClickCase { "withADialogOpen", false, 1 }),
-                          [] (const auto& param) { return std::string (param.param.name); });
+                          [] (const auto& param)
+                          { return std::string (param.param.name); });
 
 TEST_F (PanelsFixture, TheHitboxTogglesThePanelOnce)
 {
     auto& e = open();
     const auto at = inside (e.panelToggleHitbox);
 
-    e.mouseDown (clickAt (at));               // the editor sees the press too
-    e.panelToggleHitbox.onClick();            // then the hit box's own click
+    e.mouseDown (clickAt (at));    // the editor sees the press too
+    e.panelToggleHitbox.onClick(); // then the hit box's own click
     pumpMessagesFor (30);
     EXPECT_TRUE (e.infoPanel.isVisible());
 
@@ -124,7 +125,8 @@ TEST_F (PanelsFixture, AClickReportedToTheEditorAndTheListenerIsHandledOnce)
     // The first report posts the close; the panel is opened again by a message posted
     // between the two reports; a second handling would post a close after it.
     e.globalMouseCloser.mouseDown (click);
-    juce::MessageManager::callAsync ([&] { e.toggleInfoPanel(); });
+    juce::MessageManager::callAsync ([&]
+                                     { e.toggleInfoPanel(); });
     e.mouseDown (click);
     pumpMessagesFor (50);
 
@@ -133,7 +135,8 @@ TEST_F (PanelsFixture, AClickReportedToTheEditorAndTheListenerIsHandledOnce)
     // The same place a moment later is a new click.
     clock.now += 1;
     e.mouseDown (click);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! e.infoPanel.isVisible(); }));
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return ! e.infoPanel.isVisible(); }));
 }
 
 TEST_F (PanelsFixture, APostedCloseDoesNothingOnceTheEditorOrThePanelIsGone)
@@ -141,9 +144,9 @@ TEST_F (PanelsFixture, APostedCloseDoesNothingOnceTheEditorOrThePanelIsGone)
     auto& e = open();
     e.toggleInfoPanel();
     e.mouseDown (clickAt (background()));
-    e.toggleInfoPanel();                      // closed by other means first
+    e.toggleInfoPanel(); // closed by other means first
     pumpMessagesFor (30);
-    EXPECT_FALSE (e.infoPanel.isVisible());   // not reopened by the posted toggle
+    EXPECT_FALSE (e.infoPanel.isVisible()); // not reopened by the posted toggle
 
     e.toggleInfoPanel();
     clock.now += 5;
@@ -168,10 +171,18 @@ TEST_F (PanelsFixture, PlusAndMinusAndTheCommandOpenAndCloseTheExtraControls)
     };
 
     const Step steps[] {
-        { [&] { e.extraControlsButton.setToggleState (true, juce::dontSendNotification); e.extraControlsButton.onClick(); }, "-", true },
-        { [&] { e.extraControlsButton.setToggleState (false, juce::dontSendNotification); e.extraControlsButton.onClick(); }, "+", false },
-        { [&] { e.handleCommandMessage (commands::toggleExtraControls); }, "-", true },
-        { [&] { e.handleCommandMessage (commands::toggleExtraControls); }, "+", false },
+        { [&]
+          { e.extraControlsButton.setToggleState (true, juce::dontSendNotification); e.extraControlsButton.onClick(); },
+          "-", true },
+        { [&]
+          { e.extraControlsButton.setToggleState (false, juce::dontSendNotification); e.extraControlsButton.onClick(); },
+          "+", false },
+        { [&]
+          { e.handleCommandMessage (commands::toggleExtraControls); },
+          "-", true },
+        { [&]
+          { e.handleCommandMessage (commands::toggleExtraControls); },
+          "+", false },
     };
 
     for (size_t i = 0; i < std::size (steps); ++i)
@@ -180,7 +191,7 @@ TEST_F (PanelsFixture, PlusAndMinusAndTheCommandOpenAndCloseTheExtraControls)
         EXPECT_EQ (e.extraControlsButton.getButtonText(), steps[i].text) << i;
         EXPECT_EQ (e.extraControlsPanel.isVisible(), steps[i].visible) << i;
         EXPECT_EQ (e.extraControlsButton.getToggleState(), steps[i].visible) << i;
-        EXPECT_FLOAT_EQ (e.extraControlsPanel.getAlpha(), 1.0f) << i;   // headless: no fade
+        EXPECT_FLOAT_EQ (e.extraControlsPanel.getAlpha(), 1.0f) << i; // headless: no fade
     }
 }
 
@@ -194,7 +205,7 @@ TEST_F (PanelsFixture, OpeningTheExtraControlsSyncsThemWithTheParameters)
 
 struct TuningCase
 {
-    float bite, drive;            // the processor's values
+    float bite, drive; // the processor's values
     double shownBite, shownDrive;
 };
 
@@ -216,7 +227,8 @@ TEST_P (TuningPanelShows, TheProcessorsValuesAndWritesNothingBack)
     EXPECT_DOUBLE_EQ (e.biteSatKnob.getValue(), c.shownBite);
     EXPECT_DOUBLE_EQ (e.driveSatKnob.getValue(), c.shownDrive);
 
-    const auto same = [] (float a, float b) { return (std::isnan (a) && std::isnan (b)) || a == b; };
+    const auto same = [] (float a, float b)
+    { return (std::isnan (a) && std::isnan (b)) || a == b; };
     EXPECT_TRUE (same (processor->getBiteDriveFactor(), c.bite));
     EXPECT_TRUE (same (processor->getDriveCurveTop(), c.drive));
 
@@ -244,11 +256,21 @@ TEST_F (PanelsFixture, TuningKnobsClampAndNeverWriteNonFiniteValues)
     };
 
     const Case cases[] {
-        { &e.biteSatKnob, 4.0, [&] { return processor->getBiteDriveFactor(); }, 4.0f },
-        { &e.biteSatKnob, 40.0, [&] { return processor->getBiteDriveFactor(); }, 20.0f },
-        { &e.driveSatKnob, 0.0, [&] { return processor->getDriveCurveTop(); }, 0.25f },
-        { &e.driveSatKnob, 12.5, [&] { return processor->getDriveCurveTop(); }, 12.5f },
-        { &e.driveSatKnob, (double) nan, [&] { return processor->getDriveCurveTop(); }, 12.5f },
+        { &e.biteSatKnob, 4.0, [&]
+          { return processor->getBiteDriveFactor(); },
+          4.0f },
+        { &e.biteSatKnob, 40.0, [&]
+          { return processor->getBiteDriveFactor(); },
+          20.0f },
+        { &e.driveSatKnob, 0.0, [&]
+          { return processor->getDriveCurveTop(); },
+          0.25f },
+        { &e.driveSatKnob, 12.5, [&]
+          { return processor->getDriveCurveTop(); },
+          12.5f },
+        { &e.driveSatKnob, (double) nan, [&]
+          { return processor->getDriveCurveTop(); },
+          12.5f },
     };
 
     for (const auto& c : cases)
@@ -281,7 +303,7 @@ TEST_F (PanelsFixture, TheMixCaptionFollowsADragThenHoldsAndFadesBackToItsName)
     knob.onDragStart();
     EXPECT_EQ (caption.overlayState, SmallKnobTextOverlay::touched);
     knob.setValue (42.0, juce::sendNotificationSync);
-    EXPECT_EQ (caption.overrideText, "42%");             // live while dragged
+    EXPECT_EQ (caption.overrideText, "42%"); // live while dragged
     knob.onDragEnd();
     ASSERT_EQ (caption.overlayState, SmallKnobTextOverlay::holding);
 
@@ -294,7 +316,7 @@ TEST_F (PanelsFixture, TheMixCaptionFollowsADragThenHoldsAndFadesBackToItsName)
     EXPECT_NEAR (caption.overlayMix, 0.5f, 0.01f);
     caption.tick (released + 1750);
     EXPECT_EQ (caption.overlayState, SmallKnobTextOverlay::idle);
-    EXPECT_FLOAT_EQ (caption.overlayMix, 0.0f);          // the name "mix" again
+    EXPECT_FLOAT_EQ (caption.overlayMix, 0.0f); // the name "mix" again
     EXPECT_EQ (caption.knobName, "mix");
 
     // A second drag within the hold starts again from the live value.
@@ -362,36 +384,45 @@ TEST_F (PanelsFixture, OnScreenTheInformationPanelFadesAndABackgroundClickTakesN
     auto& e = open();
     showOnDesktop();
 
-    e.infoPanel.setAlpha (0.3f);   // as if a fade had been cut short
+    e.infoPanel.setAlpha (0.3f); // as if a fade had been cut short
     e.toggleInfoPanel();
     EXPECT_TRUE (e.infoPanel.isVisible());
     EXPECT_TRUE (e.panelAnimator.isAnimating (&e.infoPanel));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! e.panelAnimator.isAnimating(); }, 1000));
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return ! e.panelAnimator.isAnimating(); },
+                                    1000));
     EXPECT_FLOAT_EQ (e.infoPanel.getAlpha(), 1.0f);
 
     // The closing click: a proxy fades, the panel is hidden at once, no focus is taken.
     e.unfocusAllComponents();
     e.mouseDown (clickAt (background()));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! e.infoPanel.isVisible(); }));
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return ! e.infoPanel.isVisible(); }));
     EXPECT_FALSE (e.infoPanelOpen);
-    EXPECT_TRUE (e.panelAnimator.isAnimating());        // the proxy, for 200 ms
+    EXPECT_TRUE (e.panelAnimator.isAnimating()); // the proxy, for 200 ms
     EXPECT_FLOAT_EQ (e.infoPanel.getAlpha(), 1.0f);
     EXPECT_FALSE (e.hasKeyboardFocus (true));
     const auto start = juce::Time::getMillisecondCounter();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! e.panelAnimator.isAnimating(); }, 1000));
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return ! e.panelAnimator.isAnimating(); },
+                                    1000));
     EXPECT_GE (juce::Time::getMillisecondCounter() - start, 100u);
 
     // With the panel closed a background click gives the editor the keys.
     clock.now += 10;
     e.mouseDown (clickAt (background()));
-    pumpMessagesUntil ([&] { return e.hasKeyboardFocus (true); }, 500);
+    pumpMessagesUntil ([&]
+                       { return e.hasKeyboardFocus (true); },
+                       500);
     EXPECT_TRUE (e.hasKeyboardFocus (true));
 
     // The framework's proxy fade leaves the panel itself at alpha 0 when it ends, so a
     // reopened panel fades in again.
     e.toggleInfoPanel();
     EXPECT_TRUE (e.infoPanel.isVisible());
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! e.panelAnimator.isAnimating(); }, 1000));
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return ! e.panelAnimator.isAnimating(); },
+                                    1000));
     EXPECT_FLOAT_EQ (e.infoPanel.getAlpha(), 1.0f);
     e.toggleInfoPanel();
 }
@@ -403,9 +434,9 @@ TEST_F (PanelsFixture, OnScreenAPanelReopenedDuringItsFadeOutStaysOpen)
     showOnDesktop();
 
     e.toggleInfoPanel();
-    e.toggleInfoPanel();   // fading out through a proxy
+    e.toggleInfoPanel(); // fading out through a proxy
     ASSERT_TRUE (e.panelAnimator.isAnimating());
-    e.toggleInfoPanel();   // open again at once
+    e.toggleInfoPanel(); // open again at once
 
     pumpMessagesFor (300);
     EXPECT_TRUE (e.infoPanel.isVisible());
@@ -426,7 +457,9 @@ TEST_F (PanelsFixture, OnScreenTheExtraControlsFadeOutThroughAProxy)
     EXPECT_FALSE (e.extraControlsPanel.isVisible());
     EXPECT_TRUE (e.panelAnimator.isAnimating());
     EXPECT_FLOAT_EQ (e.extraControlsPanel.getAlpha(), 1.0f);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! e.panelAnimator.isAnimating(); }, 1000));
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return ! e.panelAnimator.isAnimating(); },
+                                    1000));
 }
 
 } // namespace

@@ -126,9 +126,12 @@ TEST_F (EditorPresetsFixture, TheEditorIsTheDialogsStackOwner)
 TEST_F (EditorPresetsFixture, WithADialogOpenNoShortcutActs)
 {
     auto& e = openEditor();
-    const auto press = [&e] (const juce::KeyPress& key) { return e.keyListener->keyPressed (key, &e); };
-    const auto letter = [] (char c) { return juce::KeyPress (c, {}, (juce::juce_wchar) c); };
-    const auto shifted = [] (int code) { return juce::KeyPress (code, juce::ModifierKeys::shiftModifier, 0); };
+    const auto press = [&e] (const juce::KeyPress& key)
+    { return e.keyListener->keyPressed (key, &e); };
+    const auto letter = [] (char c)
+    { return juce::KeyPress (c, {}, (juce::juce_wchar) c); };
+    const auto shifted = [] (int code)
+    { return juce::KeyPress (code, juce::ModifierKeys::shiftModifier, 0); };
 
     auto& host = openNotice();
     const auto idsBefore = processor->getSlotPresetIds();
@@ -178,7 +181,8 @@ TEST_F (EditorPresetsFixture, TheBypassDimIsHiddenUnderADialogAndBackAtOnceAfter
         SCOPED_TRACE (c.name);
         setNormalised ("bypassOn", c.bypassedAtOpening ? 1.0f : 0.0f);
         auto& e = openEditor();
-        e.dialogStack.clock.source = [] { return (juce::uint32) 90000; };
+        e.dialogStack.clock.source = []
+        { return (juce::uint32) 90000; };
         tick();
         ASSERT_EQ (e.bypassOverlay.isVisible(), c.bypassedAtOpening);
 
@@ -227,12 +231,12 @@ TEST_F (EditorPresetsFixture, ClosingTheEditorWithADialogFadingOutLeavesTheBypas
     auto& e = openEditor();
     auto& host = openNotice();
     juce::Component::SafePointer<juce::Component> weakHost (&host);
-    host.closeFunction (1);   // the fade starts and is left running
+    host.closeFunction (1); // the fade starts and is left running
 
     editor.reset();
 
     EXPECT_EQ (weakHost.getComponent(), nullptr);
-    korva::test::pumpMessagesFor (300);   // the fade's timer and posted calls find nothing
+    korva::test::pumpMessagesFor (300); // the fade's timer and posted calls find nothing
     juce::ignoreUnused (e);
 }
 
@@ -313,7 +317,8 @@ TEST_F (EditorPresetsFixture, TheBrowserShowsTheListWithTheActiveSlotsPresetCurr
 
     // A closing editor opens nothing.
     e.dismissPresetCallouts();
-    ASSERT_TRUE (korva::test::pumpMessagesUntil ([this] { return browser() == nullptr; }));
+    ASSERT_TRUE (korva::test::pumpMessagesUntil ([this]
+                                                 { return browser() == nullptr; }));
     e.isClosing = true;
     e.showPresetCalloutMenu();
     EXPECT_EQ (browser(), nullptr);
@@ -335,7 +340,8 @@ TEST_F (EditorPresetsFixture, TheDisplayAndThePKeyOpenTheBrowserAndThePKeyCloses
 
     // Past the guard against reopening at once, the key opens it again.
     ASSERT_TRUE (korva::test::pumpMessagesUntil (
-        [&] { return juce::Time::getMillisecondCounter() > e.presetBrowserGuard.guardUntilMs(); }));
+        [&]
+        { return juce::Time::getMillisecondCounter() > e.presetBrowserGuard.guardUntilMs(); }));
     EXPECT_TRUE (e.keyListener->keyPressed (juce::KeyPress ('p', {}, 'p'), &e));
     EXPECT_NE (browser(), nullptr);
 }
@@ -353,7 +359,8 @@ TEST_F (EditorPresetsFixture, ClosingTheEditorWithTheBrowserAndDialogsOpen)
 
     // The box goes too, though its parent went first (a component does not delete its
     // children); late fades and repositioning calls find nothing.
-    EXPECT_TRUE (korva::test::pumpMessagesUntil ([&] { return box == nullptr; }));
+    EXPECT_TRUE (korva::test::pumpMessagesUntil ([&]
+                                                 { return box == nullptr; }));
     korva::test::pumpMessagesFor (300);
 }
 
@@ -372,7 +379,8 @@ TEST_F (EditorPresetsFixture, ALoadFromABrowserRowRelabelsThePresetDisplay)
     EXPECT_FLOAT_EQ (plain ("korvaDrive"), 4.8f);
     EXPECT_FALSE (e.slotDirty[0]);
     EXPECT_TRUE (e.presetFlashOverlay.isVisible());
-    EXPECT_TRUE (korva::test::pumpMessagesUntil ([this] { return browser() == nullptr; }));
+    EXPECT_TRUE (korva::test::pumpMessagesUntil ([this]
+                                                 { return browser() == nullptr; }));
 }
 
 TEST_F (EditorPresetsFixture, TheSaveRowAsksForANameAndSavesIt)

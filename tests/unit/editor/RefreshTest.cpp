@@ -75,7 +75,8 @@ TEST_F (EditorFixture, BypassOffLeavesAHiddenTransparentDimmingAlone)
 TEST_F (EditorFixture, FilterAndPolarityButtonsFollowTheirParameters)
 {
     auto& e = openEditor();
-    const auto colours = [] (BarButton& b) { return std::pair { b.customFillColour, b.customTextColour }; };
+    const auto colours = [] (BarButton& b)
+    { return std::pair { b.customFillColour, b.customTextColour }; };
 
     for (auto [filterPost, inverted] : { std::pair { true, true }, std::pair { false, false }, std::pair { true, false } })
     {
@@ -116,9 +117,9 @@ TEST_P (LimiterButtonTest, ShowsTheIndexInTextAndColour)
 }
 
 INSTANTIATE_TEST_SUITE_P (Editor, LimiterButtonTest,
-    ::testing::Values (LimiterCase { 0, "OFF", 0xff2d2d2d, 0xffffffff },
-                       LimiterCase { 1, "SAFE", 0xffe6e7e8, 0xffffffff },
-                       LimiterCase { 2, "AGGRO", 0xffe6e7e8, 0xff2d2d2d }));
+                          ::testing::Values (LimiterCase { 0, "OFF", 0xff2d2d2d, 0xffffffff },
+                                             LimiterCase { 1, "SAFE", 0xffe6e7e8, 0xffffffff },
+                                             LimiterCase { 2, "AGGRO", 0xffe6e7e8, 0xff2d2d2d }));
 
 struct ChannelCase
 {
@@ -163,12 +164,13 @@ TEST_P (ChannelModeTest, ButtonReadsTheLayoutWithinOneThrottledTick)
 }
 
 INSTANTIATE_TEST_SUITE_P (Editor, ChannelModeTest,
-    ::testing::Values (
-        ChannelCase { "stereo", juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), false, "STEREO", true },
-        ChannelCase { "dualMono", juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), true, "DUAL MONO", true },
-        ChannelCase { "mono", juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono(), false, "MONO", false },
-        ChannelCase { "monoDual", juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono(), true, "MONO", false }),
-    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+                          ::testing::Values (
+                              ChannelCase { "stereo", juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), false, "STEREO", true },
+                              ChannelCase { "dualMono", juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo(), true, "DUAL MONO", true },
+                              ChannelCase { "mono", juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono(), false, "MONO", false },
+                              ChannelCase { "monoDual", juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono(), true, "MONO", false }),
+                          [] (const auto& testInfo)
+                          { return std::string (testInfo.param.name); });
 
 TEST_F (EditorFixture, ChannelModeReturnsWhenTheLayoutIsStereoAgain)
 {
@@ -215,15 +217,16 @@ TEST_P (PresetLabelTest, ShowsTheNamePartPaddedWithTheEditedMark)
 }
 
 INSTANTIATE_TEST_SUITE_P (Editor, PresetLabelTest,
-    ::testing::Values (LabelCase { "nested", "User/Sub/Name", true, " Name * " },
-                       LabelCase { "plain", "Plain", false, " Plain " },
-                       LabelCase { "slashLast", "Factory/", false, " Factory/ " },
-                       LabelCase { "slashFirst", "/Name", false, " /Name " },
-                       LabelCase { "empty", "", false, " Default " },
-                       LabelCase { "blank", "   ", true, " Default * " },
-                       LabelCase { "factory", "Factory/Heat", false, " Heat " },
-                       LabelCase { "utf8", "User/K\xc3\xa4lte", false, " K\xc3\xa4lte " }),
-    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+                          ::testing::Values (LabelCase { "nested", "User/Sub/Name", true, " Name * " },
+                                             LabelCase { "plain", "Plain", false, " Plain " },
+                                             LabelCase { "slashLast", "Factory/", false, " Factory/ " },
+                                             LabelCase { "slashFirst", "/Name", false, " /Name " },
+                                             LabelCase { "empty", "", false, " Default " },
+                                             LabelCase { "blank", "   ", true, " Default * " },
+                                             LabelCase { "factory", "Factory/Heat", false, " Heat " },
+                                             LabelCase { "utf8", "User/K\xc3\xa4lte", false, " K\xc3\xa4lte " }),
+                          [] (const auto& testInfo)
+                          { return std::string (testInfo.param.name); });
 
 TEST_F (EditorFixture, ActiveSlotsEditedFlagReachesTheLabelThroughTheTimer)
 {
@@ -268,22 +271,24 @@ TEST_F (EditorFixture, FollowsTheHostRestoringAStateWithTheOtherSlotActive)
     ASSERT_EQ (e.currentSlot, 0);
 
     const auto state = stateWith ([] (KorvaAudioProcessor& p)
-    {
+                                  {
         p.switchToSlotB();
-        p.setSlotPresetName (1, "User/Bass Slot");
-    });
+        p.setSlotPresetName (1, "User/Bass Slot"); });
     processor->setStateInformation (state.getData(), (int) state.getSize());
     ASSERT_FALSE (processor->isSlotAActive());
 
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return e.currentSlot == 1; }));
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return e.currentSlot == 1; }));
     EXPECT_TRUE (e.slotBButton.showAsOn);
     EXPECT_FALSE (e.slotAButton.showAsOn);
     EXPECT_EQ (e.presetDisplay.getButtonText(), " Bass Slot ");
 
     // And back to A.
-    const auto stateA = stateWith ([] (KorvaAudioProcessor& p) { p.setSlotPresetName (0, "User/Lead"); });
+    const auto stateA = stateWith ([] (KorvaAudioProcessor& p)
+                                   { p.setSlotPresetName (0, "User/Lead"); });
     processor->setStateInformation (stateA.getData(), (int) stateA.getSize());
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return e.currentSlot == 0; }));
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return e.currentSlot == 0; }));
     EXPECT_TRUE (e.slotAButton.showAsOn);
     EXPECT_EQ (e.presetDisplay.getButtonText(), " Lead ");
 }
@@ -295,20 +300,24 @@ TEST_F (EditorFixture, AChangeWhileHiddenIsAppliedWhenShownAgain)
     showOnDesktop();
 
     e.setVisible (false);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! e.isShowing(); }));
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return ! e.isShowing(); }));
     EXPECT_FALSE (e.isTimerRunning());
 
-    const auto state = stateWith ([] (KorvaAudioProcessor& p) { p.setSlotPresetName (0, "User/Hidden Change"); });
+    const auto state = stateWith ([] (KorvaAudioProcessor& p)
+                                  { p.setSlotPresetName (0, "User/Hidden Change"); });
     processor->setStateInformation (state.getData(), (int) state.getSize());
 
     // The change message arrives while hidden and waits.
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return e.processorChangePending.load(); }));
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return e.processorChangePending.load(); }));
     korva::test::pumpMessagesFor (50);
     EXPECT_TRUE (e.processorChangePending.load());
     EXPECT_EQ (e.presetDisplay.getButtonText(), " Default ");
 
     e.setVisible (true);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return e.presetDisplay.getButtonText() == " Hidden Change "; }));
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return e.presetDisplay.getButtonText() == " Hidden Change "; }));
     EXPECT_FALSE (e.processorChangePending.load());
     EXPECT_TRUE (e.isTimerRunning());
 }
@@ -347,7 +356,8 @@ TEST_F (EditorFixture, MetersFollowTheTransportAndTheLevels)
     };
 
     SwitchablePlayHead head;
-    processor->clock.source = [] { return 1000.0; };
+    processor->clock.source = []
+    { return 1000.0; };
     processor->setPlayHead (&head);
     processor->prepareToPlay (48000.0, 64);
 
@@ -362,10 +372,12 @@ TEST_F (EditorFixture, MetersFollowTheTransportAndTheLevels)
     };
 
     playBlock (true);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return e.metersActive; }));
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return e.metersActive; }));
 
     playBlock (false);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! e.metersActive; }));
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return ! e.metersActive; }));
     processor->setPlayHead (nullptr);
 }
 

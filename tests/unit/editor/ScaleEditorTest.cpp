@@ -110,7 +110,7 @@ TEST_P (StoredPercentThroughCreateEditor, OpensTheRealEditorAtTheStoredStep)
 
     auto* real = dynamic_cast<KorvaAudioProcessorEditor*> (w.getContentEditor());
     ASSERT_NE (real, nullptr);
-    EXPECT_EQ (real->getWidth(), KorvaAudioProcessorEditor::editorWidth);    // scaled, not resized
+    EXPECT_EQ (real->getWidth(), KorvaAudioProcessorEditor::editorWidth); // scaled, not resized
     EXPECT_EQ (real->getHeight(), KorvaAudioProcessorEditor::editorHeight);
     EXPECT_EQ (real->getBoundsInParent().getWidth(), c.width);
 
@@ -163,7 +163,9 @@ TEST_F (ScaleThroughCreateEditor, ClosingTheWrapperClosesTheRealEditorSafely)
     processor->editorBeingDeleted (wrapper.get());
     wrapper.reset();
 
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return menu.getComponent() == nullptr; }, 500));
+    EXPECT_TRUE (pumpMessagesUntil ([&]
+                                    { return menu.getComponent() == nullptr; },
+                                    500));
 }
 
 //==============================================================================
@@ -175,13 +177,17 @@ TEST_F (ScaleThroughCreateEditor, OnScreenAStored200StepsDownTo150WithoutWriting
     writeStoredPercent ("200");
 
     auto& w = create();
-    EXPECT_EQ (w.getWidth(), 1024);   // not showing yet: every step fits
+    EXPECT_EQ (w.getWidth(), 1024); // not showing yet: every step fits
     HostWindow host (w);
     host.show();
 
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return w.getWidth() == 768; }, 3000));
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return w.getWidth() == 768; },
+                                    3000));
     EXPECT_EQ (w.getHeight(), 792);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return w.getSurface().getCurrentStep() == 150; }, 3000));
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return w.getSurface().getCurrentStep() == 150; },
+                                    3000));
     EXPECT_EQ (readStoredPercent(), 200);
     wrapper.reset();
 }
@@ -192,11 +198,15 @@ TEST_F (ScaleThroughCreateEditor, OnScreenAStepChosenFromTheMenuIsStoredOnceShow
     auto& w = create();
     HostWindow host (w);
     host.show();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return w.getSurface().getCurrentStep() == 100; }, 3000));
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return w.getSurface().getCurrentStep() == 100; },
+                                    3000));
 
-    w.getSurface().applyScalePercent (150, true);   // as the menu's row does
+    w.getSurface().applyScalePercent (150, true); // as the menu's row does
 
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return readStoredPercent() == 150; }, 3000));
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return readStoredPercent() == 150; },
+                                    3000));
     EXPECT_EQ (w.getWidth(), 768);
     EXPECT_EQ (w.getSurface().getCurrentStep(), 150);
 
@@ -214,12 +224,14 @@ TEST_F (ScaleThroughCreateEditor, OnScreenAHostScaleFactorCountsAgainstTheDispla
     writeStoredPercent ("150");
 
     auto& w = create();
-    w.setScaleFactor (1.5f);   // as a Linux VST3 host may: a transform on the wrapper
+    w.setScaleFactor (1.5f); // as a Linux VST3 host may: a transform on the wrapper
     HostWindow host (w);
     host.show();
 
     // 150 % at 1.5 is 1188 px high, more than the screen's 952 of room: down to 100 %.
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return w.getSurface().getCurrentStep() == 100; }, 4000));
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return w.getSurface().getCurrentStep() == 100; },
+                                    4000));
     EXPECT_EQ (w.getWidth(), 512);
     EXPECT_EQ (host.getHeight(), 792);
     EXPECT_EQ (readStoredPercent(), 150);

@@ -98,15 +98,18 @@ struct HostWindow : juce::Component
 /** Opens the size menu once the host shows the stored step, with its fades at their end. */
 void openSizeMenu (zovRescale::Surface& surface, int percent)
 {
-    surface.displayFitOverride = [] (int) { return true; };   // every step, whatever the screen
-    korva::test::pumpMessagesUntil ([&] { return surface.getPendingStep() == 0 && surface.getCurrentStep() == percent; },
+    surface.displayFitOverride = [] (int)
+    { return true; }; // every step, whatever the screen
+    korva::test::pumpMessagesUntil ([&]
+                                    { return surface.getPendingStep() == 0 && surface.getCurrentStep() == percent; },
                                     3000);
     surface.showMenu();
 
     const auto later = juce::Time::getMillisecondCounterHiRes() + 10000.0;
-    surface.clock.source = [later] { return later; };
+    surface.clock.source = [later]
+    { return later; };
     surface.timerCallback();
-    korva::test::pumpMessagesFor (60);   // the button's hover reaches its end
+    korva::test::pumpMessagesFor (60); // the button's hover reaches its end
 }
 
 /** Opens the editor as the host does, at the shot's stored scale, puts it into the shot's
@@ -129,7 +132,9 @@ juce::Image renderShot (const Shot& shot)
     else if (state == "mode")
         params.getParameter ("korvaMode")->setValueNotifyingHost (1.0f);
 
-    korva::test::pumpMessagesUntil ([&] { return false; }, 20);   // attachments follow the parameters
+    korva::test::pumpMessagesUntil ([&]
+                                    { return false; },
+                                    20); // attachments follow the parameters
     editor.syncUiFromParameters();
     editor.bypassOverlay.tick (editor.bypassOverlay.phaseStartMs + 1000);
 
@@ -144,11 +149,11 @@ juce::Image renderShot (const Shot& shot)
         editor.slotAButton.onContextMenu (korva::test::rightButton (editor.slotAButton));
         auto* box = editor.stateMenuHolder.get();
         juce::Desktop::getInstance().getAnimator().cancelAnimation (box, true);
-        box->toFront (false);   // as the editor's restacking does once the box is on screen
+        box->toFront (false); // as the editor's restacking does once the box is on screen
     }
     else if (state == "sizemenu")
     {
-        juce::Desktop::setMousePosition ({ 1279, 1023 });   // off every control, whatever ran before
+        juce::Desktop::setMousePosition ({ 1279, 1023 }); // off every control, whatever ran before
         window = std::make_unique<HostWindow> (wrapper);
         openSizeMenu (wrapper.getSurface(), shot.percent);
     }
@@ -179,7 +184,7 @@ juce::Image renderOverlayShot (const Shot& shot)
 
     if (state == "notice")
     {
-        editor.loadPresetByName ("User/Missing");   // the load fails: its notice
+        editor.loadPresetByName ("User/Missing"); // the load fails: its notice
     }
     else if (state == "delete")
     {
@@ -202,11 +207,14 @@ juce::Image renderOverlayShot (const Shot& shot)
         editor.showPresetCalloutMenu();
     }
 
-    korva::test::pumpMessagesUntil ([&] { return false; }, 30);   // the browser is put in its place
+    korva::test::pumpMessagesUntil ([&]
+                                    { return false; },
+                                    30); // the browser is put in its place
 
     for (auto& host : editor.dialogHosts)
     {
-        host->clock.source = [end = host->fadeStartMs + 10000.0] { return end; };
+        host->clock.source = [end = host->fadeStartMs + 10000.0]
+        { return end; };
         host->timerCallback();
     }
 
@@ -309,7 +317,8 @@ TEST_P (ScreenshotTest, MatchesTheCommittedPicture)
 }
 
 INSTANTIATE_TEST_SUITE_P (Editor, ScreenshotTest, ::testing::ValuesIn (allShots()),
-                          [] (const auto& testInfo) { return testInfo.param.name().toStdString(); });
+                          [] (const auto& testInfo)
+                          { return testInfo.param.name().toStdString(); });
 
 class OverlayScreenshotTest : public ::testing::TestWithParam<Shot>
 {
@@ -321,7 +330,8 @@ TEST_P (OverlayScreenshotTest, MatchesTheCommittedPicture)
 }
 
 INSTANTIATE_TEST_SUITE_P (Editor, OverlayScreenshotTest, ::testing::ValuesIn (overlayShots()),
-                          [] (const auto& testInfo) { return testInfo.param.name().toStdString(); });
+                          [] (const auto& testInfo)
+                          { return testInfo.param.name().toStdString(); });
 
 TEST (ScreenshotStates, DifferWhereTheyShould)
 {
@@ -330,8 +340,8 @@ TEST (ScreenshotStates, DifferWhereTheyShould)
     const auto bypassed = renderShot ({ "bypassed", 100 });
     const auto mode = renderShot ({ "mode", 100 });
 
-    EXPECT_GT (compare (bypassed, defaults).differingShare, 0.3);   // the body is dimmed
-    EXPECT_GT (compare (mode, defaults).differingShare, 2 * differingShareTolerance);   // the lever
+    EXPECT_GT (compare (bypassed, defaults).differingShare, 0.3);                     // the body is dimmed
+    EXPECT_GT (compare (mode, defaults).differingShare, 2 * differingShareTolerance); // the lever
     EXPECT_LT (compare (mode, defaults).differingShare, 0.05);
 }
 
@@ -344,8 +354,8 @@ TEST (ScreenshotStates, EachOverlayShowsSomethingOfItsOwn)
     const auto collapsed = renderOverlayShot ({ "browser_collapsed", 100 });
     const auto warning = renderOverlayShot ({ "browser_warning", 100 });
 
-    EXPECT_GT (compare (name, defaults).differingShare, 0.3);   // dimmed, a dialog in front
-    EXPECT_GT (compare (stacked, name).differingShare, 0.05);    // the notice over the name dialog
+    EXPECT_GT (compare (name, defaults).differingShare, 0.3); // dimmed, a dialog in front
+    EXPECT_GT (compare (stacked, name).differingShare, 0.05); // the notice over the name dialog
     EXPECT_GT (compare (browser, defaults).differingShare, 0.1);
     EXPECT_GT (compare (collapsed, browser).differingShare, 0.02);
     EXPECT_GT (compare (warning, browser).differingShare, 0.005);

@@ -33,18 +33,17 @@ TEST (EditorShortcutTeardown, ClosingOnAHostThreadWhileAnotherEditorTogglesShort
         std::atomic<bool> closed { false };
 
         std::thread hostThread ([&]
-        {
+                                {
             closing.reset();
-            closed = true;
-        });
+            closed = true; });
 
         int clicks = 0;
         const bool finished = pumpMessagesUntil ([&]
-        {
+                                                 {
             staying->buttonClicked (&staying->shortcutsButton);
             ++clicks;
-            return closed.load();
-        }, 20000);
+            return closed.load(); },
+                                                 20000);
 
         hostThread.join();
         ASSERT_TRUE (finished);

@@ -38,7 +38,7 @@ public:
     {
         processor.prepareToPlay (48000.0, 256);
         thread = std::thread ([this]
-        {
+                              {
             juce::AudioBuffer<float> buffer (2, 256);
             juce::MidiBuffer midi;
             while (! stop.load())
@@ -49,8 +49,7 @@ public:
                 processor.processBlock (buffer, midi);
                 ++blocks;
                 std::this_thread::sleep_for (std::chrono::milliseconds (1));
-            }
-        });
+            } });
     }
 
     ~AudioThread()
@@ -100,20 +99,24 @@ TEST_F (EditorFixture, ClosingWithTheRealSlotMenuOpenClosesItAtOnce)
     editor.reset();
 
     // Not the 250 ms fade: the box goes on the next messages.
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return box.getComponent() == nullptr; }, 200));
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return box.getComponent() == nullptr; },
+                                    200));
 }
 
 TEST_F (EditorFixture, ClosingWhileTheSlotMenuFadesOutStillDeletesIt)
 {
     auto& e = openEditor();
     juce::Component::SafePointer<juce::CallOutBox> box (&openSlotMenu (e, 0));
-    e.dismissStateContextMenu();   // the 250 ms fade; the holder is empty already
+    e.dismissStateContextMenu(); // the 250 ms fade; the holder is empty already
     ASSERT_EQ (e.stateMenuHolder.get(), nullptr);
 
     editor.reset();
 
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return box.getComponent() == nullptr; }, 200));
-    pumpMessagesFor (300);         // the delayed close finds nothing
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return box.getComponent() == nullptr; },
+                                    200));
+    pumpMessagesFor (300); // the delayed close finds nothing
 }
 
 TEST_F (EditorFixture, ClosingWithTheBrowserOpenClosesItAtOnce)
@@ -129,7 +132,9 @@ TEST_F (EditorFixture, ClosingWithTheBrowserOpenClosesItAtOnce)
 
     editor.reset();
 
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return weakBox.getComponent() == nullptr; }, 200));
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return weakBox.getComponent() == nullptr; },
+                                    200));
 }
 
 TEST_F (EditorFixture, ClosingMidWheelGestureEndsTheHostGestureFirst)
@@ -159,13 +164,17 @@ TEST_F (EditorFixture, ALateWorkerThreadDismissalDoesNothing)
 
     // Requested while the editor closes: nothing is posted, the menu is left to the teardown.
     e.isClosing = true;
-    std::thread ([&] { e.dismissStateContextMenu(); e.dismissPresetCallouts(); }).join();
+    std::thread ([&]
+                 { e.dismissStateContextMenu(); e.dismissPresetCallouts(); })
+        .join();
     pumpMessagesFor (30);
     EXPECT_EQ (e.stateMenuHolder.get(), box.getComponent());
     e.isClosing = false;
 
     // Requested before the close and run after it: the posted call finds no editor.
-    std::thread ([&] { e.dismissStateContextMenu(); }).join();
+    std::thread ([&]
+                 { e.dismissStateContextMenu(); })
+        .join();
     editor.reset();
     pumpMessagesFor (300);
     EXPECT_EQ (box.getComponent(), nullptr);
@@ -178,23 +187,28 @@ TEST_F (EditorFixture, DestroyedOnAWorkerThreadWithTheSlotMenuOpen)
     std::atomic<bool> done { false };
 
     std::thread worker ([&]
-    {
+                        {
         editor.reset();
-        done = true;
-    });
+        done = true; });
 
-    const bool finished = pumpMessagesUntil ([&] { return done.load(); }, 5000);
+    const bool finished = pumpMessagesUntil ([&]
+                                             { return done.load(); },
+                                             5000);
     worker.join();
     ASSERT_TRUE (finished);
 
     // The box does not outlive the editor.
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return box.getComponent() == nullptr; }, 500));
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return box.getComponent() == nullptr; },
+                                    500));
 }
 
 TEST_F (EditorFixture, TwoHundredOpenCloseCyclesThroughCreateEditorWhileAudioRuns)
 {
     AudioThread audio (*processor);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return audio.blocks.load() > 10; }, 2000));
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return audio.blocks.load() > 10; },
+                                    2000));
 
     long afterFirst = -1;
     for (int i = 0; i < 200; ++i)
@@ -203,7 +217,7 @@ TEST_F (EditorFixture, TwoHundredOpenCloseCyclesThroughCreateEditorWhileAudioRun
         ASSERT_NE (dynamic_cast<zovRescale::Editor*> (wrapper.get()), nullptr);
         processor->editorBeingDeleted (wrapper.get());
         wrapper.reset();
-        pumpMessagesFor (1);   // posted calls of the closed editor run into nothing
+        pumpMessagesFor (1); // posted calls of the closed editor run into nothing
 
         if (i == 0)
             afterFirst = residentKilobytes();

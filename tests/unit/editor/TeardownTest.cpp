@@ -87,8 +87,9 @@ TEST_F (EditorFixture, ClosingWithTheSlotMenuOpenClosesItWithoutAFade)
 
     editor.reset();
 
-    EXPECT_NE (&menu.getLookAndFeel(), &look);   // closed at once, not after 250 ms
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! menu.isVisible(); }));
+    EXPECT_NE (&menu.getLookAndFeel(), &look); // closed at once, not after 250 ms
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return ! menu.isVisible(); }));
 }
 
 TEST_F (EditorFixture, WhileClosingTheDismissalResetsTheHeaderHoverAtOnce)
@@ -101,7 +102,7 @@ TEST_F (EditorFixture, WhileClosingTheDismissalResetsTheHeaderHoverAtOnce)
         ASSERT_TRUE (b->hoverAnimating);
     }
 
-    e.isClosing = true;   // as the destructor sets it before dismissing
+    e.isClosing = true; // as the destructor sets it before dismissing
     e.dismissPresetCallouts();
 
     for (auto* b : { &e.previousPresetButton, &e.presetDisplay, &e.nextPresetButton })
@@ -121,13 +122,14 @@ TEST_F (EditorFixture, DestroyedOnAWorkerThreadWhileTheMessageThreadRuns)
     std::atomic<bool> done { false };
 
     std::thread worker ([&]
-    {
+                        {
         editor.reset();
-        done = true;
-    });
+        done = true; });
 
     // The destructor takes the message-manager lock, which this loop grants.
-    const bool finished = pumpMessagesUntil ([&] { return done.load(); }, 5000);
+    const bool finished = pumpMessagesUntil ([&]
+                                             { return done.load(); },
+                                             5000);
     worker.join();
     ASSERT_TRUE (finished);
 
@@ -152,11 +154,12 @@ TEST_F (EditorFixture, DestroyedOnAWorkerThreadWithMenusOpenLeavesNoBoxListening
 
     std::atomic<bool> done { false };
     std::thread worker ([&]
-    {
+                        {
         editor.reset();
-        done = true;
-    });
-    const bool finished = pumpMessagesUntil ([&] { return done.load(); }, 5000);
+        done = true; });
+    const bool finished = pumpMessagesUntil ([&]
+                                             { return done.load(); },
+                                             5000);
     worker.join();
     ASSERT_TRUE (finished);
 
@@ -179,10 +182,9 @@ TEST_F (EditorFixture, DestroyedOnAWorkerThreadWhileAnotherEditorTogglesShortcut
         std::atomic<bool> done { false };
 
         std::thread worker ([&]
-        {
+                            {
             editor.reset();
-            done = true;
-        });
+            done = true; });
 
         // The message thread walks the subscription list again and again meanwhile.
         const auto deadline = juce::Time::getMillisecondCounter() + 5000;

@@ -41,12 +41,15 @@ struct Random
         return z ^ (z >> 31);
     }
 
-    float unit() { return (float) (next() >> 40) * 0x1p-24f; }   // [0, 1)
+    float unit() { return (float) (next() >> 40) * 0x1p-24f; } // [0, 1)
     int below (int n) { return (int) (next() % (std::uint64_t) n); }
     bool chance (float p) { return unit() < p; }
 
     template <typename T, size_t N>
-    T pick (const T (&choices)[N]) { return choices[below ((int) N)]; }
+    T pick (const T (&choices)[N])
+    {
+        return choices[below ((int) N)];
+    }
 };
 
 /** FNV-1a over the exact bit patterns. */
@@ -71,9 +74,26 @@ struct Digest
     }
 };
 
-enum class Blocks { prepared, shorter, longer, mixed };
-enum class Automation { none, everyBlock, everyFewBlocks, rare };
-enum class Channels { mono, stereo, switching };
+enum class Blocks
+{
+    prepared,
+    shorter,
+    longer,
+    mixed
+};
+enum class Automation
+{
+    none,
+    everyBlock,
+    everyFewBlocks,
+    rare
+};
+enum class Channels
+{
+    mono,
+    stereo,
+    switching
+};
 
 struct Scenario
 {
@@ -86,12 +106,18 @@ struct Scenario
     Automation automation = Automation::none;
     int automationInterval = 1;
     bool settingsBeforePrepare = true;
-    bool hostile = false;       // non-finite parameters and input, damaged wet path
+    bool hostile = false; // non-finite parameters and input, damaged wet path
     float amplitude = 0.5f;
     int totalSamples = 0;
 
     /** The three benchmark cases, ahead of the generated ones. */
-    enum class Fixed { none, defaultsSteady, everythingEngaged, rampingLevel } fixed = Fixed::none;
+    enum class Fixed
+    {
+        none,
+        defaultsSteady,
+        everythingEngaged,
+        rampingLevel
+    } fixed = Fixed::none;
 
     std::string describe() const
     {
@@ -180,10 +206,10 @@ public:
 
         switch (scenario.fixed)
         {
-            case Scenario::Fixed::none:              return runGenerated();
-            case Scenario::Fixed::defaultsSteady:    return runFixed (false);
+            case Scenario::Fixed::none: return runGenerated();
+            case Scenario::Fixed::defaultsSteady: return runFixed (false);
             case Scenario::Fixed::everythingEngaged: engageEverything(); return runFixed (false);
-            case Scenario::Fixed::rampingLevel:      return runFixed (true);
+            case Scenario::Fixed::rampingLevel: return runFixed (true);
         }
         return 0;
     }
@@ -249,9 +275,9 @@ private:
         switch (scenario.blocks)
         {
             case Blocks::prepared: return preparedSize;
-            case Blocks::shorter:  return 1 + random.below (preparedSize);
-            case Blocks::longer:   return 1 + random.below (3 * preparedSize + 7);
-            case Blocks::mixed:    return random.chance (0.5f) ? preparedSize : 1 + random.below (2 * preparedSize + 3);
+            case Blocks::shorter: return 1 + random.below (preparedSize);
+            case Blocks::longer: return 1 + random.below (3 * preparedSize + 7);
+            case Blocks::mixed: return random.chance (0.5f) ? preparedSize : 1 + random.below (2 * preparedSize + 3);
         }
         return preparedSize;
     }
@@ -260,8 +286,8 @@ private:
     {
         switch (scenario.channels)
         {
-            case Channels::mono:      return 1;
-            case Channels::stereo:    return 2;
+            case Channels::mono: return 1;
+            case Channels::stereo: return 2;
             case Channels::switching: return random.chance (0.3f) ? 1 : 2;
         }
         return 2;
@@ -273,7 +299,8 @@ private:
         // The ends of every range often: the off values of the cut filters, the outer
         // choices, silence and full gain.
         const float roll = random.unit();
-        const float value = roll < 0.15f ? 0.0f : roll < 0.3f ? 1.0f : random.unit();
+        const float value = roll < 0.15f ? 0.0f : roll < 0.3f ? 1.0f
+                                                              : random.unit();
         parameter->setValueNotifyingHost (value);
     }
 
@@ -317,8 +344,8 @@ private:
         const float nan = std::numeric_limits<float>::quiet_NaN();
         switch (random.below (3))
         {
-            case 0:  engine().pedalFilter (PedalStage::toneLowPass).state[0][0] = std::numeric_limits<float>::infinity(); break;
-            case 1:  engine().limiterGains().left = nan; break;
+            case 0: engine().pedalFilter (PedalStage::toneLowPass).state[0][0] = std::numeric_limits<float>::infinity(); break;
+            case 1: engine().limiterGains().left = nan; break;
             default: engine().pedalFilter (PedalStage::midPeak).state[1][1] = nan; break;
         }
     }
@@ -329,9 +356,9 @@ private:
             processor.getSlots().getLoadingCounter().fetch_sub (1);
 
         const bool automate = scenario.automation == Automation::everyBlock
-                           || (scenario.automation == Automation::everyFewBlocks
-                               && blockIndex % scenario.automationInterval == 0)
-                           || (scenario.automation == Automation::rare && random.chance (0.04f));
+                              || (scenario.automation == Automation::everyFewBlocks
+                                  && blockIndex % scenario.automationInterval == 0)
+                              || (scenario.automation == Automation::rare && random.chance (0.04f));
         if (! automate || blockIndex == 0)
             return;
 
@@ -480,7 +507,7 @@ void expectRecordedDigests (bool wideVectors)
 
 TEST (BitExact, EveryScenarioMatchesItsRecordedDigest)
 {
-#if ! (defined (__linux__) && defined (__x86_64__))
+#if ! (defined(__linux__) && defined(__x86_64__))
     GTEST_SKIP() << "the digests hold for glibc's libm on x86-64, where they were recorded";
 #endif
 
@@ -489,7 +516,7 @@ TEST (BitExact, EveryScenarioMatchesItsRecordedDigest)
 
 TEST (BitExact, TheNarrowVectorPathMatchesTheRecordedDigestsToo)
 {
-#if ! (defined (__linux__) && defined (__x86_64__))
+#if ! (defined(__linux__) && defined(__x86_64__))
     GTEST_SKIP() << "the digests hold for glibc's libm on x86-64, where they were recorded";
 #endif
 

@@ -23,7 +23,12 @@ bool sameBits (float a, float b)
 
 TEST (SignalChainDsp, StateVariableFilterMatchesTheFrameworkBitForBit)
 {
-    struct Case { double rate; float resonance; float cutoffs[3]; };
+    struct Case
+    {
+        double rate;
+        float resonance;
+        float cutoffs[3];
+    };
     const Case cases[] {
         { 44100.0, 0.70710677f, { 10.0f, 120.0f, 20000.0f } },
         { 48000.0, 0.70710677f, { 8000.0f, 23520.0f, 33.3f } },
@@ -67,10 +72,14 @@ TEST (SignalChainDsp, StateVariableFilterMatchesTheFrameworkBitForBit)
 
 TEST (SignalChainDsp, PhaseDelayLineMatchesTheFrameworkBitForBit)
 {
-    struct Case { int maximumDelay; float delays[4]; };
+    struct Case
+    {
+        int maximumDelay;
+        float delays[4];
+    };
     const Case cases[] {
         { 273, { 0.0f, 132.3f, 265.0f, 272.999f } },
-        { 8200, { 8199.0f, 0.5f, 4000.25f, 9000.0f } },   // the last is held to the maximum
+        { 8200, { 8199.0f, 0.5f, 4000.25f, 9000.0f } }, // the last is held to the maximum
         { 2, { 0.0f, 1.0f, 0.75f, 2.0f } },
     };
 

@@ -77,8 +77,7 @@ inline juce::AudioBuffer<float> testSignal (int channels, int samples, float amp
     std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
     for (int ch = 0; ch < channels; ++ch)
         for (int i = 0; i < samples; ++i)
-            buffer.setSample (ch, i, amplitude * (0.5f * noise (random)
-                                                  + 0.5f * std::sin (0.0627f * (float) i + (float) ch)));
+            buffer.setSample (ch, i, amplitude * (0.5f * noise (random) + 0.5f * std::sin (0.0627f * (float) i + (float) ch)));
     return buffer;
 }
 

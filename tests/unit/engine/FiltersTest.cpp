@@ -83,7 +83,10 @@ TEST (PedalFilters, DesignsAtTheDefaultRate)
 
 TEST (PedalFilters, ToneSweepsFrequencyAndQ)
 {
-    struct Case { float tone, hz, q; };
+    struct Case
+    {
+        float tone, hz, q;
+    };
     const Case cases[] { { 0.0f, 300.0f, 0.7f }, { 5.0f, 4650.0f, 0.95f }, { 10.0f, 9000.0f, 1.2f } };
 
     for (const auto& c : cases)
@@ -127,7 +130,7 @@ TEST (PedalFilters, TinyToneChangesLeaveTheCoefficientsAlone)
 TEST (PedalFilters, RateChangesRecomputeAndClearOnlyWhenTheyMatter)
 {
     Engine engine;
-    engine.set (ids::filterButton, 1.0f);   // post: silence reaches the pedal as exact zeros
+    engine.set (ids::filterButton, 1.0f); // post: silence reaches the pedal as exact zeros
     engine.prepare (44100.0, 512);
     processSignal (engine, 512);
 
@@ -182,12 +185,16 @@ TEST (PedalFilters, StayBelowNyquistAndStableAtLowRates)
 
 TEST (CutFilters, CutOffsFollowTheParametersAndStayBelowNyquist)
 {
-    struct Case { double rate; float hpf, lpf, expectedHigh, expectedLow; };
+    struct Case
+    {
+        double rate;
+        float hpf, lpf, expectedHigh, expectedLow;
+    };
     const Case cases[] {
         { 44100.0, 120.0f, 8000.0f, 120.0f, 8000.0f },
-        { 32000.0, 0.0f, 18000.0f, 10.0f, 15680.0f },      // low-pass held at 0.49 fs
+        { 32000.0, 0.0f, 18000.0f, 10.0f, 15680.0f },        // low-pass held at 0.49 fs
         { 32000.0, 20000.0f, 20001.0f, 15680.0f, 15680.0f }, // high-pass held the same way
-        { 44100.0, 0.0f, 20001.0f, 10.0f, 20000.0f },      // both off
+        { 44100.0, 0.0f, 20001.0f, 10.0f, 20000.0f },        // both off
     };
 
     for (const auto& c : cases)
@@ -231,7 +238,7 @@ TEST (CutFilters, SwitchingOnGlidesTheCutOffAndFadesTheFilterIn)
 TEST (CutFilters, GlidingCoefficientsRefreshEvery32SamplesAndWhereTheGlideLands)
 {
     Engine engine (44100.0, 1);
-    engine.set (ids::lpfHz, 1000.0f);   // from off (20000 Hz) down to 1000 Hz over 882 samples
+    engine.set (ids::lpfHz, 1000.0f); // from off (20000 Hz) down to 1000 Hz over 882 samples
 
     std::vector<int> refreshes;
     float applied = engine.dsp().cutFilter (CutStage::preLowPass).getCutoffFrequency();

@@ -30,10 +30,22 @@ struct Setting
 };
 
 inline const std::vector<Setting> settings {
-    { "Bypass", 0.0f }, { "Input", 0.5f }, { "Output", 0.25f }, { "Drive", 0.75f }, { "Tone", 0.25f },
-    { "Level", 0.75f }, { "Bite", 1.0f }, { "Mode", 1.0f }, { "Limiter Mode", 1.0f },
-    { "Channel Mode (ignored in mono)", 1.0f }, { "HPF", 0.0f }, { "LPF", 1.0f },
-    { "Filters Placement", 1.0f }, { "Phase Flip", 1.0f }, { "Delay (ms)", 0.5f }, { "Global Mix", 0.5f },
+    { "Bypass", 0.0f },
+    { "Input", 0.5f },
+    { "Output", 0.25f },
+    { "Drive", 0.75f },
+    { "Tone", 0.25f },
+    { "Level", 0.75f },
+    { "Bite", 1.0f },
+    { "Mode", 1.0f },
+    { "Limiter Mode", 1.0f },
+    { "Channel Mode (ignored in mono)", 1.0f },
+    { "HPF", 0.0f },
+    { "LPF", 1.0f },
+    { "Filters Placement", 1.0f },
+    { "Phase Flip", 1.0f },
+    { "Delay (ms)", 0.5f },
+    { "Global Mix", 0.5f },
 };
 
 /** Drive moves at the start of this block, so the output covers a ramp as well. */

@@ -14,10 +14,9 @@ std::vector<float> renderInProcess()
 {
     KorvaAudioProcessor processor;
     return reference::render (processor, [&processor]
-    {
+                              {
         processor.setRateAndBufferSizeDetails (reference::sampleRate, reference::blockSize);
-        processor.prepareToPlay (reference::sampleRate, reference::blockSize);
-    });
+        processor.prepareToPlay (reference::sampleRate, reference::blockSize); });
 }
 
 juce::File referenceFile()

@@ -28,7 +28,11 @@ TEST (OutputLimiter, ASingleLoudFrameIsPulledToTheThresholdAtOnce)
 
 TEST (OutputLimiter, ReleaseTimeDependsOnTheMode)
 {
-    struct Case { int mode; float seconds; };
+    struct Case
+    {
+        int mode;
+        float seconds;
+    };
     for (const auto& c : { Case { 1, 0.15f }, Case { 2, 0.01f }, Case { 0, 0.15f } })
     {
         const float rc = limiterReleaseCoefficient (c.mode, 44100.0f);
@@ -84,7 +88,10 @@ TEST (OutputLimiter, NeverExceedsTheCeilingAndLeavesQuietSignalsAlone)
 
 TEST (OutputLimiter, LinkedGainReducesBothChannelsPerChannelOnlyTheLoudOne)
 {
-    struct Case { float channelMode, expectedRight; };
+    struct Case
+    {
+        float channelMode, expectedRight;
+    };
     for (const auto& c : { Case { 0.0f, 0.5f * 0.49942470f }, Case { 1.0f, 0.5f } })
     {
         LimiterGains gains;
@@ -148,8 +155,12 @@ TEST (OutputLimiter, EngagesAndDisengagesWithARamp)
 
 TEST (Meters, PositionFollowsTheTwoSegmentScale)
 {
-    struct Case { float peak, position, tolerance; };
-    const auto db = [] (float decibels) { return std::pow (10.0f, decibels / 20.0f); };
+    struct Case
+    {
+        float peak, position, tolerance;
+    };
+    const auto db = [] (float decibels)
+    { return std::pow (10.0f, decibels / 20.0f); };
     const Case cases[] {
         { 1.0f, 1.0f, 1.0e-6f },
         { 2.0f, 1.0f, 0.0f },
@@ -159,7 +170,7 @@ TEST (Meters, PositionFollowsTheTwoSegmentScale)
         { db (-30.0f), 0.4464f, 1.0e-4f },
         { db (-60.0f), 0.1786f, 1.0e-4f },
         { db (-80.0f), 0.0f, 0.0f },
-        { db (-79.95f), 0.0f, 0.0f },   // below 0.0005: shown as empty
+        { db (-79.95f), 0.0f, 0.0f }, // below 0.0005: shown as empty
         { db (-79.9f), 0.0009f, 1.0e-4f },
         { 0.0f, 0.0f, 0.0f },
         { -1.0f, 0.0f, 0.0f },
@@ -200,8 +211,9 @@ TEST (Meters, TimerLetsIdleMetersFallAndClearsTheTransportFlag)
     // block sinceBlock before it (in either order of time), then the tick under test.
     double clockNow = 0.0;
     Engine engine;
-    engine->stopTimer();   // ticks are driven by hand here
-    engine->clock.source = [&clockNow] { return clockNow; };
+    engine->stopTimer(); // ticks are driven by hand here
+    engine->clock.source = [&clockNow]
+    { return clockNow; };
     const double now = 1000.0;
 
     juce::AudioBuffer<float> silence (2, 64);
@@ -211,16 +223,22 @@ TEST (Meters, TimerLetsIdleMetersFallAndClearsTheTransportFlag)
         engine->timerCallback();
         clockNow = now - sinceBlock;
         silence.clear();
-        engine.process (silence);   // no play head: the transport counts as playing
+        engine.process (silence); // no play head: the transport counts as playing
         clockNow = now;
     };
 
-    struct Case { double sinceBlock, sinceTick; float startPeak; bool transportAfter; bool peaksMove; };
+    struct Case
+    {
+        double sinceBlock, sinceTick;
+        float startPeak;
+        bool transportAfter;
+        bool peaksMove;
+    };
     const Case cases[] {
-        { 0.01, 0.016, 0.5f, true, false },   // audio flowing: the timer leaves the meters alone
-        { 0.10, 0.016, 0.5f, true, true },    // stopped: decay, transport still on
-        { 0.30, 0.016, 0.5f, false, true },   // long stopped: transport off
-        { 0.30, -0.5, 0.5f, false, false },   // clock went backwards: peaks stay
+        { 0.01, 0.016, 0.5f, true, false }, // audio flowing: the timer leaves the meters alone
+        { 0.10, 0.016, 0.5f, true, true },  // stopped: decay, transport still on
+        { 0.30, 0.016, 0.5f, false, true }, // long stopped: transport off
+        { 0.30, -0.5, 0.5f, false, false }, // clock went backwards: peaks stay
     };
 
     for (const auto& c : cases)
@@ -270,10 +288,13 @@ TEST (Meters, TransportFlagFollowsThePlayHead)
         bool hasPosition = true, playing = false, recording = false;
     };
 
-    struct Case { bool attach, hasPosition, playing, recording, expected; };
+    struct Case
+    {
+        bool attach, hasPosition, playing, recording, expected;
+    };
     const Case cases[] {
-        { false, false, false, false, true },   // no play head counts as playing
-        { true, false, false, false, true },    // no position counts as playing
+        { false, false, false, false, true }, // no play head counts as playing
+        { true, false, false, false, true },  // no position counts as playing
         { true, true, false, false, false },
         { true, true, true, false, true },
         { true, true, false, true, true },

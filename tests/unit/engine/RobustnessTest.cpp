@@ -27,7 +27,7 @@ void expectDryPathsAreExact (Engine& engine)
     for (const auto& [id, value] : { std::pair { ids::globalMix, 0.0f }, std::pair { ids::bypassOn, 1.0f } })
     {
         engine.set (id, value);
-        run (engine, 44100.0, 0.05);   // past the 20 ms fade
+        run (engine, 44100.0, 0.05); // past the 20 ms fade
         auto buffer = testSignal (2, 512, 0.9f, 77);
         const auto dry = copyOf (buffer);
         engine.process (buffer);
@@ -56,7 +56,10 @@ TEST (Robustness, LowRatesStayFiniteAndBoundedAtEveryTone)
 
 TEST (Robustness, AHugeInputSampleDoesNotBreakTheChain)
 {
-    struct Case { float sample, inputGainDb; };
+    struct Case
+    {
+        float sample, inputGainDb;
+    };
     for (const auto& c : { Case { 1.0e30f, 0.0f }, Case { 2.0e37f, 30.0f }, Case { -3.0e38f, 30.0f } })
     {
         SCOPED_TRACE (c.sample);
@@ -91,11 +94,18 @@ TEST (Robustness, AHugeInputSampleDoesNotBreakTheChain)
 
 TEST (Robustness, ADamagedWetPathIsSilencedAndCleared)
 {
-    struct Case { const char* what; std::function<void (KorvaAudioProcessor&)> damage; };
+    struct Case
+    {
+        const char* what;
+        std::function<void (KorvaAudioProcessor&)> damage;
+    };
     const Case cases[] {
-        { "delay line", [] (KorvaAudioProcessor& p) { p.getEngine().phaseDelay().pushSample (0, std::numeric_limits<float>::quiet_NaN()); } },
-        { "limiter gain", [] (KorvaAudioProcessor& p) { p.getEngine().limiterGains().left = std::numeric_limits<float>::quiet_NaN(); } },
-        { "filter state", [] (KorvaAudioProcessor& p) { p.getEngine().pedalFilter (PedalStage::toneLowPass).state[1][0] = std::numeric_limits<float>::infinity(); } },
+        { "delay line", [] (KorvaAudioProcessor& p)
+          { p.getEngine().phaseDelay().pushSample (0, std::numeric_limits<float>::quiet_NaN()); } },
+        { "limiter gain", [] (KorvaAudioProcessor& p)
+          { p.getEngine().limiterGains().left = std::numeric_limits<float>::quiet_NaN(); } },
+        { "filter state", [] (KorvaAudioProcessor& p)
+          { p.getEngine().pedalFilter (PedalStage::toneLowPass).state[1][0] = std::numeric_limits<float>::infinity(); } },
     };
 
     for (const auto& c : cases)

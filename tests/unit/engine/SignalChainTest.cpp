@@ -46,7 +46,12 @@ TEST (SignalChainLifecycle, ALongBlockIsProcessedInPreparedSlices)
 
 TEST (SignalChainLifecycle, RateAndBlockSizeFallBackToSafeValues)
 {
-    struct Case { double rate; int block; int expectedBlock; };
+    struct Case
+    {
+        double rate;
+        int block;
+        int expectedBlock;
+    };
     const Case cases[] {
         { 0.0, 0, 64 },
         { std::numeric_limits<double>::quiet_NaN(), -5, 64 },
@@ -117,7 +122,7 @@ TEST (SignalChainInput, PassesAudioThroughWhileAStateLoads)
     engine.prepare (44100.0, 512);
 
     engine->getSlots().getLoadingCounter().store (1);
-    engine.set (ids::korvaLevel, 12.0f);   // arrives mid-load: must not start a ramp yet
+    engine.set (ids::korvaLevel, 12.0f); // arrives mid-load: must not start a ramp yet
 
     auto buffer = testSignal (2, 512, 0.5f, 99);
     buffer.setSample (1, 5, std::numeric_limits<float>::quiet_NaN());
@@ -224,12 +229,15 @@ TEST (SignalChainChannels, MonoDualMonoDoesNotHoldTheRampingPath)
 
 TEST (SignalChainControls, DriveGainFollowsItsCurve)
 {
-    struct Case { float drive, curveTop, expected, tolerance; };
+    struct Case
+    {
+        float drive, curveTop, expected, tolerance;
+    };
     const Case cases[] {
         { 0.0f, 7.5f, 3.0f, 1.0e-5f },
         { 5.0f, 7.5f, 18.04f, 0.01f },
         { 10.0f, 7.5f, 135.0f, 1.0e-3f },
-        { 10.0f, 1.0f, 18.0f, 1.0e-5f },      // a flat curve leaves the base gain
+        { 10.0f, 1.0f, 18.0f, 1.0e-5f }, // a flat curve leaves the base gain
         { 2.5f, 7.5f, 4.5f * (1.0f + 6.5f * (0.96923077f * 0.0625f + 0.030769238f)), 1.0e-5f },
     };
 
@@ -238,7 +246,10 @@ TEST (SignalChainControls, DriveGainFollowsItsCurve)
             << "drive " << c.drive << " top " << c.curveTop;
 
     // The processor reads the tuning values every block and defends against bad ones.
-    struct Tuning { float curveTop, expectedTop; };
+    struct Tuning
+    {
+        float curveTop, expectedTop;
+    };
     const Tuning tunings[] { { std::numeric_limits<float>::quiet_NaN(), 7.5f }, { 100.0f, 20.0f }, { 0.0f, 0.25f } };
     for (const auto& t : tunings)
     {

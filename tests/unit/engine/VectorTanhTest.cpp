@@ -67,7 +67,7 @@ TEST (VectorTanh, WidePathGivesPreciseTanhsBits)
             frames[(size_t) (4 * f + 1)] = values[(size_t) (2 * f + 1)];
         }
 
-        shapeFramesWide (frames.data(), numFrames - 1, stereo);   // an odd count runs the tail too
+        shapeFramesWide (frames.data(), numFrames - 1, stereo); // an odd count runs the tail too
 
         int mismatches = 0;
         for (int f = 0; f < numFrames - 1; ++f)

@@ -113,7 +113,7 @@ TEST (DialogStack, ClosingTheOnlyDialogFadesItsDimToZeroAndEmptiesTheStack)
     EXPECT_EQ (editor.stack.openDialogCount, 0);
     EXPECT_EQ (editor.stack.topDialogHost.get(), nullptr);
     EXPECT_TRUE (editor.stack.dialogHosts.empty());
-    EXPECT_EQ (editor.getNumChildComponents(), 1);  // only the bypass layer is left
+    EXPECT_EQ (editor.getNumChildComponents(), 1); // only the bypass layer is left
 }
 
 TEST (DialogStack, TwoCloseRequestsStartOneFadeAndDestroyOnce)
@@ -130,7 +130,7 @@ TEST (DialogStack, TwoCloseRequestsStartOneFadeAndDestroyOnce)
     const auto fadeStart = host->fadeStartMs;
 
     clock.now += 100.0;
-    host->closeFunction (0);             // the once-flag: no second result
+    host->closeFunction (0);               // the once-flag: no second result
     editor.stack.releaseDialogHost (host); // a second release of a closing host
     EXPECT_EQ (host->fadeStartMs, fadeStart);
     EXPECT_EQ (results, std::vector<int> { 1 });
@@ -164,8 +164,8 @@ TEST (DialogStack, TheEditorDeletedMidFadeTurnsTheFadeEndIntoNothing)
     juce::Component::SafePointer<juce::Component> hostRef (host);
     editor.reset();
 
-    EXPECT_EQ (hostRef, nullptr);  // the host went with the editor
-    fadeFinished();                // finds neither and does nothing
+    EXPECT_EQ (hostRef, nullptr); // the host went with the editor
+    fadeFinished();               // finds neither and does nothing
 }
 
 TEST (DialogStack, AReleaseFromAWorkerThreadFadesOnTheMessageThread)
@@ -176,24 +176,29 @@ TEST (DialogStack, AReleaseFromAWorkerThreadFadesOnTheMessageThread)
     auto* host = openNotice (editor, clock);
     finishFade (clock, *host);
 
-    std::thread worker ([&editor, host] { editor.stack.releaseDialogHost (host); });
+    std::thread worker ([&editor, host]
+                        { editor.stack.releaseDialogHost (host); });
     worker.join();
 
-    EXPECT_FALSE (host->closing);  // posted, not yet run
-    ASSERT_TRUE (pumpMessagesUntil ([host] { return host->closing; }));
+    EXPECT_FALSE (host->closing); // posted, not yet run
+    ASSERT_TRUE (pumpMessagesUntil ([host]
+                                    { return host->closing; }));
 
     // A destroy from a worker thread also fades out first.
     auto* second = openNotice (editor, clock);
     finishFade (clock, *second);
-    std::thread destroyer ([&editor, second] { editor.stack.destroyDialogHost (second); });
+    std::thread destroyer ([&editor, second]
+                           { editor.stack.destroyDialogHost (second); });
     destroyer.join();
 
-    ASSERT_TRUE (pumpMessagesUntil ([second] { return second->closing; }));
+    ASSERT_TRUE (pumpMessagesUntil ([second]
+                                    { return second->closing; }));
 
     // Still in the stack while it fades (the first host may be gone by now: moving the
     // shared clock on for the second one's opening also ended the first one's fade-out).
     const auto& hosts = editor.stack.dialogHosts;
-    EXPECT_TRUE (std::any_of (hosts.begin(), hosts.end(), [second] (const auto& h) { return h.get() == second; }));
+    EXPECT_TRUE (std::any_of (hosts.begin(), hosts.end(), [second] (const auto& h)
+                              { return h.get() == second; }));
 }
 
 TEST (DialogStack, TheBypassDimIsHiddenWhileADialogIsOpenAndComesBackAfterTheLastCloses)
@@ -289,7 +294,8 @@ TEST (DialogStack, AfterTheTopClosesTheLowerDialogHasTheKeyboardFocus)
     editor.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     editor.setVisible (true);
     editor.toFront (true);
-    ASSERT_TRUE (pumpMessagesUntil ([&editor] { return editor.isShowing(); }));
+    ASSERT_TRUE (pumpMessagesUntil ([&editor]
+                                    { return editor.isShowing(); }));
 
     ManualFadeClock clock;
     auto* lower = openNotice (editor, clock);
@@ -297,11 +303,13 @@ TEST (DialogStack, AfterTheTopClosesTheLowerDialogHasTheKeyboardFocus)
     auto* upper = openNotice (editor, clock);
     finishFade (clock, *upper);
 
-    ASSERT_TRUE (pumpMessagesUntil ([upper] { return upper->hasKeyboardFocus (true); }));
+    ASSERT_TRUE (pumpMessagesUntil ([upper]
+                                    { return upper->hasKeyboardFocus (true); }));
 
     upper->closeFunction (1);
     clock.step (*upper, 250.0);
 
-    EXPECT_TRUE (pumpMessagesUntil ([lower] { return lower->hasKeyboardFocus (true); }));
+    EXPECT_TRUE (pumpMessagesUntil ([lower]
+                                    { return lower->hasKeyboardFocus (true); }));
     editor.removeFromDesktop();
 }

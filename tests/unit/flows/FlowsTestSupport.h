@@ -22,8 +22,10 @@ struct StackEditor : juce::Component, ZovDialog::DialogStackOwner
         addChildComponent (bypassOverlay);
         bypassOverlay.setBounds (0, 64, 512, 464);
         stack.bypassOverlay = &bypassOverlay;
-        stack.isBypassOn = [this] { return bypassOn; };
-        stack.clock.source = [this] { return overlayNowMs; };
+        stack.isBypassOn = [this]
+        { return bypassOn; };
+        stack.clock.source = [this]
+        { return overlayNowMs; };
     }
 
     ~StackEditor() override { stack.closeAllAtOnce (true); }
@@ -45,7 +47,8 @@ struct StackEditor : juce::Component, ZovDialog::DialogStackOwner
     int numOpenDialogs() const
     {
         return (int) std::count_if (stack.dialogHosts.begin(), stack.dialogHosts.end(),
-                                    [] (const auto& h) { return h != nullptr && ! h->closing; });
+                                    [] (const auto& h)
+                                    { return h != nullptr && ! h->closing; });
     }
 
     template <typename ContentType>
@@ -70,7 +73,8 @@ struct ManualFadeClock
         at this moment. */
     void drive (zovrin::ui::ModalTransitionHost& host)
     {
-        host.clock.source = [this] { return now; };
+        host.clock.source = [this]
+        { return now; };
         host.startFade();
     }
 
@@ -86,8 +90,10 @@ struct ManualFadeClock
 inline void flushPostedCalls()
 {
     auto done = std::make_shared<std::atomic<bool>> (false);
-    juce::MessageManager::callAsync ([done] { done->store (true); });
-    EXPECT_TRUE (pumpMessagesUntil ([done] { return done->load(); }));
+    juce::MessageManager::callAsync ([done]
+                                     { done->store (true); });
+    EXPECT_TRUE (pumpMessagesUntil ([done]
+                                    { return done->load(); }));
 }
 
 } // namespace korva::test

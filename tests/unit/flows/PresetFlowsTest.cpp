@@ -23,7 +23,7 @@ class PresetFlowsTest : public ::testing::Test
 protected:
     PresetFlowsTest()
     {
-        processor->prepareToPlay (48000.0, 256);  // fills both slots' snapshots
+        processor->prepareToPlay (48000.0, 256); // fills both slots' snapshots
 
         editor.addAndMakeVisible (presetDisplay);
         presetDisplay.setBounds (160, 16, 192, 32);
@@ -45,23 +45,33 @@ protected:
         link.presetDisplay = &presetDisplay;
         link.presetFlashOverlay = &flashOverlay;
         link.writePresetFile = writer;
-        link.dismissPresetBrowser = [this] { ++browserDismissals; };
-        link.buildPresetListIfNeeded = [this] { if (! listBuilt) rebuildList(); };
-        link.rebuildPresetList = [this] { rebuildList(); };
-        link.presetList = [this]() -> const std::vector<korva::presets::PresetEntry>& { return presetList; };
-        link.currentPresetId = [this] { return shownIds[(size_t) currentSlot]; };
-        link.setShownSlotPresetId = [this] (int slot, const juce::String& id) { shownIds[(size_t) slot] = id; };
+        link.dismissPresetBrowser = [this]
+        { ++browserDismissals; };
+        link.buildPresetListIfNeeded = [this]
+        { if (! listBuilt) rebuildList(); };
+        link.rebuildPresetList = [this]
+        { rebuildList(); };
+        link.presetList = [this]() -> const std::vector<korva::presets::PresetEntry>&
+        { return presetList; };
+        link.currentPresetId = [this]
+        { return shownIds[(size_t) currentSlot]; };
+        link.setShownSlotPresetId = [this] (int slot, const juce::String& id)
+        { shownIds[(size_t) slot] = id; };
         link.copySlotIntoCache = [this] (int slot)
         {
             cachedSlots.push_back (slot);
             cachedDirty[(size_t) slot] = processor->isSlotEdited (slot);
         };
-        link.refreshControls = [this] { ++controlRefreshes; };
-        link.updatePresetLabel = [this] { ++labelUpdates; };
-        link.repaintEditor = [this] { ++repaints; };
+        link.refreshControls = [this]
+        { ++controlRefreshes; };
+        link.updatePresetLabel = [this]
+        { ++labelUpdates; };
+        link.repaintEditor = [this]
+        { ++repaints; };
 
         flows = std::make_unique<PresetFlows> (*processor, manager, std::move (link));
-        flows->clock.source = [] { return (juce::uint32) 123456; };
+        flows->clock.source = []
+        { return (juce::uint32) 123456; };
     }
 
     /** The preset list as the editor builds it. */
@@ -74,7 +84,8 @@ protected:
 
     bool listed (const juce::String& id) const
     {
-        return std::any_of (presetList.begin(), presetList.end(), [&id] (const auto& e) { return e.id == id; });
+        return std::any_of (presetList.begin(), presetList.end(), [&id] (const auto& e)
+                            { return e.id == id; });
     }
 
     PresetManager& manager() { return *processor->getPresetManager(); }
@@ -187,7 +198,7 @@ TEST (PresetNameSanitiser, MakesTypedNamesSafeOrRefusesThem)
         { "..a", "..a" },
         { "Über Drive", "Über Drive" },
         { seventy, sixtyFour },
-        { sixtyThree + " ....", sixtyThree },  // cut to 64, then the trailing space goes
+        { sixtyThree + " ....", sixtyThree }, // cut to 64, then the trailing space goes
         // Nothing usable left.
         { "", "" },
         { "   ", "" },
@@ -323,13 +334,13 @@ TEST_F (PresetFlowsTest, AnExistingNameAsksBeforeOverwriting)
     EXPECT_EQ (shown->cancel, "CANCEL");
     EXPECT_TRUE (shown->hasCancel);
 
-    answer (0);  // CANCEL
+    answer (0); // CANCEL
     expectNoDialog();
     EXPECT_EQ (lead.loadFileAsString(), original);
     EXPECT_EQ (shownIds[0], "Factory/Default");
 
     saveAs ("Lead");
-    answer (1);  // OVERWRITE
+    answer (1); // OVERWRITE
     expectNoDialog();
     EXPECT_NE (lead.loadFileAsString(), original);
     EXPECT_EQ (shownIds[0], "User/Lead");
@@ -344,9 +355,9 @@ TEST_F (PresetFlowsTest, ANameEndingInTheExtensionNeverReplacesAnotherPreset)
     const auto original = lead.loadFileAsString();
     setPlainValue (parameters(), "korvaDrive", 8.0f);
 
-    saveAs ("Lead.zov.zov");  // sanitised to "Lead.zov"
+    saveAs ("Lead.zov.zov"); // sanitised to "Lead.zov"
 
-    expectNoDialog();  // nothing of that name existed, so nothing asked
+    expectNoDialog(); // nothing of that name existed, so nothing asked
     EXPECT_EQ (lead.loadFileAsString(), original);
     EXPECT_TRUE (userFile ("Lead.zov.zov").existsAsFile());
     EXPECT_EQ (shownIds[0], "User/Lead.zov");
@@ -378,9 +389,9 @@ TEST_F (PresetFlowsTest, FolderIdsResolveToTheirOwnFileFirst)
         juce::String id;
         juce::File expected;
     } cases[] {
-        { "User/A.zov", userFile ("A.zov.zov") },  // the listed id of "A.zov.zov"
+        { "User/A.zov", userFile ("A.zov.zov") }, // the listed id of "A.zov.zov"
         { "User/A", userFile ("A.zov") },
-        { "User/Upper.ZOV", userFile ("Upper.ZOV") },  // listed with its ".ZOV"
+        { "User/Upper.ZOV", userFile ("Upper.ZOV") }, // listed with its ".ZOV"
         { "User/Missing.zov", userFile ("Missing.zov") },
         { "User/../../x.zov", {} },
     };
@@ -415,7 +426,8 @@ TEST_F (PresetFlowsTest, EachSaveResultCodeShowsItsTexts)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.code);
-        writer = [code = c.code] (const juce::File&) { return PresetSaveResult { code, "a reason never shown" }; };
+        writer = [code = c.code] (const juce::File&)
+        { return PresetSaveResult { code, "a reason never shown" }; };
         makeFlows (processor->getPresetManager());
 
         saveAs ("Mine");
@@ -424,12 +436,13 @@ TEST_F (PresetFlowsTest, EachSaveResultCodeShowsItsTexts)
         EXPECT_EQ (shownIds[0], "Factory/Default");
     }
 
-    EXPECT_EQ (listRebuilds, 1);  // only the first build; no failed save rebuilds
+    EXPECT_EQ (listRebuilds, 1); // only the first build; no failed save rebuilds
 }
 
 TEST_F (PresetFlowsTest, ASaveReportedDoneThatLeftNoFileIsAFailure)
 {
-    writer = [] (const juce::File&) { return PresetSaveResult {}; };  // claims success, writes nothing
+    writer = [] (const juce::File&)
+    { return PresetSaveResult {}; }; // claims success, writes nothing
     makeFlows (processor->getPresetManager());
 
     flows->savePresetWithName ("Ghost");
@@ -504,7 +517,7 @@ TEST_F (PresetFlowsTest, DeleteNoticesAndFailures)
     {
         const char* name;
         juce::String current;
-        bool asks;  // the confirmation opens first
+        bool asks; // the confirmation opens first
         juce::String message;
     } cases[] {
         { "no current preset", "", false, "No preset selected. Select a preset to delete." },
@@ -558,7 +571,7 @@ TEST_F (PresetFlowsTest, DeleteRemovesThePresetTheDialogShowed)
     shownIds[0] = "User/Fat";
 
     flows->confirmAndDeleteCurrent();
-    shownIds[0] = "User/Lead";  // a host recall while the dialog is open
+    shownIds[0] = "User/Lead"; // a host recall while the dialog is open
     answer (1);
 
     EXPECT_FALSE (fat.exists());
@@ -636,7 +649,7 @@ TEST_F (PresetFlowsTest, LoadingKeepsTheBypass)
 // A load names the processor's active slot, whichever slot the editor showed.
 TEST_F (PresetFlowsTest, ALoadLandsInTheProcessorsActiveSlot)
 {
-    processor->switchToSlotB();  // a host restore made B active; the editor still shows A
+    processor->switchToSlotB(); // a host restore made B active; the editor still shows A
     processor->setSlotPresetName (0, "User/KeepA");
     const auto baselineA = [this]
     {

@@ -10,7 +10,6 @@ namespace params = korva::params;
 namespace
 {
 
-
 class ParameterLayoutTest : public ::testing::Test
 {
 protected:
@@ -44,7 +43,16 @@ protected:
 
 TEST_F (ParameterLayoutTest, HostSeesSixteenParametersInGroupOrder)
 {
-    struct Row { const char* id; const char* name; const char* group; float start; float end; float def; const char* label; };
+    struct Row
+    {
+        const char* id;
+        const char* name;
+        const char* group;
+        float start;
+        float end;
+        float def;
+        const char* label;
+    };
     const Row rows[] {
         { "bypassOn", "Bypass", "General", 0, 1, 0, "" },
         { "inputGain", "Input", "General", -30, 30, 0, "dB" },
@@ -96,7 +104,11 @@ TEST_F (ParameterLayoutTest, HostSeesSixteenParametersInGroupOrder)
 
 TEST_F (ParameterLayoutTest, StepsOfTheFloatParameters)
 {
-    struct Row { const char* id; float interval; };
+    struct Row
+    {
+        const char* id;
+        float interval;
+    };
     for (const auto& row : { Row { "korvaDrive", 0.01f }, Row { "korvaTone", 0.01f }, Row { "korvaLevel", 0.01f },
                              Row { "korvaBite", 0.01f }, Row { "msDelayForPhase", 0.01f }, Row { "inputGain", 0.0f },
                              Row { "outputGain", 0.0f }, Row { "globalMix", 0.0f } })
@@ -109,7 +121,13 @@ TEST_F (ParameterLayoutTest, StepsOfTheFloatParameters)
 
 TEST_F (ParameterLayoutTest, CutFilterRangesMapTheKnobTravel)
 {
-    struct Case { const char* id; float normalised; float plain; const char* text; };
+    struct Case
+    {
+        const char* id;
+        float normalised;
+        float plain;
+        const char* text;
+    };
     const Case cases[] {
         { "hpfHz", 0.0f, 0.0f, "Off" },
         { "hpfHz", 0.019f, 0.0f, "Off" },
@@ -146,7 +164,12 @@ TEST_F (ParameterLayoutTest, CutFilterPositionsRoundTrip)
 
 TEST_F (ParameterLayoutTest, CutFilterSnapping)
 {
-    struct Case { const char* id; float plain; float snapped; };
+    struct Case
+    {
+        const char* id;
+        float plain;
+        float snapped;
+    };
     for (const auto& c : { Case { "hpfHz", 9.4f, 0.0f }, Case { "hpfHz", 9.5f, 10.0f }, Case { "hpfHz", 20400.0f, 20000.0f },
                            Case { "hpfHz", 123.6f, 124.0f }, Case { "lpfHz", 20000.4f, 20000.0f },
                            Case { "lpfHz", 20000.6f, 20001.0f }, Case { "lpfHz", 3.0f, 10.0f } })
@@ -155,15 +178,29 @@ TEST_F (ParameterLayoutTest, CutFilterSnapping)
 
 TEST_F (ParameterLayoutTest, TypedCutFilterValues)
 {
-    struct Case { const char* id; const char* text; float plain; };
+    struct Case
+    {
+        const char* id;
+        const char* text;
+        float plain;
+    };
     const Case cases[] {
-        { "hpfHz", "off", 0.0f }, { "hpfHz", " OFF ", 0.0f }, { "hpfHz", "Off", 0.0f },
-        { "lpfHz", "off", 20001.0f }, { "lpfHz", " OFF ", 20001.0f }, { "lpfHz", "Off", 20001.0f },
-        { "lpfHz", "25000", 20001.0f }, { "hpfHz", "25000", 20000.0f },
-        { "hpfHz", "5", 0.0f }, { "lpfHz", "5", 10.0f },
+        { "hpfHz", "off", 0.0f },
+        { "hpfHz", " OFF ", 0.0f },
+        { "hpfHz", "Off", 0.0f },
+        { "lpfHz", "off", 20001.0f },
+        { "lpfHz", " OFF ", 20001.0f },
+        { "lpfHz", "Off", 20001.0f },
+        { "lpfHz", "25000", 20001.0f },
+        { "hpfHz", "25000", 20000.0f },
+        { "hpfHz", "5", 0.0f },
+        { "lpfHz", "5", 10.0f },
         // The plug-in's own texts are accepted back.
-        { "hpfHz", "120 Hz", 120.0f }, { "lpfHz", "5000 hz", 5000.0f }, { "lpfHz", "800Hz", 800.0f },
-        { "hpfHz", "120.4", 120.0f }, { "hpfHz", "banana", 0.0f },
+        { "hpfHz", "120 Hz", 120.0f },
+        { "lpfHz", "5000 hz", 5000.0f },
+        { "lpfHz", "800Hz", 800.0f },
+        { "hpfHz", "120.4", 120.0f },
+        { "hpfHz", "banana", 0.0f },
     };
 
     for (const auto& c : cases)
@@ -172,12 +209,34 @@ TEST_F (ParameterLayoutTest, TypedCutFilterValues)
 
 TEST (ParseNumberWithUnit, AcceptsPlainNumbersWithOneUnit)
 {
-    struct Case { const char* text; float value; };
+    struct Case
+    {
+        const char* text;
+        float value;
+    };
     const Case cases[] {
-        { "-6 dB", -6.0f }, { "3.5ms", 3.5f }, { "50 %", 50.0f }, { "2x", 2.0f }, { "+1.5", 1.5f },
-        { "1e3", 0.0f }, { "1 2", 0.0f }, { "1.2.3", 0.0f }, { "-", 0.0f }, { ".", 0.0f }, { "", 0.0f },
-        { "12 Hz", 0.0f }, { "  7.25 DB ", 7.25f }, { "2 sec", 2.0f }, { "4S", 4.0f }, { ".5", 0.5f },
-        { "5.", 5.0f }, { "+-1", 0.0f }, { "1-", 0.0f }, { "3 dbdb", 0.0f }, { "inf", 0.0f }, { "nan", 0.0f },
+        { "-6 dB", -6.0f },
+        { "3.5ms", 3.5f },
+        { "50 %", 50.0f },
+        { "2x", 2.0f },
+        { "+1.5", 1.5f },
+        { "1e3", 0.0f },
+        { "1 2", 0.0f },
+        { "1.2.3", 0.0f },
+        { "-", 0.0f },
+        { ".", 0.0f },
+        { "", 0.0f },
+        { "12 Hz", 0.0f },
+        { "  7.25 DB ", 7.25f },
+        { "2 sec", 2.0f },
+        { "4S", 4.0f },
+        { ".5", 0.5f },
+        { "5.", 5.0f },
+        { "+-1", 0.0f },
+        { "1-", 0.0f },
+        { "3 dbdb", 0.0f },
+        { "inf", 0.0f },
+        { "nan", 0.0f },
     };
 
     for (const auto& c : cases)
@@ -186,14 +245,30 @@ TEST (ParseNumberWithUnit, AcceptsPlainNumbersWithOneUnit)
 
 TEST_F (ParameterLayoutTest, ValueTexts)
 {
-    struct Case { const char* id; float plain; const char* text; };
+    struct Case
+    {
+        const char* id;
+        float plain;
+        const char* text;
+    };
     const Case cases[] {
-        { "inputGain", -0.001f, "0.00 dB" }, { "inputGain", -3.5f, "-3.50 dB" }, { "outputGain", 0.0f, "0.00 dB" },
-        { "outputGain", 12.345f, "12.35 dB" }, { "msDelayForPhase", 1.25f, "1.25 ms" }, { "msDelayForPhase", 0.0f, "0.00 ms" },
-        { "globalMix", 99.5f, "100%" }, { "globalMix", 0.0f, "0%" }, { "globalMix", 42.4f, "42%" },
-        { "bypassOn", 1.0f, "On" }, { "bypassOn", 0.0f, "Off" }, { "wetPolarity", 1.0f, "On" },
-        { "korvaMode", 1.0f, "Vintage" }, { "korvaMode", 0.0f, "Modern" },
-        { "limiterButton", 2.0f, "Aggro" }, { "channelMode", 1.0f, "Dual Mono" }, { "filterButton", 0.0f, "Pre Pedal" },
+        { "inputGain", -0.001f, "0.00 dB" },
+        { "inputGain", -3.5f, "-3.50 dB" },
+        { "outputGain", 0.0f, "0.00 dB" },
+        { "outputGain", 12.345f, "12.35 dB" },
+        { "msDelayForPhase", 1.25f, "1.25 ms" },
+        { "msDelayForPhase", 0.0f, "0.00 ms" },
+        { "globalMix", 99.5f, "100%" },
+        { "globalMix", 0.0f, "0%" },
+        { "globalMix", 42.4f, "42%" },
+        { "bypassOn", 1.0f, "On" },
+        { "bypassOn", 0.0f, "Off" },
+        { "wetPolarity", 1.0f, "On" },
+        { "korvaMode", 1.0f, "Vintage" },
+        { "korvaMode", 0.0f, "Modern" },
+        { "limiterButton", 2.0f, "Aggro" },
+        { "channelMode", 1.0f, "Dual Mono" },
+        { "filterButton", 0.0f, "Pre Pedal" },
         { "korvaTone", 3.14f, "3.14" },
     };
 
@@ -209,17 +284,38 @@ TEST_F (ParameterLayoutTest, ValueTexts)
 
 TEST_F (ParameterLayoutTest, TypedValues)
 {
-    struct Case { const char* id; const char* text; float plain; };
+    struct Case
+    {
+        const char* id;
+        const char* text;
+        float plain;
+    };
     const Case cases[] {
-        { "globalMix", "150", 100.0f }, { "globalMix", "-5%", 0.0f }, { "globalMix", "55 %", 55.0f },
-        { "inputGain", "-6 dB", -6.0f }, { "inputGain", "99", 30.0f }, { "outputGain", "-3.50 dB", -3.5f },
-        { "msDelayForPhase", "3.5ms", 3.5f }, { "msDelayForPhase", "9", 6.0f },
-        { "bypassOn", "TRUE", 1.0f }, { "bypassOn", "On", 1.0f }, { "bypassOn", "1", 1.0f },
-        { "bypassOn", "yes", 0.0f }, { "bypassOn", "2", 0.0f }, { "wetPolarity", " on ", 1.0f },
-        { "korvaMode", "Vintage", 1.0f }, { "korvaMode", " vintage ", 1.0f }, { "korvaMode", "Modern", 0.0f },
-        { "korvaMode", "MODERN", 0.0f }, { "korvaMode", "yes", 1.0f }, { "korvaMode", "1", 1.0f },
-        { "korvaMode", "off", 0.0f }, { "korvaMode", "0", 0.0f },
-        { "limiterButton", "Safe", 1.0f }, { "channelMode", "Dual Mono", 1.0f }, { "filterButton", "Post Pedal", 1.0f },
+        { "globalMix", "150", 100.0f },
+        { "globalMix", "-5%", 0.0f },
+        { "globalMix", "55 %", 55.0f },
+        { "inputGain", "-6 dB", -6.0f },
+        { "inputGain", "99", 30.0f },
+        { "outputGain", "-3.50 dB", -3.5f },
+        { "msDelayForPhase", "3.5ms", 3.5f },
+        { "msDelayForPhase", "9", 6.0f },
+        { "bypassOn", "TRUE", 1.0f },
+        { "bypassOn", "On", 1.0f },
+        { "bypassOn", "1", 1.0f },
+        { "bypassOn", "yes", 0.0f },
+        { "bypassOn", "2", 0.0f },
+        { "wetPolarity", " on ", 1.0f },
+        { "korvaMode", "Vintage", 1.0f },
+        { "korvaMode", " vintage ", 1.0f },
+        { "korvaMode", "Modern", 0.0f },
+        { "korvaMode", "MODERN", 0.0f },
+        { "korvaMode", "yes", 1.0f },
+        { "korvaMode", "1", 1.0f },
+        { "korvaMode", "off", 0.0f },
+        { "korvaMode", "0", 0.0f },
+        { "limiterButton", "Safe", 1.0f },
+        { "channelMode", "Dual Mono", 1.0f },
+        { "filterButton", "Post Pedal", 1.0f },
         { "korvaDrive", "7.5", 7.5f },
     };
 

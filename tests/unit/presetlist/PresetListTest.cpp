@@ -63,7 +63,13 @@ std::vector<PresetEntry> entriesFor (std::initializer_list<const char*> ids)
 //==============================================================================
 TEST (PresetIdRules, SplitTakesTheFirstFolderAndTheLastName)
 {
-    struct Case { const char* id; bool ok; const char* category; const char* name; };
+    struct Case
+    {
+        const char* id;
+        bool ok;
+        const char* category;
+        const char* name;
+    };
     const Case cases[] = {
         { "Factory/Heat", true, "Factory", "Heat" },
         { "User/Bass/Fat", true, "User", "Fat" },
@@ -89,12 +95,23 @@ TEST (PresetIdRules, SplitTakesTheFirstFolderAndTheLastName)
 
 TEST (PresetIdRules, FactoryIdsAreEveryFolderButUser)
 {
-    struct Case { const char* id; bool factory; };
+    struct Case
+    {
+        const char* id;
+        bool factory;
+    };
     const Case cases[] = {
-        { "Factory/Heat", true }, { "Other/X", true }, { "Factory/Default", true },
-        { "FACTORY/Heat", true }, { "  Factory\\Heat  ", true },
-        { "User/Mine", false }, { "user/Mine", false }, { "USER/Bass/Fat", false },
-        { " User\\Mine", false }, { "Mine", false }, { "", false },
+        { "Factory/Heat", true },
+        { "Other/X", true },
+        { "Factory/Default", true },
+        { "FACTORY/Heat", true },
+        { "  Factory\\Heat  ", true },
+        { "User/Mine", false },
+        { "user/Mine", false },
+        { "USER/Bass/Fat", false },
+        { " User\\Mine", false },
+        { "Mine", false },
+        { "", false },
     };
 
     for (const auto& c : cases)
@@ -152,7 +169,7 @@ TEST_F (PresetFolder, NumbersSortByValueAndCaseIsIgnored)
     add ("User/A.zov");
 
     EXPECT_EQ (scannedIds(), (std::vector<juce::String> { "User/A", "User/b", "User/Preset 2", "User/Preset 10",
-                                                           "Factory/Default" }));
+                                                          "Factory/Default" }));
     EXPECT_EQ (juce::String ("User/abc").compareNatural ("User/ABC", false), 0);
 }
 
@@ -191,7 +208,7 @@ TEST_F (PresetFolder, LinksBackUpTheTreeListEachPresetOncePromptly)
 
     EXPECT_EQ (std::count (ids.begin(), ids.end(), juce::String ("Factory/Heat")), 1);
     EXPECT_EQ (std::count (ids.begin(), ids.end(), juce::String ("User/Mine")), 1);
-    EXPECT_LT (elapsed, std::chrono::seconds (5));   // without the cycle check this runs for minutes
+    EXPECT_LT (elapsed, std::chrono::seconds (5)); // without the cycle check this runs for minutes
 }
 
 //==============================================================================

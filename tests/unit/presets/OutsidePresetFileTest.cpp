@@ -35,7 +35,8 @@ bool finishesWithoutHanging (const std::function<void()>& work, const juce::File
 {
     std::promise<void> done;
     auto finished = done.get_future();
-    std::thread worker ([&] { work(); done.set_value(); });
+    std::thread worker ([&]
+                        { work(); done.set_value(); });
 
     const bool inTime = finished.wait_for (std::chrono::seconds (5)) == std::future_status::ready;
 
@@ -76,7 +77,9 @@ TEST_F (OutsidePresetFileTest, AFifoNamedLikeAPresetIsNotLoadedAndDoesNotBlock)
     ASSERT_TRUE (makeFifo (fifo));
 
     bool loaded = true;
-    EXPECT_TRUE (finishesWithoutHanging ([&] { loaded = manager->loadPresetFile (fifo); }, fifo));
+    EXPECT_TRUE (finishesWithoutHanging ([&]
+                                         { loaded = manager->loadPresetFile (fifo); },
+                                         fifo));
     EXPECT_FALSE (loaded);
     EXPECT_TRUE (host.loadedIds.isEmpty());
 }
@@ -103,7 +106,9 @@ TEST (OutsidePresetFolder, AFifoInPlaceOfTheShippedListDoesNotBlockTheProcessor)
     ASSERT_TRUE (makeFifo (list));
 
     std::unique_ptr<KorvaAudioProcessor> processor;
-    EXPECT_TRUE (finishesWithoutHanging ([&] { processor = std::make_unique<KorvaAudioProcessor>(); }, list));
+    EXPECT_TRUE (finishesWithoutHanging ([&]
+                                         { processor = std::make_unique<KorvaAudioProcessor>(); },
+                                         list));
     ASSERT_NE (processor, nullptr);
 
     // The list counted as unreadable: nothing was retired, and a real list took its place.
@@ -118,10 +123,16 @@ TEST_F (OutsidePresetFileTest, PresetIdsResolveOnlyInsideFactoryAndUser)
 {
     ASSERT_TRUE (manager->userDir.getChildFile ("Mine.zov").replaceWithText ("x"));
 
-    const auto user = [this] (const char* name) { return manager->userDir.getChildFile (name); };
-    const auto factory = [this] (const char* name) { return manager->factoryDir.getChildFile (name); };
+    const auto user = [this] (const char* name)
+    { return manager->userDir.getChildFile (name); };
+    const auto factory = [this] (const char* name)
+    { return manager->factoryDir.getChildFile (name); };
 
-    const struct { const char* id; juce::File expected; } cases[] {
+    const struct
+    {
+        const char* id;
+        juce::File expected;
+    } cases[] {
         { "User/Mine", user ("Mine.zov") },
         { "User/Mine.zov", user ("Mine.zov") },
         { "Factory/Heat", factory ("Heat.zov") },

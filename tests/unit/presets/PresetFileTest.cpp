@@ -159,12 +159,12 @@ TEST_F (PresetFileTest, PresetIdsComeFromThePathBelowThePresetsFolder)
 
     EXPECT_EQ (host.loadedIds, juce::StringArray ({ "User/Twice.zov", "User/Upper.ZOV", "../../../../Elsewhere" }));
 
-   #if ! JUCE_WINDOWS
+#if ! JUCE_WINDOWS
     // Where a backslash is an ordinary character of a file name it stays in the id.
     host.loadedIds.clear();
     ASSERT_TRUE (manager->loadPresetFile (writeUserPreset ("Back\\slash.zov", text)));
     EXPECT_EQ (host.loadedIds, juce::StringArray ("User/Back\\slash"));
-   #endif
+#endif
 }
 
 TEST_F (PresetFileTest, OlderPresetsAreMigratedAndMarkedOnLoad)
@@ -198,9 +198,18 @@ TEST_F (PresetFileTest, OnlyTheEncodingMarkerIsKeptFromTheRoot)
 TEST_F (PresetFileTest, SavedPresetsLoadBackWithCrLfLineEnds)
 {
     const std::vector<std::pair<const char*, float>> changes {
-        { "korvaDrive", 7.25f }, { "korvaTone", 2.5f }, { "korvaLevel", -6.0f }, { "korvaMode", 1.0f },
-        { "inputGain", 3.5f }, { "outputGain", -2.0f }, { "hpfHz", 80.0f }, { "lpfHz", 12000.0f },
-        { "filterButton", 1.0f }, { "limiterButton", 2.0f }, { "globalMix", 75.0f }, { "msDelayForPhase", 1.5f },
+        { "korvaDrive", 7.25f },
+        { "korvaTone", 2.5f },
+        { "korvaLevel", -6.0f },
+        { "korvaMode", 1.0f },
+        { "inputGain", 3.5f },
+        { "outputGain", -2.0f },
+        { "hpfHz", 80.0f },
+        { "lpfHz", 12000.0f },
+        { "filterButton", 1.0f },
+        { "limiterButton", 2.0f },
+        { "globalMix", 75.0f },
+        { "msDelayForPhase", 1.5f },
     };
     for (auto& [id, v] : changes)
         set (id, v);
@@ -251,12 +260,12 @@ TEST_F (PresetFileTest, LoadAndSaveWaitForTheOwnersOperationLock)
 {
     std::atomic<bool> holding { false }, released { false };
 
-    std::thread owner ([&] {
+    std::thread owner ([&]
+                       {
         const juce::ScopedLock lock (host.operationLock);
         holding = true;
         juce::Thread::sleep (150);
-        released = true;
-    });
+        released = true; });
 
     while (! holding)
         juce::Thread::yield();

@@ -52,8 +52,16 @@ public:
 
     ~FolderWatch() { ::close (fd); }
 
-    juce::StringArray createdNames() { drain(); return created; }
-    juce::StringArray movedInNames() { drain(); return movedIn; }
+    juce::StringArray createdNames()
+    {
+        drain();
+        return created;
+    }
+    juce::StringArray movedInNames()
+    {
+        drain();
+        return movedIn;
+    }
 
 private:
     void drain()
@@ -226,8 +234,8 @@ TEST_F (PresetFolderTest, OldListLinesRetireOnlyFactoryPresets)
         { "Factory/notes.txt", "Factory/notes.txt", false },
         { "Factory/Sub/Deep.zov", "Factory/Sub/Deep.zov", false },
         { "Loose.zov", "Loose.zov", false },
-        { "Factory\\Heat.zov", "Factory/Heat.zov", false },  // still shipped
-        { "Factory/heat.zov", "Factory/heat.zov", false },   // the shipped file on a volume that ignores case
+        { "Factory\\Heat.zov", "Factory/Heat.zov", false }, // still shipped
+        { "Factory/heat.zov", "Factory/heat.zov", false },  // the shipped file on a volume that ignores case
     };
 
     constructInstance();

@@ -70,7 +70,9 @@ std::unique_ptr<PresetManager> ParameterHost::makePresetManager()
 {
     return std::make_unique<PresetManager> (
         parameters, "zovrin", "KORVA", &stateLoading, &dirtyTrackingMuted,
-        [this] (const juce::String& id) { loadedIds.add (id); }, &operationLock);
+        [this] (const juce::String& id)
+        { loadedIds.add (id); },
+        &operationLock);
 }
 
 //==============================================================================

@@ -38,12 +38,12 @@ TEST (ProcessorPresets, LoadsWaitForTheSlotOperationLock)
     KorvaAudioProcessor processor;
     std::atomic<bool> holding { false }, released { false };
 
-    std::thread owner ([&] {
+    std::thread owner ([&]
+                       {
         const juce::ScopedLock lock (processor.getSlots().getOperationLock());
         holding = true;
         juce::Thread::sleep (150);
-        released = true;
-    });
+        released = true; });
 
     while (! holding)
         juce::Thread::yield();
@@ -69,13 +69,13 @@ TEST (ProcessorPresets, InstancesConstructedAtOnceInstallOnce)
     std::vector<std::thread> threads;
 
     for (int i = 0; i < numInstances; ++i)
-        threads.emplace_back ([&, i] {
+        threads.emplace_back ([&, i]
+                              {
             // Start together, so the constructions overlap.
             --waiting;
             while (waiting.load() > 0)
                 std::this_thread::yield();
-            processors[(size_t) i] = std::make_unique<KorvaAudioProcessor>();
-        });
+            processors[(size_t) i] = std::make_unique<KorvaAudioProcessor>(); });
 
     for (auto& t : threads)
         t.join();

@@ -7,20 +7,22 @@
 #include <memory>
 #include <thread>
 
-using zovrin::rt::MessageThreadPoller;
 using korva::test::pumpMessagesFor;
 using korva::test::pumpMessagesUntil;
+using zovrin::rt::MessageThreadPoller;
 
 TEST (MessageThreadPoller, CoalescesTriggersWithinOnePeriod)
 {
     int runs = 0;
-    MessageThreadPoller poller ([&] { ++runs; });
+    MessageThreadPoller poller ([&]
+                                { ++runs; });
     poller.startTimer (16);
 
     for (int i = 0; i < 100; ++i)
         poller.trigger();
 
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return runs > 0; }));
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return runs > 0; }));
     pumpMessagesFor (60);
     EXPECT_EQ (runs, 1);
 }
@@ -30,16 +32,17 @@ TEST (MessageThreadPoller, TriggersFromOtherThreadsReachTheMessageThread)
     std::atomic<int> runs { 0 };
     std::atomic<bool> onMessageThread { true };
     MessageThreadPoller poller ([&]
-    {
+                                {
         onMessageThread = onMessageThread && juce::MessageManager::getInstance()->isThisTheMessageThread();
-        ++runs;
-    });
+        ++runs; });
     poller.startTimer (16);
 
-    std::thread other ([&] { poller.trigger(); });
+    std::thread other ([&]
+                       { poller.trigger(); });
     other.join();
 
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return runs.load() == 1; }));
+    EXPECT_TRUE (pumpMessagesUntil ([&]
+                                    { return runs.load() == 1; }));
     EXPECT_TRUE (onMessageThread.load());
 }
 
@@ -49,7 +52,7 @@ TEST (MessageThreadPoller, TriggerFromInsideTheCallbackRunsOnTheNextTick)
     juce::uint32 firstRun = 0, secondRun = 0;
     MessageThreadPoller* self = nullptr;
     MessageThreadPoller poller ([&]
-    {
+                                {
         ++runs;
         if (runs == 1)
         {
@@ -59,13 +62,13 @@ TEST (MessageThreadPoller, TriggerFromInsideTheCallbackRunsOnTheNextTick)
         else
         {
             secondRun = juce::Time::getMillisecondCounter();
-        }
-    });
+        } });
     self = &poller;
     poller.startTimer (16);
     poller.trigger();
 
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return runs >= 2; }));
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return runs >= 2; }));
     pumpMessagesFor (60);
     EXPECT_EQ (runs, 2);
     EXPECT_GE (secondRun - firstRun, 10u);
@@ -74,7 +77,8 @@ TEST (MessageThreadPoller, TriggerFromInsideTheCallbackRunsOnTheNextTick)
 TEST (MessageThreadPoller, NothingRunsAfterStop)
 {
     int runs = 0;
-    MessageThreadPoller poller ([&] { ++runs; });
+    MessageThreadPoller poller ([&]
+                                { ++runs; });
     poller.startTimer (16);
     poller.trigger();
     poller.stop();
@@ -88,12 +92,14 @@ TEST (MessageThreadPoller, NothingRunsAfterDestructionEvenWithATickDue)
     // The callback reports through a flag that outlives the poller, so a tick delivered to
     // a destroyed poller would show here (and under AddressSanitizer as a use after free).
     auto runs = std::make_shared<std::atomic<int>> (0);
-    auto poller = std::make_unique<MessageThreadPoller> ([runs] { ++*runs; });
+    auto poller = std::make_unique<MessageThreadPoller> ([runs]
+                                                         { ++*runs; });
     poller->startTimer (16);
 
     // Control: a due tick does run while the poller lives.
     poller->trigger();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return runs->load() == 1; }));
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return runs->load() == 1; }));
 
     // Raise the flag and keep the message thread busy past the period, so that the timer
     // thread has already posted the next tick when the poller goes. Sleeping here is the
@@ -109,11 +115,13 @@ TEST (MessageThreadPoller, NothingRunsAfterDestructionEvenWithATickDue)
 TEST (MessageThreadPoller, TriggerBeforeStartRunsOnTheFirstTick)
 {
     int runs = 0;
-    MessageThreadPoller poller ([&] { ++runs; });
+    MessageThreadPoller poller ([&]
+                                { ++runs; });
     poller.trigger();
     pumpMessagesFor (50);
     EXPECT_EQ (runs, 0);
 
     poller.startTimer (16);
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return runs == 1; }));
+    EXPECT_TRUE (pumpMessagesUntil ([&]
+                                    { return runs == 1; }));
 }

@@ -31,7 +31,12 @@ TEST (KorvaProcessor, BusLayouts)
 {
     KorvaAudioProcessor processor;
 
-    struct Case { const char* what; juce::AudioProcessor::BusesLayout layout; bool accepted; };
+    struct Case
+    {
+        const char* what;
+        juce::AudioProcessor::BusesLayout layout;
+        bool accepted;
+    };
     const Case cases[] {
         { "mono in, mono out", makeLayout ({ Set::mono() }, { Set::mono() }), true },
         { "stereo in, stereo out", makeLayout ({ Set::stereo() }, { Set::stereo() }), true },
@@ -157,7 +162,8 @@ TEST (KorvaProcessor, DestroyingWithARaisedFlagRunsNoCallbackLater)
 
         // Control: the same raised flag does reach the listener while the processor lives.
         processor.notifyStateChanged();
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return counter.count == 1; }));
+        ASSERT_TRUE (pumpMessagesUntil ([&]
+                                        { return counter.count == 1; }));
 
         // Raise it again and keep the message thread busy past the poller's period, so
         // its tick is already posted when the processor goes, with the listener still

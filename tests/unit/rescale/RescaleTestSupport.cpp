@@ -121,8 +121,10 @@ ScaleRig::~ScaleRig()
 
 void ScaleRig::useTestClock()
 {
-    surface().clock.source = [this] { return nowMs; };
-    surface().millisecondClock.source = [this] { return (juce::uint32) nowMs; };
+    surface().clock.source = [this]
+    { return nowMs; };
+    surface().millisecondClock.source = [this]
+    { return (juce::uint32) nowMs; };
     // The real timers keep running while a test pumps messages; with the clock held
     // they only repeat checks.
 }
@@ -178,7 +180,7 @@ void writeStoredPercentText (const juce::String& value)
 bool haveDisplay()
 {
     return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty()
-        && ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
+           && ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
 }
 
 void clickThroughWindow (juce::Component& target)

@@ -203,7 +203,8 @@ TEST_F (ScaleOnScreen, StepsDownOnceWhenTheDisplayIsTooSmall)
     ASSERT_EQ (shown.surface().getCurrentStep(), 150);
 
     // The window now sits on a display where only 75 fits: one step-down, not written.
-    shown.surface().displayFitOverride = [] (int step) { return step == 75; };
+    shown.surface().displayFitOverride = [] (int step)
+    { return step == 75; };
     shown.rig.tick();
     EXPECT_EQ (shown.surface().getPendingStep(), 75);
     shown.settle();
@@ -283,7 +284,7 @@ TEST_F (ScaleOnScreen, HostScaleFactorCountsAgainstTheDisplay)
 
 struct ScaledHolderCase
 {
-    int offByPixels;   // on screen
+    int offByPixels; // on screen
     bool confirms;
 };
 
@@ -298,7 +299,7 @@ TEST_P (ScaledHolderOffBy, TheHoldersSizeInTheEditorsUnitsIsComparedUnrounded)
     // than one, even though it rounds to one. 1 px off on screen is 0.67 units.
     ShownRig shown (GetParam().offByPixels, 0, juce::AudioProcessor::wrapperType_VST3, 1.5f);
     ASSERT_EQ (shown.rig.holder->getWidth(), 768 + GetParam().offByPixels);
-    shown.surface().applyScalePercent (100, false);   // requested on the test's clock
+    shown.surface().applyScalePercent (100, false); // requested on the test's clock
     ASSERT_EQ (shown.editorSize(), juce::Rectangle<int> (512, 528));
 
     shown.rig.tick();

@@ -301,7 +301,8 @@ TEST_F (ShownScale, ContentChangingItsSizeClosesTheMenuAtOnceAndKeepsTheStep)
 TEST_F (ShownScale, RowHoverFadesInAndOut)
 {
     juce::uint32 now = 1000;
-    surface().millisecondClock.source = [&now] { return now; };
+    surface().millisecondClock.source = [&now]
+    { return now; };
     ASSERT_NE (openMenu(), nullptr);
     auto& row = *surface().getMenu()->rows[1];
 
@@ -311,15 +312,18 @@ TEST_F (ShownScale, RowHoverFadesInAndOut)
 
     row.mouseEnter (event);
     now += 125;
-    ASSERT_TRUE (pumpMessagesUntil ([&row] { return row.hoverAmount > 0.0f; }));
+    ASSERT_TRUE (pumpMessagesUntil ([&row]
+                                    { return row.hoverAmount > 0.0f; }));
     EXPECT_NEAR (row.hoverAmount, 0.5f, 1.0e-4f);
 
     now += 1000;
-    ASSERT_TRUE (pumpMessagesUntil ([&row] { return row.hoverAmount >= 1.0f; }));
+    ASSERT_TRUE (pumpMessagesUntil ([&row]
+                                    { return row.hoverAmount >= 1.0f; }));
 
     row.mouseExit (event);
     now += 250;
-    ASSERT_TRUE (pumpMessagesUntil ([&row] { return row.hoverAmount <= 0.0f; }));
+    ASSERT_TRUE (pumpMessagesUntil ([&row]
+                                    { return row.hoverAmount <= 0.0f; }));
 }
 
 TEST_F (ShownScale, ClosingTheEditorWithTheMenuOpenLeavesNothingBehind)
@@ -378,7 +382,8 @@ TEST (ResizeButton, HoverFadesOverQuarterOfASecondFromWhereItIs)
 {
     double now = 5000.0;
     zovrin::ui::HiResClock clock;
-    clock.source = [&now] { return now; };
+    clock.source = [&now]
+    { return now; };
 
     Surface::ResizeButton button (clock);
     button.setBounds (0, 0, 28, 28);

@@ -209,10 +209,10 @@ TEST (Typefaces, FontsResolveByNameBeforeStyle)
 
     const std::vector<Case> cases {
         { "Montserrat", "Regular", medium },
-        { "MONTSERRAT", "Light Italic", medium },      // only the name is tested for "light"
-        { "Montserrat", "SemiBold", medium },          // Bold is not a whole word there
+        { "MONTSERRAT", "Light Italic", medium }, // only the name is tested for "light"
+        { "Montserrat", "SemiBold", medium },     // Bold is not a whole word there
         { "Montserrat", "Bold Italic", bold },
-        { "Montserrat Light", "Bold", light },         // the name wins over the style
+        { "Montserrat Light", "Bold", light }, // the name wins over the style
         { "Jost Light", "Regular", jost },
         { "Jost", "Bold", jost },
         { "DejaVu Sans", "Bold", medium },

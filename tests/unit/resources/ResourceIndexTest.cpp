@@ -96,7 +96,7 @@ TEST (ResourceIndex, LookupByNameFindsOnlyResourceNames)
 
     const std::vector<Case> cases {
         { "Heat_zov", true },
-        { "Heat.zov", false },   // a source file name is not a resource name
+        { "Heat.zov", false }, // a source file name is not a resource name
         { "heat_zov", false },
         { "", false },
         { nullptr, false },
@@ -181,7 +181,8 @@ std::string expectedPresetText (const FactoryPreset& preset)
     const char* const columns[] = { "korvaDrive", "korvaTone", "korvaLevel", "korvaBite", "korvaMode", "hpfHz",
                                     "lpfHz", "filterButton", "globalMix", "inputGain", "outputGain", "limiterButton" };
 
-    auto valueOf = [&] (const std::string& id) -> std::string {
+    auto valueOf = [&] (const std::string& id) -> std::string
+    {
         for (size_t i = 0; i < 12; ++i)
             if (id == columns[i])
                 return preset.values[i];
@@ -190,7 +191,7 @@ std::string expectedPresetText (const FactoryPreset& preset)
 
     const std::string eol = preset.lineEnd;
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + eol + eol
-                     + "<KORVAParamsV1 filterOffSentinelsVersion=\"1\">" + eol;
+                       + "<KORVAParamsV1 filterOffSentinelsVersion=\"1\">" + eol;
 
     for (auto* id : presetParameterOrder)
         text += "  <PARAM id=\"" + std::string (id) + "\" value=\"" + valueOf (id) + "\"/>" + eol;

@@ -15,7 +15,7 @@ namespace
 using Shield = zovAaxAutomation::Editor::GestureShield;
 using juce::AudioProcessor;
 
-constexpr int automationClick = 0x1A;   // Control, Command, left button
+constexpr int automationClick = 0x1A; // Control, Command, left button
 
 //==============================================================================
 class ShieldTestProcessor : public juce::AudioProcessor
@@ -87,8 +87,8 @@ public:
     explicit StandInEditor (ShieldTestProcessor& p) : zovAaxAutomation::Editor (p)
     {
         for (auto* c : std::initializer_list<juce::Component*> { &drive, &level, &mode, &internal, &presetDisplay,
-                                                                &nameField, &outOfRange, &disabledKnob, &group,
-                                                                &composite, &split })
+                                                                 &nameField, &outOfRange, &disabledKnob, &group,
+                                                                 &composite, &split })
             addAndMakeVisible (c);
 
         group.addAndMakeVisible (groupedKnob);
@@ -200,7 +200,8 @@ TEST (GestureShieldOutsideAax, NoShieldNoTagsAndNoIndex)
 
 TEST_F (AaxShieldTest, TagsCarryTheHostIndexOfAutomatableParameters)
 {
-    const auto tagOf = [] (juce::Component& c) { return c.getProperties().getWithDefault (zovAaxAutomationParameter, -100); };
+    const auto tagOf = [] (juce::Component& c)
+    { return c.getProperties().getWithDefault (zovAaxAutomationParameter, -100); };
 
     EXPECT_EQ ((int) tagOf (editor->drive), processor->indexOf ("drive"));
     EXPECT_EQ ((int) tagOf (editor->level), processor->indexOf ("level"));
@@ -313,7 +314,8 @@ TEST_F (AaxShieldTest, LookupFindsTheParameterOfTheControlBeneath)
         int index;
     };
 
-    const auto at = [this] (juce::Component& c, juce::Point<int> local) { return editor->getLocalPoint (&c, local); };
+    const auto at = [this] (juce::Component& c, juce::Point<int> local)
+    { return editor->getLocalPoint (&c, local); };
 
     const Case cases[] = {
         { "drive", editor->centreOf (editor->drive), true, processor->indexOf ("drive") },

@@ -141,7 +141,10 @@ struct ListenerFixture : public ::testing::Test
     std::unique_ptr<juce::Component> editor = std::make_unique<juce::Component>();
     KeyContext context = on;
     std::vector<int> ran;
-    commands::InfoKeyListener listener { *editor, [this] { return context; }, [this] (int id) { ran.push_back (id); } };
+    commands::InfoKeyListener listener { *editor, [this]
+                                         { return context; },
+                                         [this] (int id)
+                                         { ran.push_back (id); } };
 };
 } // namespace
 
@@ -187,7 +190,9 @@ TEST_F (ListenerFixture, AFocusedTextFieldTakesEveryKey)
     editor->toFront (true);
 
     nameField.grabKeyboardFocus();
-    ASSERT_TRUE (korva::test::pumpMessagesUntil ([&] { return nameField.hasKeyboardFocus (false); }, 5000));
+    ASSERT_TRUE (korva::test::pumpMessagesUntil ([&]
+                                                 { return nameField.hasKeyboardFocus (false); },
+                                                 5000));
     EXPECT_TRUE (commands::isTextFieldFocused());
 
     for (const auto& key : everyShortcutKey())
@@ -199,7 +204,9 @@ TEST_F (ListenerFixture, AFocusedTextFieldTakesEveryKey)
     nameField.giveAwayKeyboardFocus();
     editor->setWantsKeyboardFocus (true);
     editor->grabKeyboardFocus();
-    ASSERT_TRUE (korva::test::pumpMessagesUntil ([&] { return ! nameField.hasKeyboardFocus (false); }, 5000));
+    ASSERT_TRUE (korva::test::pumpMessagesUntil ([&]
+                                                 { return ! nameField.hasKeyboardFocus (false); },
+                                                 5000));
     EXPECT_FALSE (commands::isTextFieldFocused());
     EXPECT_TRUE (listener.keyPressed (letter ('g'), editor.get()));
 
@@ -219,13 +226,13 @@ TEST (PresetBrowserToggleGuard, AClickThatClosesTheBrowserCannotReopenItWithin22
     };
 
     const Step steps[] = {
-        { false, 5, Action::open },          // the first toggle opens at once
-        { true, 1000, Action::close },       // closed by a click on the display ...
-        { false, 1000, Action::none },       // ... whose own click arrives next
-        { false, 1219, Action::none },       // 'P' within 220 ms
+        { false, 5, Action::open },    // the first toggle opens at once
+        { true, 1000, Action::close }, // closed by a click on the display ...
+        { false, 1000, Action::none }, // ... whose own click arrives next
+        { false, 1219, Action::none }, // 'P' within 220 ms
         { false, 1220, Action::open },
         { true, 2000, Action::close },
-        { true, 2100, Action::close },       // a second close restarts the guard
+        { true, 2100, Action::close }, // a second close restarts the guard
         { false, 2319, Action::none },
         { false, 2320, Action::open },
     };

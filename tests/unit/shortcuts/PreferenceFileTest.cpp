@@ -37,7 +37,7 @@ TEST (ShortcutPreferenceFile, OnlyExactlyOneOrZeroAndALineFeedCount)
     struct Case
     {
         const char* what;
-        std::optional<std::string> content;   // nullopt: no file
+        std::optional<std::string> content; // nullopt: no file
         int before, after;
     };
 
@@ -91,7 +91,8 @@ TEST (ShortcutPreferenceFile, SomethingOtherThanAFileIsIgnored)
     // A FIFO would block the read until a writer came, and the editor with it.
     ASSERT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0);
 
-    auto reading = std::async (std::launch::async, [&] { return zovUiShortcuts::readShortcutPreference (shortcutSwitch, "KORVA"); });
+    auto reading = std::async (std::launch::async, [&]
+                               { return zovUiShortcuts::readShortcutPreference (shortcutSwitch, "KORVA"); });
 
     if (reading.wait_for (std::chrono::seconds (5)) != std::future_status::ready)
     {

@@ -75,7 +75,8 @@ StandInEditor::StandInEditor (juce::AudioProcessor::WrapperType type, const juce
     : shortcutSwitch (initialSwitch), wrapperType (type)
 {
     joined = zovUiShortcuts::addShortcutSubscription (subscription, shortcutSwitch, product, type,
-                                                      [this] { changes.fetch_add (1); });
+                                                      [this]
+                                                      { changes.fetch_add (1); });
 }
 
 bool isChildProcess()
@@ -131,7 +132,9 @@ static int spawnCurrentTest (const juce::File& home, bool asNobody)
     if (posix_spawn (&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) == 0)
     {
         int status = 0;
-        while (waitpid (pid, &status, 0) < 0 && errno == EINTR) {}
+        while (waitpid (pid, &status, 0) < 0 && errno == EINTR)
+        {
+        }
         exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
     }
 

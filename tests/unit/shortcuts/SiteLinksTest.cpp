@@ -24,7 +24,8 @@ public:
         const auto script = folder.getChildFile ("xdg-open");
         // Written under another name and moved, so the test never reads half a line.
         script.replaceWithText ("#!/bin/sh\nprintf '%s' \"$1\" > '" + log.getFullPathName() + ".part'\n"
-                                "mv '" + log.getFullPathName() + ".part' '" + log.getFullPathName() + "'\n",
+                                                                                              "mv '"
+                                    + log.getFullPathName() + ".part' '" + log.getFullPathName() + "'\n",
                                 false, false, "\n");
         ::chmod (script.getFullPathName().toRawUTF8(), 0755);
 

@@ -27,7 +27,7 @@ int listSize()
 class SubscriptionTest : public ::testing::Test
 {
 protected:
-    const ScopedFreshHome home;   // the toggles write the preference file
+    const ScopedFreshHome home; // the toggles write the preference file
     const int sizeBefore = listSize();
 };
 } // namespace
@@ -54,7 +54,7 @@ TEST_F (SubscriptionTest, OneEntryPerEditorAndNoneInTheStandalone)
 
         zovUiShortcuts::removeShortcutSubscription (&second.subscription);
         EXPECT_EQ (listSize(), sizeBefore + 1);
-        zovUiShortcuts::removeShortcutSubscription (&second.subscription);   // absent: ignored
+        zovUiShortcuts::removeShortcutSubscription (&second.subscription); // absent: ignored
         EXPECT_EQ (listSize(), sizeBefore + 1);
     }
 
@@ -114,7 +114,8 @@ TEST_F (SubscriptionTest, EntriesMayLeaveDuringTheWalk)
     auto closedByOther = std::make_unique<StandInEditor> (vst3);
 
     std::atomic<int> closedByOtherChanges { 0 };
-    closedByOther->subscription.onChanged = [&] { closedByOtherChanges.fetch_add (1); };
+    closedByOther->subscription.onChanged = [&]
+    { closedByOtherChanges.fetch_add (1); };
 
     closing->subscription.onChanged = [&]
     {
@@ -147,14 +148,13 @@ TEST_F (SubscriptionTest, AnEditorClosedOnAHostThreadDuringToggles)
     std::atomic<bool> started { false }, finished { false };
 
     std::thread hostThread ([&]
-    {
+                            {
         started = true;
 
         while (! others.empty())
             others.pop_back();   // each entry leaves the list in its destructor
 
-        finished = true;
-    });
+        finished = true; });
 
     // This thread is the message thread: it toggles and lets the host thread's lock
     // requests through in between.
@@ -162,12 +162,12 @@ TEST_F (SubscriptionTest, AnEditorClosedOnAHostThreadDuringToggles)
     int toggles = 0;
 
     korva::test::pumpMessagesUntil ([&]
-    {
+                                    {
         enabled = ! enabled;
         zovUiShortcuts::setUiShortcutsEnabled (toggling.shortcutSwitch, vst3, "KORVA", enabled);
         ++toggles;
-        return finished.load();
-    }, 20000);
+        return finished.load(); },
+                                    20000);
 
     hostThread.join();
 
@@ -204,11 +204,10 @@ TEST (SubscriptionListCreation, IsMadeOnceWhenEditorsOpenOnManyThreads)
 
     for (size_t i = 0; i < seen.size(); ++i)
         threads.emplace_back ([&go, &seen, i]
-        {
+                              {
             while (! go.load())
                 std::this_thread::yield();
-            seen[i] = &zovUiShortcuts::subscriptionList();
-        });
+            seen[i] = &zovUiShortcuts::subscriptionList(); });
 
     go = true;
 

@@ -33,12 +33,16 @@ public:
         korva::presets::StateMenuSetup setup (*this, processor, slot, slot > 0 ? slotBButton : slotAButton);
         setup.calloutLookAndFeel = calloutLookAndFeel.get();
         setup.boxListener = this;
-        setup.readSlotCache = [this] (int s) { return cacheOverride ? *cacheOverride : cacheFromProcessor (s); };
-        setup.selectStateSlot = [this] (int s) { calls.add ("select " + juce::String (s)); };
-        setup.moveSlotHighlight = [this] (int s) { calls.add ("highlight " + juce::String (s)); };
+        setup.readSlotCache = [this] (int s)
+        { return cacheOverride ? *cacheOverride : cacheFromProcessor (s); };
+        setup.selectStateSlot = [this] (int s)
+        { calls.add ("select " + juce::String (s)); };
+        setup.moveSlotHighlight = [this] (int s)
+        { calls.add ("highlight " + juce::String (s)); };
         setup.flashHighlightFrame = [this] (int s, float strength)
         { calls.add ("flash " + juce::String (s) + " " + juce::String (strength, 2)); };
-        setup.closeMenu = [this] { dismissStateContextMenu(); };
+        setup.closeMenu = [this]
+        { dismissStateContextMenu(); };
 
         auto& box = korva::presets::showStateMenu (setup);
         stateMenuHolder = &box;
@@ -56,9 +60,12 @@ public:
     {
         const int before = clicksSeen;
         auto original = button.onClick;
-        button.onClick = [this, original] { ++clicksSeen; original(); };
+        button.onClick = [this, original]
+        { ++clicksSeen; original(); };
         button.triggerClick();
-        korva::test::pumpMessagesUntil ([&] { return clicksSeen > before; }, 500);
+        korva::test::pumpMessagesUntil ([&]
+                                        { return clicksSeen > before; },
+                                        500);
     }
 
     korva::presets::SlotCacheView cacheFromProcessor (int slot) const
@@ -113,7 +120,9 @@ struct Instance
 
 bool waitUntilClosed (SlotMenuEditor& editor, juce::Component::SafePointer<juce::CallOutBox>& box)
 {
-    return korva::test::pumpMessagesUntil ([&] { return box == nullptr; }, 2000)
+    return korva::test::pumpMessagesUntil ([&]
+                                           { return box == nullptr; },
+                                           2000)
            && editor.stateMenuHolder == nullptr;
 }
 } // namespace
@@ -152,7 +161,11 @@ TEST (SlotMenu, PasteIsOffUntilACopyInAnyEditorThenOnInEveryMenu)
 
 TEST (SlotMenu, ACopyCarriesParametersIdEditedFlagAndBaselineToAnotherInstanceButNotTheBypass)
 {
-    struct Case { int targetSlot; const char* what; };
+    struct Case
+    {
+        int targetSlot;
+        const char* what;
+    };
     for (const auto& tc : { Case { 1, "inactive B" }, Case { 0, "active A" } })
     {
         Instance source, target;
@@ -280,7 +293,12 @@ TEST (SlotMenu, FourRowsOf32InA160By128Menu)
     EXPECT_EQ (menu.getBounds(), juce::Rectangle<int> (0, 0, 160, 128));
     EXPECT_EQ (box.getLookAndFeel().getCallOutBoxBorderSize (box), 0);
 
-    struct Row { BarButton* button; const char* text; bool tl, tr, bl, br; };
+    struct Row
+    {
+        BarButton* button;
+        const char* text;
+        bool tl, tr, bl, br;
+    };
     const Row rows[] = {
         { &menu.copyToOtherButton, "Copy B to A", true, true, false, false },
         { &menu.copyStateButton, "Copy state", false, false, false, false },
@@ -314,7 +332,8 @@ TEST (SlotMenu, ARightClickOnBReplacesAsMenu)
     bool allowsClicks = true, allowsClicksOnChildren = true;
     menuA->getInterceptsMouseClicks (allowsClicks, allowsClicksOnChildren);
     EXPECT_FALSE (allowsClicks);
-    EXPECT_TRUE (korva::test::pumpMessagesUntil ([&] { return menuA == nullptr; }));
+    EXPECT_TRUE (korva::test::pumpMessagesUntil ([&]
+                                                 { return menuA == nullptr; }));
     EXPECT_NE (menuB.getComponent(), nullptr);
     EXPECT_EQ (instance.editor->menu().copyToOtherButton.getButtonText(), "Copy B to A");
 }
@@ -338,7 +357,9 @@ TEST (SlotMenu, ClosingStopsTakingClicksAtOnceAndEndsTheBoxAfter250Ms)
     // a few milliseconds early: the first interval counts from the timer thread's last tick.)
     korva::test::pumpMessagesFor (100);
     EXPECT_NE (box.getComponent(), nullptr);
-    ASSERT_TRUE (korva::test::pumpMessagesUntil ([&] { return box == nullptr; }, 2000));
+    ASSERT_TRUE (korva::test::pumpMessagesUntil ([&]
+                                                 { return box == nullptr; },
+                                                 2000));
     EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - requested, 200.0);
 }
 
@@ -359,7 +380,8 @@ TEST (SlotMenu, ActionsDoNothingOnceTheEditorIsGone)
     EXPECT_EQ (instance.processor.getSlotPresetName (1), presetBefore);
 
     box->dismiss();
-    EXPECT_TRUE (korva::test::pumpMessagesUntil ([&] { return box == nullptr; }));
+    EXPECT_TRUE (korva::test::pumpMessagesUntil ([&]
+                                                 { return box == nullptr; }));
 }
 
 //==============================================================================
@@ -377,7 +399,9 @@ TEST (SlotMenu, FadesInOnADisplayAndStaysOpen)
     juce::Component::SafePointer<juce::CallOutBox> box (&instance.editor->showStateContextMenuForSlot (0));
     ASSERT_TRUE (box->isShowing());
     EXPECT_LT (box->getAlpha(), 0.5f);
-    ASSERT_TRUE (korva::test::pumpMessagesUntil ([&] { return box != nullptr && box->getAlpha() >= 1.0f; }, 2000));
+    ASSERT_TRUE (korva::test::pumpMessagesUntil ([&]
+                                                 { return box != nullptr && box->getAlpha() >= 1.0f; },
+                                                 2000));
     EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - opened, 200.0);
 
     korva::test::pumpMessagesFor (1000);
@@ -416,7 +440,9 @@ struct RealInstance
     {
         juce::Component::SafePointer<juce::Component> box (editor->stateMenuHolder.get());
         button.triggerClick();
-        korva::test::pumpMessagesUntil ([&] { return box == nullptr; }, 2000);
+        korva::test::pumpMessagesUntil ([&]
+                                        { return box == nullptr; },
+                                        2000);
     }
 
     KorvaAudioProcessor processor;
@@ -439,7 +465,9 @@ TEST (SlotMenuInTheEditor, ARightClickOnBReplacesAsMenu)
     EXPECT_EQ (instance.menu().getWidth(), 160);
     EXPECT_EQ (instance.menu().getHeight(), 128);
 
-    ASSERT_TRUE (korva::test::pumpMessagesUntil ([&] { return menuA == nullptr; }, 2000));
+    ASSERT_TRUE (korva::test::pumpMessagesUntil ([&]
+                                                 { return menuA == nullptr; },
+                                                 2000));
     EXPECT_NE (menuB.getComponent(), nullptr);
 }
 

@@ -152,7 +152,14 @@ TEST_F (HostStateFixture, WhichSlotBecomesActive)
     const auto blobA = snapshotOf (slotAValues);
     const auto blobB = snapshotOf (slotBValues);
 
-    const struct { const char* name; const char* isStateA; bool damageA; bool damageB; bool expectA; } cases[] {
+    const struct
+    {
+        const char* name;
+        const char* isStateA;
+        bool damageA;
+        bool damageB;
+        bool expectA;
+    } cases[] {
         { "isStateA 1", "1", false, false, true },
         { "isStateA 0", "0", false, false, false },
         { "no isStateA", nullptr, false, false, true },
@@ -220,7 +227,11 @@ TEST_F (HostStateFixture, RefusedStatesChangeNothingAndSendNoChangeMessage)
     for (int i = 0; i < 1000000; ++i)
         deep << "<STATE_A>";
 
-    const struct { const char* name; juce::MemoryBlock block; } cases[] {
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock block;
+    } cases[] {
         { "4 MiB + 1", oversized },
         { "other root", toBinary (otherRootDoc) },
         { "no readable slot", toBinary (bothDamaged) },
@@ -309,7 +320,13 @@ TEST_F (HostStateFixture, BaselineListMustHoldFifteenNumbers)
     auto fourteen = fifteen;
     fourteen.remove (14);
 
-    const struct { const char* name; juce::String list; const char* hasBaseline; bool usable; } cases[] {
+    const struct
+    {
+        const char* name;
+        juce::String list;
+        const char* hasBaseline;
+        bool usable;
+    } cases[] {
         { "fifteen numbers", fifteen.joinIntoString (","), "1", true },
         { "out of range entries clamp", outOfRange.joinIntoString (","), "1", true },
         { "fourteen numbers", fourteen.joinIntoString (","), "1", false },
@@ -370,9 +387,12 @@ TEST_F (HostStateFixture, SlotFlagsAreReadAsIntegers)
     for (int i = 0; i < 15; ++i)
         baseline.add ("0.5");
 
-    const struct { const char* text; bool set; } cases[] {
-        { "1", true }, { "0", false }, { " 7 ", true }, { "-3", true }, { "00", false }, { "x1", false },
-        { "+1", false }, { "", false }, { "-2147483648", true }, { "4294967296", false }, // as JUCE reads it, mod 2^32
+    const struct
+    {
+        const char* text;
+        bool set;
+    } cases[] {
+        { "1", true }, { "0", false }, { " 7 ", true }, { "-3", true }, { "00", false }, { "x1", false }, { "+1", false }, { "", false }, { "-2147483648", true }, { "4294967296", false }, // as JUCE reads it, mod 2^32
     };
 
     for (const auto& c : cases)
@@ -394,7 +414,13 @@ TEST_F (HostStateFixture, BypassIsRestoredAfterTheSlotOnlyWhenStored)
 {
     const auto blob = snapshotOf (slotAValues);
 
-    const struct { const char* name; const char* attribute; float before; float after; } cases[] {
+    const struct
+    {
+        const char* name;
+        const char* attribute;
+        float before;
+        float after;
+    } cases[] {
         { "absent keeps it on", nullptr, 1.0f, 1.0f },
         { "absent keeps it off", nullptr, 0.0f, 0.0f },
         { "1 turns it on", "1", 0.0f, 1.0f },
@@ -417,10 +443,22 @@ TEST_F (HostStateFixture, ShortcutSwitchFollowsTheStateOnlyUntilTheEditorSetIt)
 {
     const auto blob = snapshotOf (slotAValues);
 
-    const struct { int field; const char* attribute; int expected; } cases[] {
-        { 1, "0", 0 },   { 0, "1", 1 },  { 0, nullptr, 1 }, { 1, " -7x", 1 }, { 1, "abc", 0 },
-        { 1, "00", 0 },  { 1, "99999999999999999999", 1 },
-        { 3, "0", 3 },   { 2, "1", 2 },  { 2, nullptr, 2 },
+    const struct
+    {
+        int field;
+        const char* attribute;
+        int expected;
+    } cases[] {
+        { 1, "0", 0 },
+        { 0, "1", 1 },
+        { 0, nullptr, 1 },
+        { 1, " -7x", 1 },
+        { 1, "abc", 0 },
+        { 1, "00", 0 },
+        { 1, "99999999999999999999", 1 },
+        { 3, "0", 3 },
+        { 2, "1", 2 },
+        { 2, nullptr, 2 },
     };
 
     for (const auto& c : cases)
@@ -441,7 +479,8 @@ TEST_F (HostStateFixture, RestoreTellsAnOpenEditor)
     const auto state = toBinary (stateDocument (snapshotOf (slotAValues), snapshotOf (slotBValues)));
     ChangeCounter changes (proc());
     restoreState (proc(), state);
-    EXPECT_TRUE (korva::test::pumpMessagesUntil ([&] { return changes.count > 0; }));
+    EXPECT_TRUE (korva::test::pumpMessagesUntil ([&]
+                                                 { return changes.count > 0; }));
 }
 
 TEST_F (HostStateFixture, PresetIdsAreTrimmedOrFallBack)

@@ -14,14 +14,19 @@ namespace state = korva::state;
 namespace
 {
 
-enum class Reader { presetFile, hostState, slotSnapshot };
+enum class Reader
+{
+    presetFile,
+    hostState,
+    slotSnapshot
+};
 
 const char* nameOf (Reader reader)
 {
     switch (reader)
     {
-        case Reader::presetFile:   return "preset file";
-        case Reader::hostState:    return "host state";
+        case Reader::presetFile: return "preset file";
+        case Reader::hostState: return "host state";
         case Reader::slotSnapshot: return "slot snapshot";
     }
     return "";
@@ -61,16 +66,20 @@ juce::String hostStateAround (const juce::String& rootAttributes, const juce::St
            + slot + "</STATE_A><STATE_B>" + slot + "</STATE_B></KORVAStateV1>";
 }
 
-enum class Outcome { refused, accepted };
+enum class Outcome
+{
+    refused,
+    accepted
+};
 
 struct Case
 {
     const char* family;
     const char* name;
-    juce::String rootAttributes;   // on the parameter document's root
-    juce::String children;         // the parameter document's children
+    juce::String rootAttributes; // on the parameter document's root
+    juce::String children;       // the parameter document's children
     Outcome outcome;
-    float driveAfter = -1.0f;      // when accepted and >= 0: the Drive it must give
+    float driveAfter = -1.0f; // when accepted and >= 0: the Drive it must give
 };
 
 const juce::String drive7 ("<PARAM id=\"korvaDrive\" value=\"7\"/>\n");
@@ -81,29 +90,23 @@ std::vector<Case> parameterDocumentCases()
         { "base64: attribute", "count -1 on the root", " base64:x=\"-1.\"", drive7, Outcome::refused },
         { "base64: attribute", "count of a billion", " base64:x=\"1000000000.\"", drive7, Outcome::refused },
         { "base64: attribute", "count 0", " base64:x=\"0.\"", drive7, Outcome::refused },
-        { "base64: attribute", "on a PARAM",
-          {}, "<PARAM id=\"korvaDrive\" value=\"7\" base64:value=\"118." + repeated ("A", 160) + "\"/>\n", Outcome::refused },
+        { "base64: attribute", "on a PARAM", {}, "<PARAM id=\"korvaDrive\" value=\"7\" base64:value=\"118." + repeated ("A", 160) + "\"/>\n", Outcome::refused },
 
-        { "bloat", "a million-character attribute on a PARAM",
-          {}, "<PARAM id=\"korvaDrive\" value=\"7\" note=\"" + repeated ("x", 1000000) + "\"/>\n", Outcome::accepted, 7.0f },
+        { "bloat", "a million-character attribute on a PARAM", {}, "<PARAM id=\"korvaDrive\" value=\"7\" note=\"" + repeated ("x", 1000000) + "\"/>\n", Outcome::accepted, 7.0f },
         { "bloat", "a long unknown root attribute", " colour=\"" + repeated ("r", 500000) + "\"", drive7, Outcome::accepted, 7.0f },
-        { "bloat", "a long PARAM id attribute name", {},
-          "<PARAM id=\"korvaDrive\" value=\"7\" " + repeated ("n", 200000) + "=\"1\"/>\n", Outcome::accepted, 7.0f },
+        { "bloat", "a long PARAM id attribute name", {}, "<PARAM id=\"korvaDrive\" value=\"7\" " + repeated ("n", 200000) + "=\"1\"/>\n", Outcome::accepted, 7.0f },
 
         { "duplicate attribute", "value 0 then 30", {}, "<PARAM id=\"inputGain\" value=\"0\" value=\"30\"/>\n", Outcome::refused },
         { "duplicate attribute", "value 3 then nan", {}, "<PARAM id=\"korvaDrive\" value=\"3\" value=\"nan\"/>\n", Outcome::refused },
         { "duplicate attribute", "two ids", {}, "<PARAM id=\"korvaDrive\" id=\"bypassOn\" value=\"1\"/>\n", Outcome::refused },
         { "duplicate attribute", "on the root", " filterOffSentinelsVersion=\"1\"", drive7, Outcome::refused },
 
-        { "bypass", "a lower-case param switches bypass off", {},
-          "<param id=\"bypassOn\" value=\"0\"/>\n" + drive7, Outcome::accepted, 7.0f },
-        { "bypass", "a mixed-case Param after the PARAM", {},
-          drive7 + "<PARAM id=\"bypassOn\" value=\"0\"/>\n<Param id=\"bypassOn\" value=\"0\"/>\n", Outcome::accepted, 7.0f },
+        { "bypass", "a lower-case param switches bypass off", {}, "<param id=\"bypassOn\" value=\"0\"/>\n" + drive7, Outcome::accepted, 7.0f },
+        { "bypass", "a mixed-case Param after the PARAM", {}, drive7 + "<PARAM id=\"bypassOn\" value=\"0\"/>\n<Param id=\"bypassOn\" value=\"0\"/>\n", Outcome::accepted, 7.0f },
         { "bypass", "a lower-case param carries a value", {}, "<param id=\"korvaDrive\" value=\"7\"/>\n", Outcome::accepted, 7.0f },
 
         { "many attributes", "95,000 root attributes", manyAttributes (95000), drive7, Outcome::refused },
-        { "many attributes", "65 attributes on a PARAM", {},
-          "<PARAM id=\"korvaDrive\" value=\"7\"" + manyAttributes (63) + "/>\n", Outcome::refused },
+        { "many attributes", "65 attributes on a PARAM", {}, "<PARAM id=\"korvaDrive\" value=\"7\"" + manyAttributes (63) + "/>\n", Outcome::refused },
         { "many parts", "257 equal PARAM children", {}, repeated (drive7, 257), Outcome::refused },
         { "many parts", "256 equal PARAM children", {}, repeated (drive7, 256), Outcome::accepted, 7.0f },
         { "many parts", "20,000 character references", " note=\"" + repeated ("&#60;", 20000) + "\"", drive7, Outcome::refused },
@@ -338,7 +341,9 @@ TEST (OutsideInput, TheBase64CountIsReadAsTheDecoderReadsIt)
     juce::MemoryBlock out;
     EXPECT_FALSE (state::decodeBase64Safely (text, out, KorvaAudioProcessor::maxSlotBlobBytes));
 
-    for (const char* count : { "\xc2\xb1.AAAA", "1\xb1.AAAA", "\xae" "1.AAAA", "\xef\xbc\x91.AAAA" })
+    for (const char* count : { "\xc2\xb1.AAAA", "1\xb1.AAAA", "\xae"
+                                                              "1.AAAA",
+                               "\xef\xbc\x91.AAAA" })
     {
         const auto other = juce::String::fromUTF8 (count);
         EXPECT_FALSE (state::decodeBase64Safely (other, out, KorvaAudioProcessor::maxSlotBlobBytes)) << count;

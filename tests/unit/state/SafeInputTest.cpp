@@ -34,7 +34,13 @@ juce::String veryDeep()
 
 TEST (XmlNestingGuard, MeasuresDepthAsTheParserReadsIt)
 {
-    const struct { const char* name; juce::String text; int maxDepth; bool ok; } cases[] {
+    const struct
+    {
+        const char* name;
+        juce::String text;
+        int maxDepth;
+        bool ok;
+    } cases[] {
         { "single element", "<a/>", 16, true },
         { "header and two levels", R"(<?xml version="1.0" encoding="UTF-8"?> <r x="1"><p id="a" value="1"/></r>)", 16, true },
         { "16 levels", nested (16), 16, true },
@@ -69,13 +75,20 @@ TEST (XmlNestingGuard, OnlyWellFormedUtf8ReachesTheParser)
 {
     // JUCE's UTF-8 reader skips as many bytes as a lead byte announces, and decodes the
     // overlong form 0xC0 0xBC as '<': text it could misread is refused outright.
-    const struct { const char* name; std::string bytes; bool ok; } cases[] {
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        bool ok;
+    } cases[] {
         { "plain", "<r v=\"1\"/>", true },
         { "two- and four-byte characters", "<r v=\"\xc3\xa9\xf0\x9f\x98\x80\"/>", true },
         { "truncated sequence at the end", "<r/>\xf0", false },
         { "truncated sequence in a value", "<r v=\"\xe2\x82\"/>", false },
         { "lone continuation byte", "<r>\x80</r>", false },
-        { "overlong '<'", "<r>\xc0\xbc" "a/></r>", false },
+        { "overlong '<'", "<r>\xc0\xbc"
+                          "a/></r>",
+          false },
         { "overlong three-byte form", "<r>\xe0\x80\xbc</r>", false },
         { "past U+10FFFF", "<r>\xf4\x90\x80\x80</r>", false },
         { "0xFF", "<r>\xff</r>", false },
@@ -119,7 +132,12 @@ TEST (SafeBinaryXml, FramingChecksMatchTheFramework)
     auto badMagic = good;
     static_cast<char*> (badMagic.getData())[3] = 0;
 
-    const struct { const char* name; juce::MemoryBlock block; bool parses; } cases[] {
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock block;
+        bool parses;
+    } cases[] {
         { "good", good, true },
         { "length past the end", truncatedLength, true },
         { "length above 2^31", negativeLength, false },
@@ -145,7 +163,12 @@ TEST (SafeBase64, ChecksTheDeclaredSizeBeforeDecoding)
     const auto encoded = payload.toBase64Encoding();
     const auto maxBytes = (size_t) KorvaAudioProcessor::maxSlotBlobBytes;
 
-    const struct { const char* name; juce::String text; bool ok; } cases[] {
+    const struct
+    {
+        const char* name;
+        juce::String text;
+        bool ok;
+    } cases[] {
         { "valid", encoded, true },
         { "negative count", "-1.A", false },
         { "count of 2 GiB", "2147483647.A", false },
@@ -194,7 +217,11 @@ TEST (SafeBase64, AllocationProbeSeesLargeRequests)
 
 TEST (SafeNumbers, ExponentsTheFrameworkCannotReadAreBounded)
 {
-    const struct { const char* text; const char* bounded; } cases[] {
+    const struct
+    {
+        const char* text;
+        const char* bounded;
+    } cases[] {
         { "1e5", "1e5" },
         { "-2.5E-300", "-2.5E-300" },
         { "1e000000000123", "1e000000000123" },
@@ -244,8 +271,6 @@ TEST (SafeNumbers, ASnapshotWithHugeExponentsAppliesQuietly)
     juce::AudioProcessor::copyXmlToBinary (root, blob);
 
     EXPECT_TRUE (processor.setSlotBlob (0, blob));
-    EXPECT_FLOAT_EQ (processor.getParameterTree().getParameter ("korvaDrive")->convertFrom0to1 (
-                         processor.getParameterTree().getParameter ("korvaDrive")->getValue()), 0.0f);
-    EXPECT_FLOAT_EQ (processor.getParameterTree().getParameter ("korvaLevel")->convertFrom0to1 (
-                         processor.getParameterTree().getParameter ("korvaLevel")->getValue()), 12.0f);
+    EXPECT_FLOAT_EQ (processor.getParameterTree().getParameter ("korvaDrive")->convertFrom0to1 (processor.getParameterTree().getParameter ("korvaDrive")->getValue()), 0.0f);
+    EXPECT_FLOAT_EQ (processor.getParameterTree().getParameter ("korvaLevel")->convertFrom0to1 (processor.getParameterTree().getParameter ("korvaLevel")->getValue()), 12.0f);
 }

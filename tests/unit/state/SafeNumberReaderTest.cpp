@@ -17,10 +17,10 @@ TEST (SafeNumberReader, ScansTheNumberAtTheStart)
         bool hasExponent;
     } cases[] {
         { "  12.5e3x", Form::decimal, 2, 8, 3, true },
-        { "12.5e", Form::decimal, 0, 4, 3, false },     // no exponent digits: the number ends before "e"
+        { "12.5e", Form::decimal, 0, 4, 3, false }, // no exponent digits: the number ends before "e"
         { "-.5", Form::decimal, 0, 3, 1, false },
         { "+", Form::decimal, 0, 0, 0, false },
-        { "1.5", Form::integer, 0, 1, 1, false },       // integers stop at the point
+        { "1.5", Form::integer, 0, 1, 1, false }, // integers stop at the point
         { "e5", Form::decimal, 0, 0, 0, false },
     };
 
@@ -42,13 +42,18 @@ TEST (SafeNumberReader, IntegersAreReadAsTheirReadersDo)
 {
     juce::XmlElement element ("E");
 
-    const struct { const char* text; bool leadingNonZero; bool intNonZero; } cases[] {
+    const struct
+    {
+        const char* text;
+        bool leadingNonZero;
+        bool intNonZero;
+    } cases[] {
         { "1", true, true },
         { "0", false, false },
         { "  -7abc", true, true },
-        { "+3", true, false },             // the framework's int reader takes no "+"
-        { "4294967296", true, false },     // 2^32 wraps to 0 there
-        { "-2147483648", true, true },     // read without overflow
+        { "+3", true, false },         // the framework's int reader takes no "+"
+        { "4294967296", true, false }, // 2^32 wraps to 0 there
+        { "-2147483648", true, true }, // read without overflow
         { "00000000000000000000", false, false },
         { "x1", false, false },
     };

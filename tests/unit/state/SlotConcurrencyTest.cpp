@@ -52,7 +52,7 @@ TEST (SlotConcurrency, StateCallsAndSlotOperationsNeverMixUpTheSlots)
     std::mutex firstBadLock;
 
     std::thread host ([&]
-    {
+                      {
         while (! stop.load())
         {
             const auto saved = saveState (processor);
@@ -71,11 +71,10 @@ TEST (SlotConcurrency, StateCallsAndSlotOperationsNeverMixUpTheSlots)
 
             restoreState (processor, saved);
             saves.fetch_add (1);
-        }
-    });
+        } });
 
     std::thread audio ([&]
-    {
+                       {
         juce::AudioBuffer<float> buffer (2, 256);
         juce::MidiBuffer midi;
 
@@ -87,8 +86,7 @@ TEST (SlotConcurrency, StateCallsAndSlotOperationsNeverMixUpTheSlots)
 
             processor.processBlock (buffer, midi);
             audioBlocks.fetch_add (1);
-        }
-    });
+        } });
 
     juce::MemoryBlock blob;
 
@@ -115,7 +113,9 @@ TEST (SlotConcurrency, StateCallsAndSlotOperationsNeverMixUpTheSlots)
 
     // Let the host thread finish a few more rounds against the settled slots.
     const auto savesSoFar = saves.load();
-    korva::test::pumpMessagesUntil ([&] { return saves.load() > savesSoFar + 3; }, 5000);
+    korva::test::pumpMessagesUntil ([&]
+                                    { return saves.load() > savesSoFar + 3; },
+                                    5000);
 
     stop.store (true);
     host.join();

@@ -73,7 +73,12 @@ TEST_F (SnapshotFixture, SlotBlobValidity)
     const auto emptyRoot = frameText ("<KORVAParamsV1/>");
     const auto notXml = frameText ("not xml at all");
 
-    const struct { const char* name; juce::MemoryBlock block; bool valid; } cases[] {
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock block;
+        bool valid;
+    } cases[] {
         { "captured", valid, true },
         { "empty root", emptyRoot, true },
         { "0 bytes", juce::MemoryBlock(), false },
@@ -126,7 +131,12 @@ TEST (SnapshotHelpers, MigratesTheOlderFilterOffEncoding)
 
 TEST_F (SnapshotFixture, ValidatesStateTrees)
 {
-    const struct { const char* name; const char* xml; bool valid; } cases[] {
+    const struct
+    {
+        const char* name;
+        const char* xml;
+        bool valid;
+    } cases[] {
         { "empty root", "<KORVAParamsV1/>", true },
         { "one param", R"(<KORVAParamsV1><PARAM id="korvaDrive" value="3.5"/></KORVAParamsV1>)", true },
         { "tags ignore case", R"(<korvaparamsv1><param id="korvaDrive" value="3.5"/></korvaparamsv1>)", true },
@@ -255,15 +265,41 @@ TEST (SnapshotHelpers, TreeEditing)
 
 TEST (SnapshotHelpers, ParseStrictDecimal)
 {
-    const struct { const char* text; bool ok; double value; } cases[] {
-        { " 1e3 ", true, 1000.0 }, { "5", true, 5.0 }, { "5.", true, 5.0 }, { ".5", true, 0.5 },
-        { "-2.5E-1", true, -0.25 }, { "+7", true, 7.0 }, { "1e+2", true, 100.0 }, { "\t-0\n", true, 0.0 },
-        { "1e", false, 0 }, { "--1", false, 0 }, { "+-1", false, 0 }, { "", false, 0 }, { "+", false, 0 },
-        { ".", false, 0 }, { "-.", false, 0 }, { "1x", false, 0 }, { "0x10", false, 0 }, { "1,5", false, 0 },
-        { "inf", false, 0 }, { "nan", false, 0 }, { "1 2", false, 0 }, { "1e400", false, 0 }, { "e5", false, 0 },
+    const struct
+    {
+        const char* text;
+        bool ok;
+        double value;
+    } cases[] {
+        { " 1e3 ", true, 1000.0 },
+        { "5", true, 5.0 },
+        { "5.", true, 5.0 },
+        { ".5", true, 0.5 },
+        { "-2.5E-1", true, -0.25 },
+        { "+7", true, 7.0 },
+        { "1e+2", true, 100.0 },
+        { "\t-0\n", true, 0.0 },
+        { "1e", false, 0 },
+        { "--1", false, 0 },
+        { "+-1", false, 0 },
+        { "", false, 0 },
+        { "+", false, 0 },
+        { ".", false, 0 },
+        { "-.", false, 0 },
+        { "1x", false, 0 },
+        { "0x10", false, 0 },
+        { "1,5", false, 0 },
+        { "inf", false, 0 },
+        { "nan", false, 0 },
+        { "1 2", false, 0 },
+        { "1e400", false, 0 },
+        { "e5", false, 0 },
         // Exponents too long for an int still read as what they denote.
-        { "1e2147483648", false, 0 }, { "1e99999999999", false, 0 }, { "-1e-2147483649", true, 0.0 },
-        { "5e-000000000000000000001", true, 0.5 }, { "0e-4294967296", true, 0.0 },
+        { "1e2147483648", false, 0 },
+        { "1e99999999999", false, 0 },
+        { "-1e-2147483649", true, 0.0 },
+        { "5e-000000000000000000001", true, 0.5 },
+        { "0e-4294967296", true, 0.0 },
     };
 
     for (const auto& c : cases)

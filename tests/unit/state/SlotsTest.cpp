@@ -28,12 +28,27 @@ using SlotFixture = ProcessorFixture;
 
 TEST (DisplayPrecision, QuantiseForDisplay)
 {
-    const struct { const char* id; double x; double expected; } cases[] {
-        { "korvaDrive", 5.004, 5.0 }, { "korvaDrive", 5.006, 5.01 }, { "inputGain", -3.456, -3.46 },
-        { "hpfHz", 9.4, -1.0 }, { "hpfHz", 9.5, 10.0 }, { "hpfHz", 120.5, 120.0 }, { "hpfHz", 121.5, 122.0 },
-        { "lpfHz", 20000.4, 20000.0 }, { "lpfHz", 20000.5, -1.0 }, { "lpfHz", 20001.0, -1.0 },
-        { "globalMix", 99.5, 100.0 }, { "globalMix", 98.5, 98.0 }, { "korvaMode", 0.6, 1.0 },
-        { "limiterButton", 1.4, 1.0 }, { "channelMode", 0.5, 0.0 },
+    const struct
+    {
+        const char* id;
+        double x;
+        double expected;
+    } cases[] {
+        { "korvaDrive", 5.004, 5.0 },
+        { "korvaDrive", 5.006, 5.01 },
+        { "inputGain", -3.456, -3.46 },
+        { "hpfHz", 9.4, -1.0 },
+        { "hpfHz", 9.5, 10.0 },
+        { "hpfHz", 120.5, 120.0 },
+        { "hpfHz", 121.5, 122.0 },
+        { "lpfHz", 20000.4, 20000.0 },
+        { "lpfHz", 20000.5, -1.0 },
+        { "lpfHz", 20001.0, -1.0 },
+        { "globalMix", 99.5, 100.0 },
+        { "globalMix", 98.5, 98.0 },
+        { "korvaMode", 0.6, 1.0 },
+        { "limiterButton", 1.4, 1.0 },
+        { "channelMode", 0.5, 0.0 },
     };
 
     for (const auto& c : cases)
@@ -42,10 +57,16 @@ TEST (DisplayPrecision, QuantiseForDisplay)
 
 TEST_F (SlotFixture, EquivalenceComparesWhatTheEditorShows)
 {
-    const struct { const char* id; float a; float b; bool equal; } normalisedCases[] {
-        { "hpfHz", 0.0f, 0.019f, true },   // both off
-        { "lpfHz", 0.99f, 1.0f, true },    // both off
-        { "lpfHz", 0.98f, 0.99f, false },  // 20000 Hz against off
+    const struct
+    {
+        const char* id;
+        float a;
+        float b;
+        bool equal;
+    } normalisedCases[] {
+        { "hpfHz", 0.0f, 0.019f, true },  // both off
+        { "lpfHz", 0.99f, 1.0f, true },   // both off
+        { "lpfHz", 0.98f, 0.99f, false }, // 20000 Hz against off
         { "korvaFuzz", 0.5f, 0.5000005f, true },
         { "korvaFuzz", 0.5f, 0.50001f, false },
         // 1.0000000062e-6 apart: the float difference would round down onto 0.000001f.
@@ -55,10 +76,19 @@ TEST_F (SlotFixture, EquivalenceComparesWhatTheEditorShows)
     for (const auto& c : normalisedCases)
         EXPECT_EQ (state::parameterValuesEquivalent (proc().getParameterTree(), c.id, c.a, c.b), c.equal) << c.id;
 
-    const struct { const char* id; float a; float b; bool equal; } plainCases[] {
-        { "korvaDrive", 5.0f, 5.004f, true }, { "korvaDrive", 5.0f, 5.01f, false },
-        { "hpfHz", 120.0f, 121.0f, false }, { "lpfHz", 5000.0f, 5000.0f, true },
-        { "globalMix", 50.2f, 49.9f, true }, { "globalMix", 50.2f, 51.0f, false },
+    const struct
+    {
+        const char* id;
+        float a;
+        float b;
+        bool equal;
+    } plainCases[] {
+        { "korvaDrive", 5.0f, 5.004f, true },
+        { "korvaDrive", 5.0f, 5.01f, false },
+        { "hpfHz", 120.0f, 121.0f, false },
+        { "lpfHz", 5000.0f, 5000.0f, true },
+        { "globalMix", 50.2f, 49.9f, true },
+        { "globalMix", 50.2f, 51.0f, false },
     };
 
     for (const auto& c : plainCases)
@@ -74,9 +104,19 @@ TEST_F (SlotFixture, EditedFlagFollowsDisplayPrecision)
     proc().captureSlotBaseline (0);
 
     // Drive moves in 0.01 steps; the continuous input gain also lands between them.
-    const struct { const char* id; float value; bool edited; int mask; } steps[] {
-        { "korvaDrive", 5.004f, false, 0 }, { "korvaDrive", 5.01f, true, 1 << 2 }, { "korvaDrive", 5.0f, false, 0 },
-        { "inputGain", 0.004f, false, 0 },  { "inputGain", 0.006f, true, 1 << 0 },  { "inputGain", -0.004f, false, 0 },
+    const struct
+    {
+        const char* id;
+        float value;
+        bool edited;
+        int mask;
+    } steps[] {
+        { "korvaDrive", 5.004f, false, 0 },
+        { "korvaDrive", 5.01f, true, 1 << 2 },
+        { "korvaDrive", 5.0f, false, 0 },
+        { "inputGain", 0.004f, false, 0 },
+        { "inputGain", 0.006f, true, 1 << 0 },
+        { "inputGain", -0.004f, false, 0 },
     };
 
     for (const auto& step : steps)
@@ -144,12 +184,11 @@ TEST_F (SlotFixture, RecomputeWaitsForASlotOperationOnAnotherThread)
     // Another thread is half-way through a restore or slot operation.
     std::atomic<bool> held { false }, release { false };
     std::thread other ([&]
-    {
+                       {
         const juce::ScopedLock lock (proc().getSlots().getOperationLock());
         held = true;
         while (! release.load())
-            std::this_thread::yield();
-    });
+            std::this_thread::yield(); });
 
     while (! held.load())
         std::this_thread::yield();
@@ -168,9 +207,13 @@ TEST (CaptureGuard, ZeroMeansNoCaptureAtAnyUptime)
 {
     const juce::uint32 late = 0x80000010u; // past 2^31 ms, about 24.9 days of uptime
 
-    const struct { juce::uint32 guard; juce::uint32 now; bool active; } cases[] {
-        { 0, 1000, false }, { 0, late, false }, { 1200, 1000, true }, { 1000, 1000, false },
-        { 900, 1000, false }, { late + 200, late, true }, { 100, 0xfffffff0u, true }, // across the wrap
+    const struct
+    {
+        juce::uint32 guard;
+        juce::uint32 now;
+        bool active;
+    } cases[] {
+        { 0, 1000, false }, { 0, late, false }, { 1200, 1000, true }, { 1000, 1000, false }, { 900, 1000, false }, { late + 200, late, true }, { 100, 0xfffffff0u, true }, // across the wrap
     };
 
     for (const auto& c : cases)
@@ -301,7 +344,11 @@ TEST_F (SlotFixture, SetSlotBlobRefusesWhatIsNotASnapshot)
     auto oversized = snapshotOf ({ { "korvaDrive", 1.0f } });
     oversized.setSize (KorvaAudioProcessor::maxSlotBlobBytes + 1, true);
 
-    const struct { const char* name; juce::MemoryBlock blob; } cases[] {
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock blob;
+    } cases[] {
         { "1 MiB + 1", oversized },
         { "empty", juce::MemoryBlock() },
         { "host state", saveState (proc()) },
@@ -375,7 +422,8 @@ TEST_F (SlotFixture, EditsSendOneChangeMessagePerTick)
     setPlain (proc(), "korvaLevel", 2.0f);
     setPlain (proc(), "korvaLevel", 3.0f);
     EXPECT_EQ (changes.count, 0); // only the poller's tick sends it
-    EXPECT_TRUE (korva::test::pumpMessagesUntil ([&] { return changes.count > 0; }));
+    EXPECT_TRUE (korva::test::pumpMessagesUntil ([&]
+                                                 { return changes.count > 0; }));
     ASSERT_TRUE (settle (proc()));
     EXPECT_EQ (changes.count, 1);
 }

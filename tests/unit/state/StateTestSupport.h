@@ -142,7 +142,9 @@ inline bool hasNothingPending (KorvaAudioProcessor& processor)
     then delivers a change message it has sent but the loop has not dispatched yet. */
 inline bool settle (KorvaAudioProcessor& processor, int timeoutMs = 2000)
 {
-    const bool settled = korva::test::pumpMessagesUntil ([&] { return hasNothingPending (processor); }, timeoutMs);
+    const bool settled = korva::test::pumpMessagesUntil ([&]
+                                                         { return hasNothingPending (processor); },
+                                                         timeoutMs);
     processor.dispatchPendingMessages();
     return settled;
 }

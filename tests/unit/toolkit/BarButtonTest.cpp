@@ -16,7 +16,7 @@ namespace
 using korva::test::ManualClock;
 
 constexpr int width = 140, height = 48;
-const juce::Point<int> fillSample { 10, height / 2 };   // inside, away from text and edges
+const juce::Point<int> fillSample { 10, height / 2 }; // inside, away from text and edges
 
 juce::Image render (BarButton& button)
 {
@@ -74,14 +74,20 @@ TEST (BarButtonPainter, FillAndTextColourFollowStyleStateAndHover)
         juce::Colour fill, text;
     };
 
-    const auto grey = [] (float hover, bool blends) {
-        return [=] (BarButton& b) { b.hoverAmount = hover; b.hoverBlendsBackground = blends; b.hoverRing = false; };
+    const auto grey = [] (float hover, bool blends)
+    {
+        return [=] (BarButton& b)
+        { b.hoverAmount = hover; b.hoverBlendsBackground = blends; b.hoverRing = false; };
     };
-    const auto filled = [] (float hover) {
-        return [=] (BarButton& b) { b.filledStyle = true; b.hoverAmount = hover; };
+    const auto filled = [] (float hover)
+    {
+        return [=] (BarButton& b)
+        { b.filledStyle = true; b.hoverAmount = hover; };
     };
-    const auto custom = [] (juce::uint32 fill, juce::uint32 text, float hover) {
-        return [=] (BarButton& b) {
+    const auto custom = [] (juce::uint32 fill, juce::uint32 text, float hover)
+    {
+        return [=] (BarButton& b)
+        {
             b.filledStyle = true;
             b.useCustomColours = true;
             b.customFillColour = juce::Colour (fill);
@@ -89,60 +95,73 @@ TEST (BarButtonPainter, FillAndTextColourFollowStyleStateAndHover)
             b.hoverAmount = hover;
         };
     };
-    const auto then = [] (std::function<void (BarButton&)> first, std::function<void (BarButton&)> second) {
-        return [=] (BarButton& b) { first (b); second (b); };
+    const auto then = [] (std::function<void (BarButton&)> first, std::function<void (BarButton&)> second)
+    {
+        return [=] (BarButton& b)
+        { first (b); second (b); };
     };
 
     const Case cases[] {
         // Grey style.
         { "grey at rest", grey (0.0f, false), juce::Colour (0xff4c4c4c), juce::Colour (0xff1c1c1c) },
         { "grey hovered keeps its background", grey (1.0f, false), juce::Colour (0xff4c4c4c), juce::Colour (0xff1c1c1c) },
-        { "grey light text", then (grey (0.0f, false), [] (BarButton& b) { b.lightText = true; }),
+        { "grey light text", then (grey (0.0f, false), [] (BarButton& b)
+                                   { b.lightText = true; }),
           juce::Colour (0xff4c4c4c), juce::Colour (0xfff2f0e9) },
-        { "grey toggled on", then (grey (0.0f, false), [] (BarButton& b) { b.setToggleState (true, juce::dontSendNotification); }),
+        { "grey toggled on", then (grey (0.0f, false), [] (BarButton& b)
+                                   { b.setToggleState (true, juce::dontSendNotification); }),
           juce::Colour (0xff4c4c4c), juce::Colour (0xfff2f0e9) },
-        { "grey shown as on", then (grey (0.0f, false), [] (BarButton& b) { b.showAsOn = true; }),
+        { "grey shown as on", then (grey (0.0f, false), [] (BarButton& b)
+                                    { b.showAsOn = true; }),
           juce::Colour (0xff4c4c4c), juce::Colour (0xfff2f0e9) },
         { "grey blended at rest", grey (0.0f, true), juce::Colour (0xff383838), juce::Colour (0xff1c1c1c) },
         { "grey blended half way", grey (0.5f, true), mix (0xff383838, 0xff4c4c4c, 0.5f), juce::Colour (0xff1c1c1c) },
         { "grey blended fully hovered", grey (1.0f, true), juce::Colour (0xff4c4c4c), juce::Colour (0xff1c1c1c) },
         { "grey disabled ignores hover and light text",
-          then (grey (1.0f, true), [] (BarButton& b) { b.lightText = true; b.setEnabled (false); }),
+          then (grey (1.0f, true), [] (BarButton& b)
+                { b.lightText = true; b.setEnabled (false); }),
           juce::Colour (0xff383838), juce::Colour (0xff1c1c1c) },
-        { "grey contrast text changes no text colour", then (grey (0.0f, false), [] (BarButton& b) { b.contrastText = true; }),
+        { "grey contrast text changes no text colour", then (grey (0.0f, false), [] (BarButton& b)
+                                                             { b.contrastText = true; }),
           juce::Colour (0xff4c4c4c), juce::Colour (0xff1c1c1c) },
 
         // Filled style with the default colours.
         { "filled at rest", filled (0.0f), juce::Colour (0xff2d2d2d), juce::Colours::white },
         { "filled fully hovered", filled (1.0f), juce::Colour (0xff4c4c4c), juce::Colours::white },
-        { "filled disabled still hovers", then (filled (1.0f), [] (BarButton& b) { b.setEnabled (false); }),
+        { "filled disabled still hovers", then (filled (1.0f), [] (BarButton& b)
+                                                { b.setEnabled (false); }),
           juce::Colour (0xff4c4c4c), juce::Colours::white },
-        { "filled accent hover", then (filled (1.0f), [] (BarButton& b) { b.accentHover = true; }),
+        { "filled accent hover", then (filled (1.0f), [] (BarButton& b)
+                                       { b.accentHover = true; }),
           juce::Colour (0xffd368ac), juce::Colours::white },
 
         // Custom colours.
         { "custom colours at rest", custom (0xff203040, 0xff40ff80, 0.0f), juce::Colour (0xff203040), juce::Colour (0xff40ff80) },
-        { "white fill stays white with contrast text", then (custom (0xffffffff, 0xff40ff80, 0.7f), [] (BarButton& b) { b.contrastText = true; }),
+        { "white fill stays white with contrast text", then (custom (0xffffffff, 0xff40ff80, 0.7f), [] (BarButton& b)
+                                                             { b.contrastText = true; }),
           juce::Colours::white, juce::Colours::black },
-        { "dark fill with contrast text", then (custom (0xff203040, 0xff000000, 1.0f), [] (BarButton& b) { b.contrastText = true; }),
+        { "dark fill with contrast text", then (custom (0xff203040, 0xff000000, 1.0f), [] (BarButton& b)
+                                                { b.contrastText = true; }),
           juce::Colour (0xff4c4c4c), juce::Colours::white },
-        { "light text wins over contrast", then (custom (0xffffffff, 0xff000000, 0.0f), [] (BarButton& b) { b.contrastText = true; b.lightText = true; }),
+        { "light text wins over contrast", then (custom (0xffffffff, 0xff000000, 0.0f), [] (BarButton& b)
+                                                 { b.contrastText = true; b.lightText = true; }),
           juce::Colours::white, juce::Colours::white },
         { "shortcut toggle hovers to its own accent and keeps its text",
-          then (custom (0xffd368ac, 0xff102030, 1.0f), [] (BarButton& b) {
+          then (custom (0xffd368ac, 0xff102030, 1.0f), [] (BarButton& b)
+                {
               b.accentHover = true;
               b.contrastText = true;
-              b.getProperties().set ("role", "Shortcut");
-          }),
+              b.getProperties().set ("role", "Shortcut"); }),
           juce::Colour (0xffdc91c2), juce::Colour (0xff102030) },
         { "accent fill without the shortcut role hovers to the accent",
-          then (custom (0xffd368ac, 0xff102030, 1.0f), [] (BarButton& b) { b.accentHover = true; b.contrastText = true; }),
+          then (custom (0xffd368ac, 0xff102030, 1.0f), [] (BarButton& b)
+                { b.accentHover = true; b.contrastText = true; }),
           juce::Colour (0xffd368ac), juce::Colours::white },
         { "shortcut role with another fill hovers to the accent",
-          then (custom (0xff203040, 0xff102030, 1.0f), [] (BarButton& b) {
+          then (custom (0xff203040, 0xff102030, 1.0f), [] (BarButton& b)
+                {
               b.accentHover = true;
-              b.getProperties().set ("role", "shortcut");
-          }),
+              b.getProperties().set ("role", "shortcut"); }),
           juce::Colour (0xffd368ac), juce::Colour (0xff102030) },
     };
 
@@ -223,7 +242,7 @@ TEST (BarButtonPainter, CornersOutlineAndRingFollowTheCornerFlags)
             const auto pixel = ringed.getPixelAt (corners[i].x, corners[i].y);
             if (rounded[i])
                 EXPECT_EQ (pixel.getAlpha(), 0) << "corner " << i;
-            else   // the ring's curved joint leaves a sliver of the corner pixel uncovered
+            else // the ring's curved joint leaves a sliver of the corner pixel uncovered
                 EXPECT_TRUE (coloursMatch (pixel, juce::Colours::white, 16)) << "corner " << i;
         }
     }
@@ -236,7 +255,7 @@ TEST (BarButtonPainter, HoverRingAlphaFollowsTheHoverAmount)
         const char* name;
         float hover;
         std::function<void (BarButton&)> setUp;
-        int ringAlpha;   // 0: no ring
+        int ringAlpha; // 0: no ring
     };
 
     const auto nothing = [] (BarButton&) {};
@@ -246,9 +265,15 @@ TEST (BarButtonPainter, HoverRingAlphaFollowsTheHoverAmount)
         { "a fifth", 0.2f, nothing, 51 },
         { "half way", 0.5f, nothing, 128 },
         { "full", 1.0f, nothing, 255 },
-        { "ring switched off", 1.0f, [] (BarButton& b) { b.hoverRing = false; }, 0 },
-        { "background shows the hover", 1.0f, [] (BarButton& b) { b.hoverBlendsBackground = true; }, 0 },
-        { "filled style has no ring", 1.0f, [] (BarButton& b) { b.filledStyle = true; }, 0 },
+        { "ring switched off", 1.0f, [] (BarButton& b)
+          { b.hoverRing = false; },
+          0 },
+        { "background shows the hover", 1.0f, [] (BarButton& b)
+          { b.hoverBlendsBackground = true; },
+          0 },
+        { "filled style has no ring", 1.0f, [] (BarButton& b)
+          { b.filledStyle = true; },
+          0 },
     };
 
     for (const auto& c : cases)
@@ -277,7 +302,7 @@ TEST (BarButtonPainter, NoTextAreaDrawsNoText)
         for (int x = 0; x < image.getWidth(); ++x)
             ASSERT_TRUE (coloursMatch (image.getPixelAt (x, y), juce::Colour (0xff4c4c4c), 3)) << x << "," << y;
 
-    button.setBounds (0, 0, 40, 34);   // a 16-px text area shows the curtailed text
+    button.setBounds (0, 0, 40, 34); // a 16-px text area shows the curtailed text
     EXPECT_GT (channelDistance (strongestTextPixel (render (button), juce::Colour (0xff4c4c4c)), juce::Colour (0xff4c4c4c)), 0);
 }
 
@@ -292,7 +317,8 @@ TEST (BarButtonPainter, TextUsesTheEmbeddedTypefaceInItsInsetArea)
 
     const auto drawn = render (button);
 
-    auto expectedWith = [&] (const juce::Font& textFont) {
+    auto expectedWith = [&] (const juce::Font& textFont)
+    {
         juce::Image image (juce::Image::ARGB, 176, 34, true);
         juce::Graphics g (image);
         g.setColour (juce::Colour (0xff2d2d2d));
@@ -303,7 +329,8 @@ TEST (BarButtonPainter, TextUsesTheEmbeddedTypefaceInItsInsetArea)
         return image;
     };
 
-    auto differentPixels = [] (const juce::Image& a, const juce::Image& b) {
+    auto differentPixels = [] (const juce::Image& a, const juce::Image& b)
+    {
         int count = 0;
         for (int y = 0; y < a.getHeight(); ++y)
             for (int x = 0; x < a.getWidth(); ++x)
@@ -323,8 +350,10 @@ TEST (BarButtonEvents, RightClickGoesToTheContextMenuAndTheNextClickWorks)
     button.setVisible (true);
 
     int clicks = 0, menus = 0;
-    button.onClick = [&] { ++clicks; };
-    button.onContextMenu = [&] (const juce::MouseEvent& e) {
+    button.onClick = [&]
+    { ++clicks; };
+    button.onContextMenu = [&] (const juce::MouseEvent& e)
+    {
         ++menus;
         EXPECT_TRUE (e.mods.isRightButtonDown());
     };
@@ -350,7 +379,8 @@ TEST (BarButtonEvents, RightClickWithoutAHandlerOnlySwallowsItsMouseUp)
     button.setBounds (0, 0, 34, 34);
     button.setVisible (true);
     int clicks = 0;
-    button.onClick = [&] { ++clicks; };
+    button.onClick = [&]
+    { ++clicks; };
 
     button.mouseDown (korva::test::rightButton (button));
     button.mouseUp (korva::test::rightButton (button));
@@ -367,7 +397,8 @@ TEST (BarButtonEvents, ReturnAndSpaceAreNotConsumed)
     button.setBounds (0, 0, 60, 34);
     button.setVisible (true);
     int clicks = 0;
-    button.onClick = [&] { ++clicks; };
+    button.onClick = [&]
+    { ++clicks; };
 
     for (auto key : { juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::spaceKey),
                       juce::KeyPress (juce::KeyPress::escapeKey), juce::KeyPress ('a') })
@@ -497,7 +528,9 @@ TEST_F (BarButtonHover, HidingDuringAFadeStopsTheTimerAndKeepsTheAmount)
 TEST_F (BarButtonHover, TheTimerCarriesTheFadeToItsEnd)
 {
     enter();
-    ASSERT_TRUE (korva::test::pumpMessagesUntil ([this] { return ! button.hoverAnimating; }, 3000));
+    ASSERT_TRUE (korva::test::pumpMessagesUntil ([this]
+                                                 { return ! button.hoverAnimating; },
+                                                 3000));
     EXPECT_FLOAT_EQ (button.hoverAmount, 1.0f);
     EXPECT_FALSE (button.isTimerRunning());
 }

@@ -78,7 +78,7 @@ TEST (GlassPanelCache, TwoRequestsReturnTheSameImage)
     const auto& second = getCachedShadowImage (256, 304, colour, 52, 12.0f);
 
     EXPECT_EQ (&first, &second);
-    EXPECT_TRUE (first == second);   // one pixel store, not a copy
+    EXPECT_TRUE (first == second); // one pixel store, not a copy
     EXPECT_EQ (first.getWidth(), 256 + 4 * 52 + 12);
     EXPECT_EQ (first.getHeight(), 304 + 4 * 52 + 12);
     EXPECT_EQ (first.getFormat(), juce::Image::ARGB);
@@ -159,7 +159,7 @@ TEST (GlassPanel, ShadowsOfAlphaZeroLeaveTheCacheAlone)
     const auto image = paintOnto (blankImage (97, 61), style, { 0.0f, 0.0f, 97.0f, 61.0f });
 
     EXPECT_EQ (getCachedShadowImageCount(), before);
-    EXPECT_GT (countDrawnPixels (image), 97 * 61 / 2);   // the body is there
+    EXPECT_GT (countDrawnPixels (image), 97 * 61 / 2); // the body is there
 }
 
 TEST (GlassPanel, NothingIsDrawnOutsideTheRoundedRectangle)
@@ -179,8 +179,8 @@ TEST (GlassPanel, NothingIsDrawnOutsideTheRoundedRectangle)
         {
             const auto pixelArea = juce::Rectangle<float> ((float) x, (float) y, 1.0f, 1.0f).expanded (0.5f);
             const auto touchesPanel = panel.intersectsLine ({ pixelArea.getTopLeft(), pixelArea.getBottomRight() })
-                                   || panel.intersectsLine ({ pixelArea.getTopRight(), pixelArea.getBottomLeft() })
-                                   || panel.contains (pixelArea.getCentre());
+                                      || panel.intersectsLine ({ pixelArea.getTopRight(), pixelArea.getBottomLeft() })
+                                      || panel.contains (pixelArea.getCentre());
             if (! touchesPanel)
                 ASSERT_EQ (after.getPixelAt (x, y), before.getPixelAt (x, y)) << x << "," << y;
             else if (after.getPixelAt (x, y) != before.getPixelAt (x, y))
@@ -240,7 +240,7 @@ TEST (GlassPanel, LeavesTheGraphicsStateAsItFoundIt)
     juce::Graphics g (image);
     g.setColour (juce::Colours::green);
     paintGlassPanel (g, GlassPanelStyle::standard(), { 10.0f, 10.0f, 60.0f, 40.0f });
-    g.fillRect (100, 70, 20, 20);   // outside the panel's clip, in the colour set before
+    g.fillRect (100, 70, 20, 20); // outside the panel's clip, in the colour set before
 
     EXPECT_EQ (image.getPixelAt (110, 80).getARGB(), juce::Colours::green.getARGB());
 }

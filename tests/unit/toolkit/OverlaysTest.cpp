@@ -12,7 +12,7 @@
 
 namespace
 {
-constexpr float alphaStep = 1.0f / 255.0f;   // the component stores its alpha in 8 bits
+constexpr float alphaStep = 1.0f / 255.0f; // the component stores its alpha in 8 bits
 
 /** An overlay and the owner's way of starting its animations. */
 struct OverlayRig
@@ -72,7 +72,7 @@ TEST (EphemeralOverlay, StartsHiddenTransparentAndIgnoresTheMouse)
     EXPECT_FALSE (overlay.isVisible());
     EXPECT_EQ (overlay.getAlpha(), 0.0f);
 
-    overlay.tick (123456);   // nothing to animate
+    overlay.tick (123456); // nothing to animate
     EXPECT_FALSE (overlay.isVisible());
     EXPECT_EQ (overlay.getAlpha(), 0.0f);
 }
@@ -185,7 +185,7 @@ TEST (EphemeralOverlay, AHiddenOverlayWithAlphaLeftIsTickedDownToNothing)
     OverlayRig rig;
     rig.start (EphemeralOverlay::pulse, 60, 260, 0.5f, 1);
     rig.tickAt (60);
-    rig.overlay.setVisible (false);   // hidden by someone else mid-pulse
+    rig.overlay.setVisible (false); // hidden by someone else mid-pulse
 
     rig.tickAt (190);
     EXPECT_NEAR (rig.overlay.getAlpha(), 0.25f, alphaStep);
@@ -208,7 +208,7 @@ TEST (EphemeralOverlayPaint, ShapeFollowsGlassRadiusAndCorners)
         float radius;
         EphemeralOverlay::Corners corners;
         bool flatFill;
-        bool cornerFilled[4];   // top-left, top-right, bottom-right, bottom-left
+        bool cornerFilled[4]; // top-left, top-right, bottom-right, bottom-left
     };
 
     const Case cases[] {
@@ -305,17 +305,17 @@ TEST_F (HitboxButton, ShadeEasesInOver250Ms)
 
     tickAt (0);
     EXPECT_FLOAT_EQ (button.hoverAmount, 0.0f);
-    tickAt (62);   // eased: slower than a straight line at the start
+    tickAt (62); // eased: slower than a straight line at the start
     EXPECT_LT (button.hoverAmount, 62.0f / 250.0f);
     tickAt (125);
     EXPECT_FLOAT_EQ (button.hoverAmount, 0.5f);
-    tickAt (188);  // and faster than one towards the end
+    tickAt (188); // and faster than one towards the end
     EXPECT_GT (button.hoverAmount, 188.0f / 250.0f);
     tickAt (250);
     EXPECT_FLOAT_EQ (button.hoverAmount, 1.0f);
     EXPECT_FALSE (button.fading);
 
-    tickAt (400);   // nothing more to do
+    tickAt (400); // nothing more to do
     EXPECT_FLOAT_EQ (button.hoverAmount, 1.0f);
 }
 
@@ -331,7 +331,7 @@ TEST_F (HitboxButton, QuickInAndOutRestartsFromTheCurrentShade)
     EXPECT_FLOAT_EQ (button.fadeFrom, 0.5f);
 
     tickAt (125);
-    EXPECT_FLOAT_EQ (button.hoverAmount, 0.5f);   // no jump
+    EXPECT_FLOAT_EQ (button.hoverAmount, 0.5f); // no jump
     tickAt (125 + 125);
     EXPECT_FLOAT_EQ (button.hoverAmount, 0.25f);
 
@@ -346,12 +346,13 @@ TEST_F (HitboxButton, QuickInAndOutRestartsFromTheCurrentShade)
 TEST_F (HitboxButton, ClickTogglesThroughTheButtonAndKeepsTheShadeRaised)
 {
     int clicks = 0;
-    button.onClick = [&] { ++clicks; };
+    button.onClick = [&]
+    { ++clicks; };
 
     button.mouseEnter (korva::test::noButton (button));
     tickAt (250);
     button.mouseExit (korva::test::noButton (button));
-    tickAt (50);   // part way down
+    tickAt (50); // part way down
 
     at (100);
     button.mouseDown (korva::test::leftButton (button));

@@ -116,9 +116,18 @@ TEST (StackBlur, RadiusZeroLeavesTheImageAndLargeRadiiAreLimited)
 TEST (StackBlur, TablesAreThePublishedFixedPointReciprocals)
 {
     // Spot values of the published tables.
-    const struct { int radius, mul, shr; } published[] {
-        { 0, 512, 9 }, { 1, 512, 11 }, { 2, 456, 12 }, { 4, 328, 13 }, { 22, 496, 18 },
-        { 180, 257, 23 }, { 181, 507, 24 }, { 254, 259, 24 },
+    const struct
+    {
+        int radius, mul, shr;
+    } published[] {
+        { 0, 512, 9 },
+        { 1, 512, 11 },
+        { 2, 456, 12 },
+        { 4, 328, 13 },
+        { 22, 496, 18 },
+        { 180, 257, 23 },
+        { 181, 507, 24 },
+        { 254, 259, 24 },
     };
     for (auto p : published)
     {

@@ -44,7 +44,8 @@ struct ManualClock
     template <typename Clock>
     void drive (Clock& clock)
     {
-        clock.source = [this] { return now; };
+        clock.source = [this]
+        { return now; };
     }
 };
 } // namespace korva::test
