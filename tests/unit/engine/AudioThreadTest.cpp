@@ -76,8 +76,8 @@ void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return m
 void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return malloc (size == 0 ? 1 : size); }
 void operator delete (void* p) noexcept { free (p); }
 void operator delete[] (void* p) noexcept { free (p); }
-    // Clang declares the sized forms in <new> only with -fsized-deallocation.
  #if defined(__clang__)
+// Clang declares the sized forms in <new> only with -fsized-deallocation.
 void operator delete (void* p, std::size_t) noexcept;
 void operator delete[] (void* p, std::size_t) noexcept;
  #endif
