@@ -21,7 +21,7 @@ inline constexpr double slowRampSeconds = (double) 0.023f;
 inline constexpr float pedalTrim = 0.63095737f; // -4 dB
 inline constexpr float stageSkipThreshold = 1.0e-6f;
 inline constexpr float softClipBound = 3.0f;
-inline constexpr float maxPhaseDelayMs = params::spec (params::Param::msDelayForPhase).end;
+inline constexpr float maxPhaseDelayMs = params::rowOf (params::Param::msDelayForPhase).end;
 inline constexpr int maxPhaseDelayLimit = 8192;
 inline constexpr float nyquistGuard = 0.49f; // highest cut-off as a fraction of fs
 

@@ -481,7 +481,7 @@ Engine::Engine() : useWideVectors (processorHasWideVectors()) {}
 
 float Engine::sanitised (const BlockParameters& parameters, Param p) noexcept
 {
-    return finiteOr (parameters[p], params::spec (p).nonFiniteFallback);
+    return finiteOr (parameters[p], params::rowOf (p).nonFiniteFallback);
 }
 
 void Engine::prepare (double sampleRate, int /*blockSize*/, const BlockParameters& parameters)

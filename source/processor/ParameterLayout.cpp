@@ -85,7 +85,7 @@ juce::NormalisableRange<float> makeHpfRange()
     auto snap = [] (float, float, float value)
     { return snapHpf (value); };
 
-    const auto& row = spec (Param::hpfHz);
+    const auto& row = rowOf (Param::hpfHz);
     return { row.start, row.end, from0to1, to0to1, snap };
 }
 
@@ -113,7 +113,7 @@ juce::NormalisableRange<float> makeLpfRange()
     auto snap = [] (float, float, float value)
     { return snapLpf (value); };
 
-    const auto& row = spec (Param::lpfHz);
+    const auto& row = rowOf (Param::lpfHz);
     return { row.start, row.end, from0to1, to0to1, snap };
 }
 
@@ -231,7 +231,7 @@ float lowPassFromText (const juce::String& input)
 
 namespace
 {
-juce::NormalisableRange<float> rangeOf (const ParameterSpec& row)
+juce::NormalisableRange<float> rangeOf (const ParameterRow& row)
 {
     if (row.cutScale == &highPassScale)
         return makeHpfRange();
@@ -240,7 +240,7 @@ juce::NormalisableRange<float> rangeOf (const ParameterSpec& row)
     return { row.start, row.end, row.step };
 }
 
-std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterSpec& row)
+std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterRow& row)
 {
     const auto id = pid (row.id);
 

@@ -123,7 +123,7 @@ enum class Kind
     choice
 };
 
-struct ParameterSpec
+struct ParameterRow
 {
     Param param;
     const char* id;
@@ -155,7 +155,7 @@ struct ParameterSpec
     }
 };
 
-inline constexpr std::array<ParameterSpec, numParameters> table { {
+inline constexpr std::array<ParameterRow, numParameters> table { {
     // param                   id                 name                              group            kind              start    end       step   default   fallback label choices                                 cut scale       to text          from text
     { Param::bypassOn, "bypassOn", "Bypass", Group::general, Kind::toggle, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, "", {}, nullptr, onOffText, onOffValueFromText },
     { Param::inputGain, "inputGain", "Input", Group::general, Kind::continuous, -30.0f, 30.0f, 0.0f, 0.0f, 0.0f, "dB", {}, nullptr, decibelText, parseNumberWithUnit },
@@ -175,12 +175,12 @@ inline constexpr std::array<ParameterSpec, numParameters> table { {
     { Param::globalMix, "globalMix", "Global Mix", Group::advanced, Kind::continuous, 0.0f, 100.0f, 0.0f, 100.0f, 100.0f, "%", {}, nullptr, percentText, percentFromText },
 } };
 
-constexpr const ParameterSpec& spec (Param p) noexcept { return table[indexOf (p)]; }
+constexpr const ParameterRow& rowOf (Param p) noexcept { return table[indexOf (p)]; }
 
 /** A plain value held inside its parameter's range. */
 constexpr float clampToRange (Param p, float value) noexcept
 {
-    const auto& s = spec (p);
+    const auto& s = rowOf (p);
     return value < s.start ? s.start : (s.end < value ? s.end : value);
 }
 
@@ -228,22 +228,22 @@ static_assert (detail::groupsAreContiguousAndInOrder(), "rows run group by group
 static_assert (detail::rowsAreConsistent(), "defaults inside their ranges, one name per choice, cut filters off by default");
 
 // Parameter ids.
-inline constexpr const char* bypassOn = spec (Param::bypassOn).id;
-inline constexpr const char* inputGain = spec (Param::inputGain).id;
-inline constexpr const char* outputGain = spec (Param::outputGain).id;
-inline constexpr const char* korvaDrive = spec (Param::korvaDrive).id;
-inline constexpr const char* korvaTone = spec (Param::korvaTone).id;
-inline constexpr const char* korvaLevel = spec (Param::korvaLevel).id;
-inline constexpr const char* korvaBite = spec (Param::korvaBite).id;
-inline constexpr const char* korvaMode = spec (Param::korvaMode).id;
-inline constexpr const char* limiterButton = spec (Param::limiterButton).id;
-inline constexpr const char* channelMode = spec (Param::channelMode).id;
-inline constexpr const char* hpfHz = spec (Param::hpfHz).id;
-inline constexpr const char* lpfHz = spec (Param::lpfHz).id;
-inline constexpr const char* filterButton = spec (Param::filterButton).id;
-inline constexpr const char* wetPolarity = spec (Param::wetPolarity).id;
-inline constexpr const char* msDelayForPhase = spec (Param::msDelayForPhase).id;
-inline constexpr const char* globalMix = spec (Param::globalMix).id;
+inline constexpr const char* bypassOn = rowOf (Param::bypassOn).id;
+inline constexpr const char* inputGain = rowOf (Param::inputGain).id;
+inline constexpr const char* outputGain = rowOf (Param::outputGain).id;
+inline constexpr const char* korvaDrive = rowOf (Param::korvaDrive).id;
+inline constexpr const char* korvaTone = rowOf (Param::korvaTone).id;
+inline constexpr const char* korvaLevel = rowOf (Param::korvaLevel).id;
+inline constexpr const char* korvaBite = rowOf (Param::korvaBite).id;
+inline constexpr const char* korvaMode = rowOf (Param::korvaMode).id;
+inline constexpr const char* limiterButton = rowOf (Param::limiterButton).id;
+inline constexpr const char* channelMode = rowOf (Param::channelMode).id;
+inline constexpr const char* hpfHz = rowOf (Param::hpfHz).id;
+inline constexpr const char* lpfHz = rowOf (Param::lpfHz).id;
+inline constexpr const char* filterButton = rowOf (Param::filterButton).id;
+inline constexpr const char* wetPolarity = rowOf (Param::wetPolarity).id;
+inline constexpr const char* msDelayForPhase = rowOf (Param::msDelayForPhase).id;
+inline constexpr const char* globalMix = rowOf (Param::globalMix).id;
 
 //==============================================================================
 /** The parameters that a slot baseline covers (all but "bypassOn"), in the order in which

@@ -20,7 +20,7 @@ std::array<juce::String, korva::state::numTrackedParameters> trackedIdsOfTable()
     std::array<juce::String, korva::state::numTrackedParameters> ids;
 
     for (size_t i = 0; i < ids.size(); ++i)
-        ids[i] = korva::params::spec (korva::params::trackedOrder[i]).id;
+        ids[i] = korva::params::rowOf (korva::params::trackedOrder[i]).id;
 
     return ids;
 }
