@@ -1,7 +1,25 @@
 #include "support/TestHelpers.h"
 
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+
 namespace korva::test
 {
+
+juce::File makeScratchFolder (const juce::String& prefix)
+{
+    auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                       .getChildFile (prefix + "-XXXXXX")
+                       .getFullPathName()
+                       .toStdString();
+
+    if (::mkdtemp (pattern.data()) == nullptr)
+        return {};
+
+    ::chmod (pattern.c_str(), 0755);
+    return juce::File (pattern);
+}
 
 bool pumpMessagesUntil (std::function<bool()> condition, int timeoutMs)
 {

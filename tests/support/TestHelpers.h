@@ -10,6 +10,11 @@ namespace korva::test
 /** Runs the message loop until the condition holds or the time is up. */
 bool pumpMessagesUntil (std::function<bool()> condition, int timeoutMs = 2000);
 
+/** Makes a new folder under the temporary folder, named from the prefix and a part no
+    other process can pick at the same moment (test processes run side by side). Others
+    may enter it, so an unprivileged child can run programs copied there. */
+juce::File makeScratchFolder (const juce::String& prefix);
+
 /** Runs the message loop for a while. */
 void pumpMessagesFor (int milliseconds);
 

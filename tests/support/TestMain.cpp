@@ -44,5 +44,21 @@ int main (int argc, char** argv)
     // The test thread is the message thread: timers and async updates run while a
     // test pumps the dispatch loop.
     juce::ScopedJuceInitialiser_GUI juce;
-    return RUN_ALL_TESTS();
+    const auto result = RUN_ALL_TESTS();
+
+#if defined(__SANITIZE_ADDRESS__)
+ #define KORVA_LEAK_CHECKED_RUN 1
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer)
+  #define KORVA_LEAK_CHECKED_RUN 1
+ #endif
+#endif
+#if defined(KORVA_LEAK_CHECKED_RUN)
+    // A call scheduled with juce::Timer::callAfterDelay owns itself until it runs (250 ms
+    // at the most here). Let the pending ones run before the process ends, so the leak
+    // check does not count them.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+#endif
+
+    return result;
 }

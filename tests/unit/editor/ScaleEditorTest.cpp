@@ -43,7 +43,12 @@ public:
         follow();
     }
 
-    ~HostWindow() override { editor.removeComponentListener (this); }
+    // The test may delete the editor first, as a host closing its plug-in window does.
+    ~HostWindow() override
+    {
+        if (auto* stillThere = watched.getComponent())
+            stillThere->removeComponentListener (this);
+    }
 
     void show()
     {
@@ -62,6 +67,7 @@ private:
     void componentMovedOrResized (juce::Component&, bool, bool) override { follow(); }
 
     juce::Component& editor;
+    juce::Component::SafePointer<juce::Component> watched { &editor };
 };
 
 class ScaleThroughCreateEditor : public EditorFixture

@@ -1,4 +1,5 @@
 #include "editor/presets/PresetList.h"
+#include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,8 @@ class PresetFolder : public ::testing::Test
 protected:
     void SetUp() override
     {
-        root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("korva-presetlist", "", false);
-        ASSERT_TRUE (root.createDirectory());
+        root = korva::test::makeScratchFolder ("korva-presetlist");
+        ASSERT_TRUE (root.isDirectory());
     }
 
     void TearDown() override { root.deleteRecursively(); }

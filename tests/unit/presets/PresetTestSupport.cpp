@@ -3,6 +3,8 @@
 #include "processor/ParameterLayout.h"
 
 #include <BinaryData.h>
+#include "support/TestHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <spawn.h>
@@ -137,7 +139,7 @@ int runCurrentTestInFreshProcess (const juce::File& home, bool unprivileged)
         args = { findOnPath ("setpriv").toStdString(), "--reuid=65534", "--regid=65534", "--clear-groups" };
 
         // The build tree may sit in a folder the unprivileged user cannot enter.
-        reachableCopy = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("korva-tests", {});
+        reachableCopy = korva::test::makeScratchFolder ("korva-tests").getChildFile (juce::File (self).getFileName());
         if (! juce::File (self).copyFileTo (reachableCopy))
             return -1;
         setMode (reachableCopy, 0755);

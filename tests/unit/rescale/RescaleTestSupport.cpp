@@ -2,6 +2,8 @@
 
 #include "ui/toolkit/Typefaces.h"
 
+#include "support/TestHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <spawn.h>
@@ -226,9 +228,7 @@ int runCurrentTestAsNobody (const juce::File& home)
     };
 
     // The build tree and the X authority file may sit where "nobody" cannot read them.
-    const auto scratch = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                             .getNonexistentChildFile ("korva-rescale-child", {});
-    scratch.createDirectory();
+    const auto scratch = korva::test::makeScratchFolder ("korva-rescale-child");
     auto program = self;
 
     if (::geteuid() == 0)

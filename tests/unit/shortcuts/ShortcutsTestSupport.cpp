@@ -1,5 +1,7 @@
 #include "ShortcutsTestSupport.h"
 
+#include "support/TestHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <spawn.h>
@@ -103,7 +105,7 @@ static int spawnCurrentTest (const juce::File& home, bool asNobody)
         args = { findOnPath ("setpriv").toStdString(), "--reuid=65534", "--regid=65534", "--clear-groups" };
 
         // The build tree may sit in a folder the unprivileged user cannot enter.
-        program = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("korva-shortcut-tests", {});
+        program = korva::test::makeScratchFolder ("korva-shortcut-tests").getChildFile (self.getFileName());
         if (! self.copyFileTo (program))
             return -1;
         ::chmod (program.getFullPathName().toRawUTF8(), 0755);
