@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace korva::test
 {
@@ -14,6 +16,13 @@ bool pumpMessagesUntil (std::function<bool()> condition, int timeoutMs = 2000);
     other process can pick at the same moment (test processes run side by side). Others
     may enter it, so an unprivileged child can run programs copied there. */
 juce::File makeScratchFolder (const juce::String& prefix);
+
+/** The full path of a program found on PATH (or in /usr/bin, /bin), or empty. */
+juce::String findOnPath (const juce::String& program);
+
+/** Starts a program with exactly these arguments and environment and waits for it;
+    its exit code, or -1 when it could not run or did not exit normally. */
+int spawnAndWait (const std::vector<std::string>& args, const std::vector<std::string>& env);
 
 /** Runs the message loop for a while. */
 void pumpMessagesFor (int milliseconds);

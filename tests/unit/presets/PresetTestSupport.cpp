@@ -25,41 +25,6 @@ namespace
 constexpr const char* childMarker = "KORVA_FRESH_TEST_PROCESS";
 constexpr uid_t nobodyId = 65534;
 
-juce::String findOnPath (const juce::String& program)
-{
-    juce::StringArray folders;
-    folders.addTokens (juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin"), ":", {});
-    folders.addIfNotAlreadyThere ("/usr/bin");
-    folders.addIfNotAlreadyThere ("/bin");
-
-    for (auto& folder : folders)
-        if (const auto candidate = juce::File (folder).getChildFile (program); candidate.existsAsFile())
-            return candidate.getFullPathName();
-
-    return {};
-}
-
-int spawnAndWait (const std::vector<std::string>& args, const std::vector<std::string>& env)
-{
-    std::vector<char*> argv, envp;
-    for (auto& a : args)
-        argv.push_back (const_cast<char*> (a.c_str()));
-    argv.push_back (nullptr);
-    for (auto& e : env)
-        envp.push_back (const_cast<char*> (e.c_str()));
-    envp.push_back (nullptr);
-
-    pid_t pid = 0;
-    if (posix_spawn (&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
-        return -1;
-
-    int status = 0;
-    while (waitpid (pid, &status, 0) < 0)
-        if (errno != EINTR)
-            return -1;
-
-    return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
-}
 } // namespace
 
 //==============================================================================

@@ -20,18 +20,6 @@ namespace
 constexpr const char* childMarker = "KORVA_SHORTCUTS_CHILD";
 constexpr uid_t nobodyId = 65534;
 
-juce::String findOnPath (const juce::String& program)
-{
-    juce::StringArray folders;
-    folders.addTokens (juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin"), ":", {});
-    folders.addArray (juce::StringArray { "/usr/bin", "/bin" });
-
-    for (auto& folder : folders)
-        if (const auto candidate = juce::File (folder).getChildFile (program); candidate.existsAsFile())
-            return candidate.getFullPathName();
-
-    return {};
-}
 } // namespace
 
 ScopedFreshHome::ScopedFreshHome()
