@@ -418,14 +418,18 @@ void KorvaAudioProcessorEditor::targetHighlightAt (juce::Component& target)
 void KorvaAudioProcessorEditor::flashHighlightFrame (juce::Component& target, float strength)
 {
     targetHighlightAt (target);
+    startHighlightPulses (juce::jlimit (0.0f, 1.0f, strength), 1);
+}
 
+void KorvaAudioProcessorEditor::startHighlightPulses (float peakAlpha, int pulses)
+{
     auto& o = highlightOverlay;
     o.fadeMode = EphemeralOverlay::pulse;
     o.fadeInMs = 60;
     o.fadeOutMs = 260;
-    o.peakAlpha = juce::jlimit (0.0f, 1.0f, strength);
+    o.peakAlpha = peakAlpha;
     o.fadingOut = 0;
-    o.pulsesLeft = 1;
+    o.pulsesLeft = pulses;
     o.phaseStartMs = juce::Time::getMillisecondCounter();
     o.startAlpha = 0.0f;
     o.setAlpha (0.0f);
@@ -433,7 +437,7 @@ void KorvaAudioProcessorEditor::flashHighlightFrame (juce::Component& target, fl
     o.toFront (false);
     o.repaint();
 
-    // The flash never covers an open dialog.
+    // The highlight never covers an open dialog.
     if (openDialogCount > 0 && topDialogHost != nullptr)
         topDialogHost->toFront (true);
 }
@@ -445,23 +449,7 @@ void KorvaAudioProcessorEditor::moveSlotHighlight (int slot)
         slot = processorRef.isSlotAActive() ? 1 : 0;
 
     targetHighlightAt (slot == 0 ? slotAButton : slotBButton);
-
-    auto& o = highlightOverlay;
-    o.fadeMode = EphemeralOverlay::pulse;
-    o.fadeInMs = 60;
-    o.fadeOutMs = 260;
-    o.peakAlpha = 0.4f;
-    o.fadingOut = 0;
-    o.pulsesLeft = 2;
-    o.phaseStartMs = juce::Time::getMillisecondCounter();
-    o.startAlpha = 0.0f;
-    o.setAlpha (0.0f);
-    o.setVisible (true);
-    o.toFront (false);
-    o.repaint();
-
-    if (openDialogCount > 0 && topDialogHost != nullptr)
-        topDialogHost->toFront (true);
+    startHighlightPulses (0.4f, 2);
 }
 
 //==============================================================================

@@ -261,6 +261,8 @@ private:
     void stepPreset (int step);
     void copyActiveSlotToOther();
     void targetHighlightAt (juce::Component& target);
+    /** Pulses the highlight overlay where it was last targeted (60 ms in, 260 ms out). */
+    void startHighlightPulses (float peakAlpha, int pulses);
     void resetHeaderHoverNow();
     bool isReadingOn (const juce::RangedAudioParameter* parameter) const;
     int readLimiterIndex() const;
