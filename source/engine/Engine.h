@@ -175,6 +175,15 @@ private:
     template <bool stereo, bool ramping>
     BlockPeaks runChain (float* left, float* right, int numSamples);
 
+    /** runChain compiled for AVX2 (no FMA, so every sample rounds as in runChain): the
+        same operations with three-operand encodings and wider registers. Only where
+        useWideVectors. */
+    template <bool stereo, bool ramping>
+    BlockPeaks runChainWide (float* left, float* right, int numSamples);
+
+    template <bool stereo, bool ramping>
+    BlockPeaks runChainOnThisProcessor (float* left, float* right, int numSamples);
+
     // Filters (EngineFilters.cpp).
     void updatePedalFilters (bool force, float fs, const BlockParameters& parameters);
     void updateCutFilters (float highPassCutoff, float lowPassCutoff);

@@ -8,10 +8,11 @@
 
 // Building with KORVA_PROFILE_STAGES keeps every stage of the sample loop a function of its
 // own, so a sampling profiler can tell what each one costs.
+// Otherwise every stage is inlined, so runChainWide compiles all of it for AVX2.
 #ifdef KORVA_PROFILE_STAGES
  #define KORVA_STAGE __attribute__ ((noinline))
 #else
- #define KORVA_STAGE
+ #define KORVA_STAGE __attribute__ ((always_inline)) inline
 #endif
 
 namespace korva::engine
@@ -578,11 +579,11 @@ void Engine::process (float* left, float* right, int numSamples, double hostRate
 
     BlockPeaks peaks;
     if (stereo)
-        peaks = ramping ? runChain<true, true> (left, right, numSamples)
-                        : runChain<true, false> (left, right, numSamples);
+        peaks = ramping ? runChainOnThisProcessor<true, true> (left, right, numSamples)
+                        : runChainOnThisProcessor<true, false> (left, right, numSamples);
     else
-        peaks = ramping ? runChain<false, true> (left, nullptr, numSamples)
-                        : runChain<false, false> (left, nullptr, numSamples);
+        peaks = ramping ? runChainOnThisProcessor<false, true> (left, nullptr, numSamples)
+                        : runChainOnThisProcessor<false, false> (left, nullptr, numSamples);
 
     meterValues.update (peaks.input, peaks.left, peaks.right, numSamples, fs);
 }
@@ -826,6 +827,21 @@ BlockPeaks Engine::runChain (float* left, float* right, int numSamples)
         wetPathNeedsClearing = true;
 
     return peaks;
+}
+
+// flatten compiles everything runChain calls inline for AVX2 as well. Without "fma" in the
+// target no multiply-add can be fused, so each lane rounds exactly as the baseline code.
+template <bool stereo, bool ramping>
+__attribute__ ((target ("avx2"), flatten)) BlockPeaks Engine::runChainWide (float* left, float* right, int numSamples)
+{
+    return runChain<stereo, ramping> (left, right, numSamples);
+}
+
+template <bool stereo, bool ramping>
+BlockPeaks Engine::runChainOnThisProcessor (float* left, float* right, int numSamples)
+{
+    return useWideVectors ? runChainWide<stereo, ramping> (left, right, numSamples)
+                          : runChain<stereo, ramping> (left, right, numSamples);
 }
 
 } // namespace korva::engine
