@@ -267,43 +267,49 @@ inline Frame softClip (Frame x, float clipGain) noexcept
 
 inline float finiteOrZero (float x) { return std::isfinite (x) ? x : 0.0f; }
 
-inline float gainedInput (float dry, float gain)
-{
-    return std::clamp (dry * gain, -maxGainedInput, maxGainedInput);
-}
-
 //==============================================================================
 // The stages of one chunk, in chain order. Each keeps, per sample and lane, exactly the
 // operations of the per-sample chain; only the loop nesting differs.
 using FrameBuffer = std::array<Frame, chunkLength>;
 
-/** Input to the drive: the input read (non-finite samples become 0, in the dry signal as
-    well as in the wet path) and gained, the pre cut filters (below the skip threshold
-    they do not run and keep their state), then the pedal's input high-pass and the drive
-    gain. One loop, so the filters' recurrences overlap. */
+/** The input read: non-finite samples become 0, in the dry signal as well as in the wet
+    path; the wet input is gained and held to +-maxGainedInput. Both channels go as one
+    frame (a mono block's right lane is 0, as it always was), and no sample waits for the
+    one before, so this loop runs at the processor's full width. */
 template <bool stereo, typename Controls>
-KORVA_STAGE void inputStage (ChainRegisters& r, const float* left, const float* right, Controls c, int n,
-                             FrameBuffer& dry, FrameBuffer& wet, float& blockInputPeak) noexcept
+KORVA_STAGE void readInputStage (const float* left, const float* right, Controls c, int n, FrameBuffer& dry,
+                                 FrameBuffer& gained, float& blockInputPeak) noexcept
 {
-    float inputPeak = blockInputPeak;
+    const FrameMask exponentBits = FrameMask {} + 0x7f800000;
+    const FrameMask magnitudeBits = FrameMask {} + 0x7fffffff;
+    const Frame lowest = broadcast (-maxGainedInput), highest = broadcast (maxGainedInput);
+    Frame peak = broadcast (blockInputPeak);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const Frame raw = pack (left[i], stereo ? right[i] : 0.0f);
+        const Frame d = select (((FrameMask) raw & exponentBits) != exponentBits, raw, Frame {});
+        const Frame x = clampFrame (d * broadcast (c[i].values[Ramp::inputGain]), lowest, highest);
+        const Frame magnitude = (Frame) ((FrameMask) x & magnitudeBits);
+        peak = select (peak < magnitude, magnitude, peak);
+        dry[(size_t) i] = d;
+        gained[(size_t) i] = x;
+    }
+
+    // Every lane is a finite magnitude (lanes 2 and 3 hold 0), so their order does not matter.
+    blockInputPeak = std::max (std::max (peak[0], peak[1]), std::max (peak[2], peak[3]));
+}
+
+/** Input to the drive: the pre cut filters (below the skip threshold they do not run and
+    keep their state), then the pedal's input high-pass and the drive gain. One loop, so
+    the filters' recurrences overlap. */
+template <typename Controls>
+KORVA_STAGE void inputStage (ChainRegisters& r, Controls c, int n, FrameBuffer& wet) noexcept
+{
     for (int i = 0; i < n; ++i)
     {
         const auto& s = c[i];
-        const float gain = s.values[Ramp::inputGain];
-        const float dryLeft = finiteOrZero (left[i]);
-        const float inLeft = gainedInput (dryLeft, gain);
-        inputPeak = std::max (inputPeak, std::abs (inLeft));
-
-        float dryRight = 0.0f, inRight = 0.0f;
-        if constexpr (stereo)
-        {
-            dryRight = finiteOrZero (right[i]);
-            inRight = gainedInput (dryRight, gain);
-            inputPeak = std::max (inputPeak, std::abs (inRight));
-        }
-
-        dry[(size_t) i] = pack (dryLeft, dryRight);
-        Frame x = pack (inLeft, inRight);
+        Frame x = wet[(size_t) i];
 
         const float preWeight = 1.0f - s.values[Ramp::postWeight];
         if (preWeight > stageSkipThreshold)
@@ -311,7 +317,6 @@ KORVA_STAGE void inputStage (ChainRegisters& r, const float* left, const float* 
 
         wet[(size_t) i] = broadcast (s.values[Ramp::driveGain]) * r.inputHighPass.process (x);
     }
-    blockInputPeak = inputPeak;
 }
 
 /** tanh lane by lane, in a loop of its own: no sample waits for the last one, so the
@@ -457,7 +462,8 @@ void runChunk (ChainRegisters& r, PhaseDelayLine& line, Controls c, int n, float
                bool limiterRuns, bool wideVectors, BlockPeaks& peaks, bool& wetWasBroken) noexcept
 {
     FrameBuffer dry, wet;
-    inputStage<stereo> (r, left, right, c, n, dry, wet, peaks.input);
+    readInputStage<stereo> (left, right, c, n, dry, wet, peaks.input);
+    inputStage (r, c, n, wet);
     shapeStage<stereo> (n, wet, wideVectors);
     toneStage (r, c, n, wet);
     finishWetStage (r, c, n, wet);
