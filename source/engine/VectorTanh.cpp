@@ -42,6 +42,44 @@ __attribute__ ((target ("avx2,fma"))) void shapeFramesWideImpl (float* frames, i
             last[1] = y[1];
     }
 }
+
+using Float8 = float __attribute__ ((vector_size (32)));
+using Double8 = double __attribute__ ((vector_size (64)));
+using Int32x8 = std::int32_t __attribute__ ((vector_size (32)));
+using Int64x8 = std::int64_t __attribute__ ((vector_size (64)));
+
+// With AVX-512 four frames go at once; what is left over takes the AVX2 path.
+template <bool stereo>
+__attribute__ ((target ("avx512f,avx512vl,avx512dq,avx2,fma"))) void shapeFramesWidestImpl (float* frames,
+                                                                                           int numFrames) noexcept
+{
+    int i = 0;
+    for (; i + 3 < numFrames; i += 4)
+    {
+        float* f = frames + 4 * i;
+        const Float8 x { f[0], f[1], f[4], f[5], f[8], f[9], f[12], f[13] };
+        const Float8 y = preciseTanhLanes<Float8, Double8, Int32x8, Int64x8> (x, stereo ? 0xffu : 0x55u);
+        for (int frame = 0; frame < 4; ++frame)
+        {
+            f[4 * frame] = y[2 * frame];
+            if constexpr (stereo)
+                f[4 * frame + 1] = y[2 * frame + 1];
+        }
+    }
+
+    if (i < numFrames)
+        shapeFramesWideImpl<stereo> (frames + 4 * i, numFrames - i);
+}
+
+bool processorHasWidestVectors() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl")
+           && __builtin_cpu_supports ("avx512dq") && __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+}
+
+// Asked once when the library loads, so no audio thread ever waits on a first-use guard.
+const bool widestVectors = processorHasWidestVectors();
 } // namespace
 
 bool processorHasWideVectors() noexcept
@@ -54,10 +92,21 @@ bool processorHasWideVectors() noexcept
 
 void shapeFramesWide (float* frames, int numFrames, bool stereo) noexcept
 {
-    if (stereo)
+    if (widestVectors)
+    {
+        if (stereo)
+            shapeFramesWidestImpl<true> (frames, numFrames);
+        else
+            shapeFramesWidestImpl<false> (frames, numFrames);
+    }
+    else if (stereo)
+    {
         shapeFramesWideImpl<true> (frames, numFrames);
+    }
     else
+    {
         shapeFramesWideImpl<false> (frames, numFrames);
+    }
 }
 
 } // namespace korva::chain
