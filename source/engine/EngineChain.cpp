@@ -300,11 +300,11 @@ KORVA_STAGE void readInputStage (const float* left, const float* right, Controls
     blockInputPeak = std::max (std::max (peak[0], peak[1]), std::max (peak[2], peak[3]));
 }
 
-/** Input to the drive: the pre cut filters (below the skip threshold they do not run and
-    keep their state), then the pedal's input high-pass and the drive gain. One loop, so
-    the filters' recurrences overlap. */
+/** Input to the drive, sample by sample: the pre cut filters (below the skip threshold
+    they do not run and keep their state), then the pedal's input high-pass and the drive
+    gain. One loop, so the filters' recurrences overlap. */
 template <typename Controls>
-KORVA_STAGE void inputStage (ChainRegisters& r, Controls c, int n, FrameBuffer& wet) noexcept
+KORVA_STAGE void inputStageSampleBySample (ChainRegisters& r, Controls c, int n, FrameBuffer& wet) noexcept
 {
     for (int i = 0; i < n; ++i)
     {
@@ -317,6 +317,106 @@ KORVA_STAGE void inputStage (ChainRegisters& r, Controls c, int n, FrameBuffer& 
 
         wet[(size_t) i] = broadcast (s.values[Ramp::driveGain]) * r.inputHighPass.process (x);
     }
+}
+
+/** juce::dsp::StateVariableTPTFilter's step on four lanes, each with its own coefficients,
+    as cutFilterStep; both outputs. */
+inline void cutFilterLanesStep (Frame& s1, Frame& s2, Frame g, Frame gPlusR2, Frame h, Frame x, Frame& yHP,
+                                Frame& yLP) noexcept
+{
+    yHP = h * (x - s1 * gPlusR2 - s2);
+    const Frame yBP = yHP * g + s1;
+    s1 = yHP * g + yBP;
+    yLP = yBP * g + s2;
+    s2 = yBP * g + yLP;
+}
+
+/** inputStageSampleBySample for a chunk whose every sample runs the pre filters, in a
+    wavefront: one step of four lanes advances the high-pass on sample k (lanes 0 and 1)
+    and the low-pass on sample k - 1 (lanes 2 and 3), whose input the high-pass gave the
+    step before. Each lane keeps exactly its own filter's operations, with half the
+    vector work. */
+template <typename Controls>
+KORVA_STAGE void inputStageWavefront (ChainRegisters& r, Controls c, int n, FrameBuffer& wet) noexcept
+{
+    const FrameMask lowPassLanes { 0, 0, -1, -1 };
+    const Frame zero {};
+    Frame s1 = __builtin_shufflevector (r.preHighPass.s1, r.preLowPass.s1, 0, 1, 4, 5);
+    Frame s2 = __builtin_shufflevector (r.preHighPass.s2, r.preLowPass.s2, 0, 1, 4, 5);
+    Frame highPassed {}; // lanes 0 and 1: the high-pass stage's result for the sample before
+    Frame xBefore {};    // the input of the sample before
+
+    // The first step has no low-pass sample yet, the last no high-pass sample: those two
+    // keep the idle filter's state as it was.
+    const auto step = [&] (int k, auto first, auto last)
+    {
+        const auto& now = c[last ? n - 1 : k];
+        const auto& before = c[first ? 0 : k - 1];
+
+        const Frame x = last ? zero : wet[(size_t) k];
+        const Frame in = __builtin_shufflevector (x, highPassed, 0, 1, 4, 5);
+        const Frame g { now.highPass.g, now.highPass.g, before.lowPass.g, before.lowPass.g };
+        const Frame gPlusR2 { now.highPass.gPlusR2, now.highPass.gPlusR2, before.lowPass.gPlusR2, before.lowPass.gPlusR2 };
+        const Frame h { now.highPass.h, now.highPass.h, before.lowPass.h, before.lowPass.h };
+
+        Frame nextS1 = s1, nextS2 = s2, yHP, yLP;
+        cutFilterLanesStep (nextS1, nextS2, g, gPlusR2, h, in, yHP, yLP);
+        if constexpr (first)
+        {
+            s1 = select (lowPassLanes, s1, nextS1);
+            s2 = select (lowPassLanes, s2, nextS2);
+        }
+        else if constexpr (last)
+        {
+            s1 = select (lowPassLanes, nextS1, s1);
+            s2 = select (lowPassLanes, nextS2, s2);
+        }
+        else
+        {
+            s1 = nextS1;
+            s2 = nextS2;
+        }
+
+        // As cutStage: h = x + (HP - x) on in lanes 0 and 1, l = h + (LP - h) on in lanes 2 and 3.
+        const Frame on { now.values[Ramp::highPassOn], now.values[Ramp::highPassOn], before.values[Ramp::lowPassOn],
+                         before.values[Ramp::lowPassOn] };
+        // The high-pass result feeds the next step, so it does not wait for the low-pass's.
+        highPassed = in + (yHP - in) * on;
+
+        if constexpr (! first)
+        {
+            const Frame lowPassed = in + (yLP - in) * on;
+            const Frame l = __builtin_shufflevector (lowPassed, zero, 2, 3, 4, 5);
+            const float preWeight = 1.0f - before.values[Ramp::postWeight];
+            const Frame pre = xBefore + (l - xBefore) * broadcast (preWeight);
+            wet[(size_t) k - 1] = broadcast (before.values[Ramp::driveGain]) * r.inputHighPass.process (pre);
+        }
+        xBefore = x;
+    };
+
+    step (0, std::true_type {}, std::false_type {});
+    for (int k = 1; k < n; ++k)
+        step (k, std::false_type {}, std::false_type {});
+    step (n, std::false_type {}, std::true_type {});
+
+    r.preHighPass.s1 = __builtin_shufflevector (s1, zero, 0, 1, 4, 5);
+    r.preHighPass.s2 = __builtin_shufflevector (s2, zero, 0, 1, 4, 5);
+    r.preLowPass.s1 = __builtin_shufflevector (s1, zero, 2, 3, 4, 5);
+    r.preLowPass.s2 = __builtin_shufflevector (s2, zero, 2, 3, 4, 5);
+}
+
+/** Input to the drive: the pre cut filters, the pedal's input high-pass and the drive gain. */
+template <typename Controls>
+KORVA_STAGE void inputStage (ChainRegisters& r, Controls c, int n, FrameBuffer& wet) noexcept
+{
+    bool preFiltersRunThroughout = true;
+    for (int i = 0; i < n; ++i)
+        preFiltersRunThroughout = preFiltersRunThroughout && 1.0f - c[i].values[Ramp::postWeight] > stageSkipThreshold;
+
+    if (preFiltersRunThroughout)
+        inputStageWavefront (r, c, n, wet);
+    else
+        inputStageSampleBySample (r, c, n, wet);
 }
 
 /** tanh lane by lane, in a loop of its own: no sample waits for the last one, so the
