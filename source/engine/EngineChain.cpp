@@ -300,6 +300,17 @@ KORVA_STAGE void readInputStage (const float* left, const float* right, Controls
     blockInputPeak = std::max (std::max (peak[0], peak[1]), std::max (peak[2], peak[3]));
 }
 
+/** One frame's input to the drive: the pre cut filters (below the skip threshold they do
+    not run and keep their state), then the pedal's input high-pass and the drive gain. */
+inline Frame inputSample (ChainRegisters& r, const SampleControls& s, Frame x) noexcept
+{
+    const float preWeight = 1.0f - s.values[Ramp::postWeight];
+    if (preWeight > stageSkipThreshold)
+        x = cutStage (r.preHighPass, r.preLowPass, s, x, preWeight);
+
+    return broadcast (s.values[Ramp::driveGain]) * r.inputHighPass.process (x);
+}
+
 /** Input to the drive, sample by sample: the pre cut filters (below the skip threshold
     they do not run and keep their state), then the pedal's input high-pass and the drive
     gain. One loop, so the filters' recurrences overlap. */
@@ -307,16 +318,7 @@ template <typename Controls>
 KORVA_STAGE void inputStageSampleBySample (ChainRegisters& r, Controls c, int n, FrameBuffer& wet) noexcept
 {
     for (int i = 0; i < n; ++i)
-    {
-        const auto& s = c[i];
-        Frame x = wet[(size_t) i];
-
-        const float preWeight = 1.0f - s.values[Ramp::postWeight];
-        if (preWeight > stageSkipThreshold)
-            x = cutStage (r.preHighPass, r.preLowPass, s, x, preWeight);
-
-        wet[(size_t) i] = broadcast (s.values[Ramp::driveGain]) * r.inputHighPass.process (x);
-    }
+        wet[(size_t) i] = inputSample (r, c[i], wet[(size_t) i]);
 }
 
 /** juce::dsp::StateVariableTPTFilter's step on four lanes, each with its own coefficients,
@@ -336,8 +338,9 @@ inline void cutFilterLanesStep (Frame& s1, Frame& s2, Frame g, Frame gPlusR2, Fr
     and the low-pass on sample k - 1 (lanes 2 and 3), whose input the high-pass gave the
     step before. Each lane keeps exactly its own filter's operations, with half the
     vector work. */
-template <typename Controls>
-KORVA_STAGE void inputStageWavefront (ChainRegisters& r, Controls c, int n, FrameBuffer& wet) noexcept
+template <typename Controls, typename Alongside>
+KORVA_STAGE void inputStageWavefront (ChainRegisters& r, Controls c, int n, FrameBuffer& wet,
+                                      Alongside&& alongside) noexcept
 {
     const FrameMask lowPassLanes { 0, 0, -1, -1 };
     const Frame zero {};
@@ -394,9 +397,14 @@ KORVA_STAGE void inputStageWavefront (ChainRegisters& r, Controls c, int n, Fram
         xBefore = x;
     };
 
+    // `alongside` does independent work on sample k in the same loop.
     step (0, std::true_type {}, std::false_type {});
+    alongside (0);
     for (int k = 1; k < n; ++k)
+    {
         step (k, std::false_type {}, std::false_type {});
+        alongside (k);
+    }
     step (n, std::false_type {}, std::true_type {});
 
     r.preHighPass.s1 = __builtin_shufflevector (s1, zero, 0, 1, 4, 5);
@@ -414,7 +422,7 @@ KORVA_STAGE void inputStage (ChainRegisters& r, Controls c, int n, FrameBuffer& 
         preFiltersRunThroughout = preFiltersRunThroughout && 1.0f - c[i].values[Ramp::postWeight] > stageSkipThreshold;
 
     if (preFiltersRunThroughout)
-        inputStageWavefront (r, c, n, wet);
+        inputStageWavefront (r, c, n, wet, [] (int) {});
     else
         inputStageSampleBySample (r, c, n, wet);
 }
@@ -444,20 +452,45 @@ KORVA_STAGE void shapeStage (int n, FrameBuffer& wet, bool wide) noexcept
 /** The rest of the pedal and the wet path up to the limiter: mid peak, fixed low-pass,
     tone low-pass and the presence peak blended in by Bite; the soft clip, Level and drive
     compensation with the trim, the post cut filters and the output gain. */
+inline Frame toneSample (ChainRegisters& r, const SampleControls& s, Frame x) noexcept
+{
+    Frame a = r.midPeak.process (x);
+    a = r.fixedLowPass.process (a);
+    const Frame t = r.toneLowPass.process (a);
+    const Frame presence = r.presencePeak.process (t);
+    return t + (presence - t) * broadcast (std::clamp (s.values[Ramp::biteAmount], 0.0f, 1.0f));
+}
+
 template <typename Controls>
 KORVA_STAGE void toneStage (ChainRegisters& r, Controls c, int n, FrameBuffer& wet) noexcept
 {
     for (int i = 0; i < n; ++i)
-    {
-        const auto& s = c[i];
-        const auto& v = s.values;
+        wet[(size_t) i] = toneSample (r, c[i], wet[(size_t) i]);
+}
 
-        Frame a = r.midPeak.process (wet[(size_t) i]);
-        a = r.fixedLowPass.process (a);
-        const Frame t = r.toneLowPass.process (a);
-        const Frame presence = r.presencePeak.process (t);
-        wet[(size_t) i] = t + (presence - t) * broadcast (std::clamp (v[Ramp::biteAmount], 0.0f, 1.0f));
+/** The input filters of one chunk and the tone filters of the chunk before, in one loop:
+    two independent sets of recurrences, each filling the time the other waits. The two
+    chunks take the same controls (the steady path). */
+KORVA_STAGE void inputAndToneStage (ChainRegisters& r, const SteadyControls& c, int n, FrameBuffer& wet,
+                                    int previousN, FrameBuffer& previousWet) noexcept
+{
+    const int both = std::min (n, previousN);
+    if (1.0f - c[0].values[Ramp::postWeight] > stageSkipThreshold)
+    {
+        inputStageWavefront (r, c, both, wet, [&] (int i) { previousWet[(size_t) i] = toneSample (r, c[i], previousWet[(size_t) i]); });
     }
+    else
+    {
+        for (int i = 0; i < both; ++i)
+        {
+            wet[(size_t) i] = inputSample (r, c[i], wet[(size_t) i]);
+            previousWet[(size_t) i] = toneSample (r, c[i], previousWet[(size_t) i]);
+        }
+    }
+    for (int i = both; i < n; ++i)
+        wet[(size_t) i] = inputSample (r, c[i], wet[(size_t) i]);
+    for (int i = both; i < previousN; ++i)
+        previousWet[(size_t) i] = toneSample (r, c[i], previousWet[(size_t) i]);
 }
 
 /** The soft clip, Level and drive compensation with the trim, the post cut filters and
@@ -556,6 +589,21 @@ KORVA_STAGE void outputStage (ChainRegisters& r, PhaseDelayLine& line, Controls 
     wetWasBroken = wetWasBroken || broken;
 }
 
+/** A chunk from the tone filters' output to the output: soft clip and gains, the post
+    filters, the limiter, the phase delay and the mix. */
+template <bool stereo, typename Controls>
+void finishChunk (ChainRegisters& r, PhaseDelayLine& line, Controls c, int n, float* left, float* right,
+                  const FrameBuffer& dry, FrameBuffer& wet, bool limiterRuns, BlockPeaks& peaks,
+                  bool& wetWasBroken) noexcept
+{
+    finishWetStage (r, c, n, wet);
+
+    if (limiterRuns)
+        limiterStage<stereo> (r, c, n, wet);
+
+    outputStage<stereo ? 2 : 1> (r, line, c, n, dry, wet, { left, right }, peaks, wetWasBroken);
+}
+
 /** One chunk through the whole chain, stage by stage. */
 template <bool stereo, typename Controls>
 void runChunk (ChainRegisters& r, PhaseDelayLine& line, Controls c, int n, float* left, float* right,
@@ -566,12 +614,51 @@ void runChunk (ChainRegisters& r, PhaseDelayLine& line, Controls c, int n, float
     inputStage (r, c, n, wet);
     shapeStage<stereo> (n, wet, wideVectors);
     toneStage (r, c, n, wet);
-    finishWetStage (r, c, n, wet);
+    finishChunk<stereo> (r, line, c, n, left, right, dry, wet, limiterRuns, peaks, wetWasBroken);
+}
 
-    if (limiterRuns)
-        limiterStage<stereo> (r, c, n, wet);
+/** The steady path's chunks, with the input filters of each chunk overlapped with the tone
+    filters of the one before (the drive's tanh lies between the two, so one chunk cannot
+    take both in one loop). Every filter still sees its samples in order. */
+template <bool stereo>
+void runSteadyChunks (ChainRegisters& r, PhaseDelayLine& line, const SteadyControls& c, int numSamples, float* left,
+                      float* right, bool limiterRuns, bool wideVectors, BlockPeaks& peaks, bool& wetWasBroken) noexcept
+{
+    std::array<FrameBuffer, 2> dry, wet;
+    int previousStart = 0, previousN = 0;
+    size_t current = 0;
 
-    outputStage<stereo ? 2 : 1> (r, line, c, n, dry, wet, { left, right }, peaks, wetWasBroken);
+    const auto channelAt = [] (float* channel, int start) { return channel != nullptr ? channel + start : nullptr; };
+
+    for (int start = 0; start < numSamples; start += chunkLength)
+    {
+        const int n = std::min (chunkLength, numSamples - start);
+        const size_t previous = 1 - current;
+        readInputStage<stereo> (left + start, channelAt (right, start), c, n, dry[current], wet[current], peaks.input);
+
+        if (previousN > 0)
+            inputAndToneStage (r, c, n, wet[current], previousN, wet[previous]);
+        else
+            inputStage (r, c, n, wet[current]);
+
+        shapeStage<stereo> (n, wet[current], wideVectors);
+
+        if (previousN > 0)
+            finishChunk<stereo> (r, line, c, previousN, left + previousStart, channelAt (right, previousStart),
+                                 dry[previous], wet[previous], limiterRuns, peaks, wetWasBroken);
+
+        previousStart = start;
+        previousN = n;
+        current = previous;
+    }
+
+    if (previousN > 0)
+    {
+        const size_t last = 1 - current;
+        toneStage (r, c, previousN, wet[last]);
+        finishChunk<stereo> (r, line, c, previousN, left + previousStart, channelAt (right, previousStart), dry[last],
+                             wet[last], limiterRuns, peaks, wetWasBroken);
+    }
 }
 } // namespace
 
@@ -912,8 +999,8 @@ BlockPeaks Engine::runChain (float* left, float* right, int numSamples)
     else
     {
         const SteadyControls steady { controlsNow() };
-        for (int start = 0; start < numSamples; start += chunkLength)
-            runChunkAt (steady, start, std::min (chunkLength, numSamples - start));
+        runSteadyChunks<stereo> (r, phaseDelayLine, steady, numSamples, left, right, limiterRuns, useWideVectors,
+                                 peaks, wetWasBroken);
     }
 
     r.storeTo (cut, pedal, phaseDelayLine, stereo);
