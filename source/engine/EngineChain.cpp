@@ -206,8 +206,8 @@ struct SteadyControls
 /** Ramping path: each sample's own values. */
 struct RampingControls
 {
-    const ChunkControls& chunk;
-    const SampleControls& operator[] (int i) const noexcept { return chunk[(size_t) i]; }
+    const ChunkControls* chunk;
+    const SampleControls& operator[] (int i) const noexcept { return (*chunk)[(size_t) i]; }
 };
 
 /** The chain's filter, delay and limiter state, held in locals for the block. */
@@ -469,28 +469,35 @@ KORVA_STAGE void toneStage (ChainRegisters& r, Controls c, int n, FrameBuffer& w
 }
 
 /** The input filters of one chunk and the tone filters of the chunk before, in one loop:
-    two independent sets of recurrences, each filling the time the other waits. The two
-    chunks take the same controls (the steady path). */
-KORVA_STAGE void inputAndToneStage (ChainRegisters& r, const SteadyControls& c, int n, FrameBuffer& wet,
+    two independent sets of recurrences, each filling the time the other waits. */
+template <typename Controls>
+KORVA_STAGE void inputAndToneStage (ChainRegisters& r, Controls c, int n, FrameBuffer& wet, Controls previousC,
                                     int previousN, FrameBuffer& previousWet) noexcept
 {
     const int both = std::min (n, previousN);
-    if (1.0f - c[0].values[Ramp::postWeight] > stageSkipThreshold)
+    const auto toneAt = [&] (int i) { previousWet[(size_t) i] = toneSample (r, previousC[i], previousWet[(size_t) i]); };
+
+    bool preFiltersRunThroughout = true;
+    for (int i = 0; i < both; ++i)
+        preFiltersRunThroughout = preFiltersRunThroughout && 1.0f - c[i].values[Ramp::postWeight] > stageSkipThreshold;
+
+    if (preFiltersRunThroughout)
     {
-        inputStageWavefront (r, c, both, wet, [&] (int i) { previousWet[(size_t) i] = toneSample (r, c[i], previousWet[(size_t) i]); });
+        inputStageWavefront (r, c, both, wet, toneAt);
     }
     else
     {
         for (int i = 0; i < both; ++i)
         {
             wet[(size_t) i] = inputSample (r, c[i], wet[(size_t) i]);
-            previousWet[(size_t) i] = toneSample (r, c[i], previousWet[(size_t) i]);
+            toneAt (i);
         }
     }
+
     for (int i = both; i < n; ++i)
         wet[(size_t) i] = inputSample (r, c[i], wet[(size_t) i]);
     for (int i = both; i < previousN; ++i)
-        previousWet[(size_t) i] = toneSample (r, c[i], previousWet[(size_t) i]);
+        toneAt (i);
 }
 
 /** The soft clip, Level and drive compensation with the trim, the post cut filters and
@@ -604,29 +611,21 @@ void finishChunk (ChainRegisters& r, PhaseDelayLine& line, Controls c, int n, fl
     outputStage<stereo ? 2 : 1> (r, line, c, n, dry, wet, { left, right }, peaks, wetWasBroken);
 }
 
-/** One chunk through the whole chain, stage by stage. */
-template <bool stereo, typename Controls>
-void runChunk (ChainRegisters& r, PhaseDelayLine& line, Controls c, int n, float* left, float* right,
-               bool limiterRuns, bool wideVectors, BlockPeaks& peaks, bool& wetWasBroken) noexcept
-{
-    FrameBuffer dry, wet;
-    readInputStage<stereo> (left, right, c, n, dry, wet, peaks.input);
-    inputStage (r, c, n, wet);
-    shapeStage<stereo> (n, wet, wideVectors);
-    toneStage (r, c, n, wet);
-    finishChunk<stereo> (r, line, c, n, left, right, dry, wet, limiterRuns, peaks, wetWasBroken);
-}
-
-/** The steady path's chunks, with the input filters of each chunk overlapped with the tone
+/** The block's chunks, with the input filters of each chunk overlapped with the tone
     filters of the one before (the drive's tanh lies between the two, so one chunk cannot
-    take both in one loop). Every filter still sees its samples in order. */
-template <bool stereo>
-void runSteadyChunks (ChainRegisters& r, PhaseDelayLine& line, const SteadyControls& c, int numSamples, float* left,
-                      float* right, bool limiterRuns, bool wideVectors, BlockPeaks& peaks, bool& wetWasBroken) noexcept
+    take both in one loop). Every filter still sees its samples in order. controlsFor
+    (slot, n) gives the controls of the next n samples, held in the slot (0 or 1) while
+    that chunk is under way. */
+template <bool stereo, typename ControlsFor>
+void runChunksPipelined (ChainRegisters& r, PhaseDelayLine& line, ControlsFor&& controlsFor, int numSamples,
+                         float* left, float* right, bool limiterRuns, bool wideVectors, BlockPeaks& peaks,
+                         bool& wetWasBroken) noexcept
 {
+    using Controls = decltype (controlsFor (size_t {}, 0));
     std::array<FrameBuffer, 2> dry, wet;
     int previousStart = 0, previousN = 0;
     size_t current = 0;
+    std::optional<Controls> previousControls;
 
     const auto channelAt = [] (float* channel, int start) { return channel != nullptr ? channel + start : nullptr; };
 
@@ -634,30 +633,33 @@ void runSteadyChunks (ChainRegisters& r, PhaseDelayLine& line, const SteadyContr
     {
         const int n = std::min (chunkLength, numSamples - start);
         const size_t previous = 1 - current;
+        const Controls c = controlsFor (current, n);
         readInputStage<stereo> (left + start, channelAt (right, start), c, n, dry[current], wet[current], peaks.input);
 
-        if (previousN > 0)
-            inputAndToneStage (r, c, n, wet[current], previousN, wet[previous]);
+        if (previousControls)
+            inputAndToneStage (r, c, n, wet[current], *previousControls, previousN, wet[previous]);
         else
             inputStage (r, c, n, wet[current]);
 
         shapeStage<stereo> (n, wet[current], wideVectors);
 
-        if (previousN > 0)
-            finishChunk<stereo> (r, line, c, previousN, left + previousStart, channelAt (right, previousStart),
-                                 dry[previous], wet[previous], limiterRuns, peaks, wetWasBroken);
+        if (previousControls)
+            finishChunk<stereo> (r, line, *previousControls, previousN, left + previousStart,
+                                 channelAt (right, previousStart), dry[previous], wet[previous], limiterRuns, peaks,
+                                 wetWasBroken);
 
         previousStart = start;
         previousN = n;
+        previousControls = c;
         current = previous;
     }
 
-    if (previousN > 0)
+    if (previousControls)
     {
         const size_t last = 1 - current;
-        toneStage (r, c, previousN, wet[last]);
-        finishChunk<stereo> (r, line, c, previousN, left + previousStart, channelAt (right, previousStart), dry[last],
-                             wet[last], limiterRuns, peaks, wetWasBroken);
+        toneStage (r, *previousControls, previousN, wet[last]);
+        finishChunk<stereo> (r, line, *previousControls, previousN, left + previousStart,
+                             channelAt (right, previousStart), dry[last], wet[last], limiterRuns, peaks, wetWasBroken);
     }
 }
 } // namespace
@@ -979,28 +981,23 @@ BlockPeaks Engine::runChain (float* left, float* right, int numSamples)
     BlockPeaks peaks;
     bool wetWasBroken = false;
 
-    const auto runChunkAt = [&] (auto controls, int start, int n)
-    {
-        runChunk<stereo> (r, phaseDelayLine, controls, n, left + start, stereo ? right + start : nullptr,
-                          limiterRuns, useWideVectors, peaks, wetWasBroken);
-    };
-
     if constexpr (ramping)
     {
-        ChunkControls controls;
-        for (int start = 0; start < numSamples; start += chunkLength)
+        std::array<ChunkControls, 2> controls;
+        const auto controlsFor = [&] (size_t slot, int n)
         {
-            const int n = std::min (chunkLength, numSamples - start);
             for (int i = 0; i < n; ++i)
-                controls[(size_t) i] = stepControls();
-            runChunkAt (RampingControls { controls }, start, n);
-        }
+                controls[slot][(size_t) i] = stepControls();
+            return RampingControls { &controls[slot] };
+        };
+        runChunksPipelined<stereo> (r, phaseDelayLine, controlsFor, numSamples, left, right, limiterRuns,
+                                    useWideVectors, peaks, wetWasBroken);
     }
     else
     {
         const SteadyControls steady { controlsNow() };
-        runSteadyChunks<stereo> (r, phaseDelayLine, steady, numSamples, left, right, limiterRuns, useWideVectors,
-                                 peaks, wetWasBroken);
+        runChunksPipelined<stereo> (r, phaseDelayLine, [&] (size_t, int) { return steady; }, numSamples, left, right,
+                                    limiterRuns, useWideVectors, peaks, wetWasBroken);
     }
 
     r.storeTo (cut, pedal, phaseDelayLine, stereo);
