@@ -958,23 +958,42 @@ BlockPeaks Engine::runChain (float* left, float* right, int numSamples)
 
     // Before each sample of a ramping block every moving smoother takes one step, and the
     // cut filters' coefficients follow their gliding cut-offs.
-    const auto stepControls = [&]
+    // A cut-off that is not gliding at the start of the block does not glide within it:
+    // its value stays, and only the refresh countdown runs.
+    const bool cutoffsGlide = highPassCutoff.isSmoothing() || lowPassCutoff.isSmoothing();
+
+    const auto stepControls = [&] (SampleControls& out)
     {
         for (std::size_t s = 0; s < numActive; ++s)
             v.values[active[s]] = smoothers[active[s]].getNextValue();
 
-        const bool highWasGliding = highPassCutoff.isSmoothing();
-        const bool lowWasGliding = lowPassCutoff.isSmoothing();
-        v[Ramp::highPassCutoff] = highPassCutoff.getNextValue();
-        v[Ramp::lowPassCutoff] = lowPassCutoff.getNextValue();
-        const bool glideEnded = (highWasGliding && ! highPassCutoff.isSmoothing())
-                                || (lowWasGliding && ! lowPassCutoff.isSmoothing());
-        stepCutoffRefresh (v[Ramp::highPassCutoff], v[Ramp::lowPassCutoff], glideEnded);
+        if (! cutoffsGlide)
+        {
+            if (cutoffRefreshCountdown > 0)
+                --cutoffRefreshCountdown;
+            else
+                stepCutoffRefresh (v[Ramp::highPassCutoff], v[Ramp::lowPassCutoff], false);
+        }
+        else
+        {
+            const bool highWasGliding = highPassCutoff.isSmoothing();
+            const bool lowWasGliding = lowPassCutoff.isSmoothing();
+            v[Ramp::highPassCutoff] = highPassCutoff.getNextValue();
+            v[Ramp::lowPassCutoff] = lowPassCutoff.getNextValue();
+            const bool glideEnded = (highWasGliding && ! highPassCutoff.isSmoothing())
+                                    || (lowWasGliding && ! lowPassCutoff.isSmoothing());
+            stepCutoffRefresh (v[Ramp::highPassCutoff], v[Ramp::lowPassCutoff], glideEnded);
+        }
 
         if (delayMoves)
             phaseDelayLine.setDelay (std::clamp (v[Ramp::phaseDelay], 0.0f, delayLimit));
 
-        return controlsNow();
+        // Written in place, field by field: the values go as one block copy.
+        out.values = v;
+        out.highPass = CutCoefficients::of (preHighPass);
+        out.lowPass = CutCoefficients::of (preLowPass);
+        out.delayWhole = phaseDelayLine.delayWhole();
+        out.delayFraction = phaseDelayLine.delayFraction();
     };
 
     ChainRegisters r (cut, pedal, limiterGain, phaseDelayLine);
@@ -987,7 +1006,7 @@ BlockPeaks Engine::runChain (float* left, float* right, int numSamples)
         const auto controlsFor = [&] (size_t slot, int n)
         {
             for (int i = 0; i < n; ++i)
-                controls[slot][(size_t) i] = stepControls();
+                stepControls (controls[slot][(size_t) i]);
             return RampingControls { &controls[slot] };
         };
         runChunksPipelined<stereo> (r, phaseDelayLine, controlsFor, numSamples, left, right, limiterRuns,
