@@ -123,12 +123,6 @@ void BM_InstanceThroughVst3 (benchmark::State& state, Neighbour neighbour)
         return;
     }
 
-    if (neighbour == Neighbour::instanceWithEditor && ! hasDisplay())
-    {
-        state.SkipWithError ("no X display for the editor");
-        return;
-    }
-
     const auto resident = neighbour != Neighbour::none ? host.create() : nullptr;
     std::unique_ptr<juce::AudioProcessorEditor> residentEditor;
 
@@ -174,8 +168,18 @@ void BM_InstanceInProcess (benchmark::State& state)
 
 BENCHMARK_CAPTURE (BM_InstanceThroughVst3, Alone, Neighbour::none)->UseManualTime()->Iterations (1)->Repetitions (30)->ReportAggregatesOnly (true)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (BM_InstanceThroughVst3, BesideAnother, Neighbour::instance)->UseManualTime()->Iterations (1)->Repetitions (30)->ReportAggregatesOnly (true)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (BM_InstanceThroughVst3, BesideOpenEditor, Neighbour::instanceWithEditor)->UseManualTime()->Iterations (1)->Repetitions (30)->ReportAggregatesOnly (true)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_InstanceInProcess)->UseManualTime()->Iterations (1)->Repetitions (30)->ReportAggregatesOnly (true)->Unit (benchmark::kMillisecond);
+
+/** The editor needs a display; without one the case is left out. */
+void registerBesideOpenEditor()
+{
+    benchmark::RegisterBenchmark ("BM_InstanceThroughVst3/BesideOpenEditor", BM_InstanceThroughVst3, Neighbour::instanceWithEditor)
+        ->UseManualTime()
+        ->Iterations (1)
+        ->Repetitions (30)
+        ->ReportAggregatesOnly (true)
+        ->Unit (benchmark::kMillisecond);
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -189,7 +193,10 @@ int main (int argc, char** argv)
         juce::ScopedJuceInitialiser_GUI juce;
 
         if (hasDisplay())
+        {
             openHostDisplay();
+            registerBesideOpenEditor();
+        }
 
         benchmark::Initialize (&argc, argv);
         if (benchmark::ReportUnrecognizedArguments (argc, argv))
