@@ -14,10 +14,11 @@ set(korva_juce_system_dirs
     "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/LV2_SDK"
     "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/LV2_SDK/lv2")
 
-set(KORVA_STRICT_WARNING_FLAGS -Wall -Wextra -Werror)
+set(KORVA_JUCE_SYSTEM_INCLUDE_FLAGS "")
 foreach(dir IN LISTS korva_juce_system_dirs)
-    list(APPEND KORVA_STRICT_WARNING_FLAGS "-isystem${dir}")
+    list(APPEND KORVA_JUCE_SYSTEM_INCLUDE_FLAGS "-isystem${dir}")
 endforeach()
+set(KORVA_STRICT_WARNING_FLAGS -Wall -Wextra -Werror ${KORVA_JUCE_SYSTEM_INCLUDE_FLAGS})
 
 # Every source file of <target> is the project's own (tests, benchmarks, fuzzers).
 function(korva_strict_warnings target)

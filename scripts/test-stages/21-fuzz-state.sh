@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Fuzzes the outside readers (libFuzzer, with ASan and UBSan) for a bounded time each,
-# from seeds made at run time: the host state reader and the slot snapshot check, then
-# the preset file loader. Any finding fails the stage and leaves the crashing input in
-# the build folder.
+# from seeds made at run time: the host state reader and the slot snapshot check, and
+# the preset file loader, side by side. Any finding fails the stage and leaves the
+# crashing input in the build folder.
 set -euo pipefail
 : "${ROOT:?}" "${SCRATCH_HOME:?}"
 source "$ROOT/scripts/test-stages/sanitizer-build.bash"
@@ -40,7 +40,29 @@ fuzz_one() {
         -artifact_prefix="$work/artifacts/$target-"
 }
 
-fuzz_one korva_fuzz_state "$work/state" "$ROOT/fuzz/state.dict" "$ROOT/fuzz/regressions/state"
-fuzz_one korva_fuzz_presets "$work/presets" "$ROOT/fuzz/presets.dict" "$ROOT/fuzz/regressions/presets"
+# The two fuzzers run side by side, one core each; the stage fails if either finds anything.
+fuzz_one korva_fuzz_state "$work/state" "$ROOT/fuzz/state.dict" "$ROOT/fuzz/regressions/state" \
+    > "$work/state.log" 2>&1 &
+state_job=$!
+fuzz_one korva_fuzz_presets "$work/presets" "$ROOT/fuzz/presets.dict" "$ROOT/fuzz/regressions/presets" \
+    > "$work/presets.log" 2>&1 &
+presets_job=$!
+
+# Prints a fuzzer's log: its last lines when it passed, all of it when it failed.
+report() {
+    local job="$1" log="$2"
+    echo "-- $(basename "$log" .log)"
+    if wait "$job"; then
+        tail -n 30 "$log"
+    else
+        cat "$log"
+        return 1
+    fi
+}
+
+status=0
+report "$state_job" "$work/state.log" || status=1
+report "$presets_job" "$work/presets.log" || status=1
+[ "$status" -eq 0 ] || { echo "fuzz stage: a fuzzer failed (inputs in $work/artifacts)"; exit 1; }
 
 echo "fuzz stage: $((SECONDS - start)) s"

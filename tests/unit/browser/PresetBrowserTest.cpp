@@ -162,18 +162,29 @@ public:
         korva::test::pumpMessagesFor (100);
     }
 
-    /** Asks for the focus until the test's process no longer has it. */
-    bool takeFocus()
+    /** Takes the focus until the test's process sees that it lost it. The framework only
+        notices a loss of focus it saw arrive: when a window of the test got the focus and
+        lost it again before the framework handled the first event (its own call-out coming
+        up, a slow sanitizer build), the loss goes unseen. Then the focus goes back to the
+        given window and is taken again, as a user clicking back and forth would. */
+    bool takeFocus (juce::Component& giveBackTo)
     {
         if (display == nullptr)
             return false;
 
-        return korva::test::pumpMessagesUntil ([this]
-                                               {
+        for (int attempt = 0; attempt < 10; ++attempt)
+        {
             setFocus (display, window, 2 /* RevertToParent */, 0 /* CurrentTime */);
             sync (display, 0);
-            return ! juce::Process::isForegroundProcess(); },
-                                               2000);
+
+            if (korva::test::pumpMessagesUntil ([]
+                                                { return ! juce::Process::isForegroundProcess(); },
+                                                500))
+                return true;
+
+            giveFocusTo (giveBackTo);
+        }
+        return false;
     }
 
 private:
@@ -594,7 +605,7 @@ TEST_F (BrowserFixture, StaysOpenWithoutFocusAndARowClickLoads)
 
     ForeignFocusWindow other;
     other.giveFocusTo (*editor);
-    ASSERT_TRUE (other.takeFocus()) << "the X focus did not leave the test's window";
+    ASSERT_TRUE (other.takeFocus (*editor)) << "the X focus did not leave the test's window";
 
     // Without the focus the framework's box closes itself within 200 ms...
     EXPECT_TRUE (korva::test::pumpMessagesUntil ([&]
