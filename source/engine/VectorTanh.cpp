@@ -57,8 +57,8 @@ __attribute__ ((target ("avx512f,avx512vl,avx512dq,avx2,fma"))) void shapeFrames
     for (; i + 3 < numFrames; i += 4)
     {
         float* f = frames + 4 * i;
-        const Float8 x { f[0], f[1], f[4], f[5], f[8], f[9], f[12], f[13] };
-        const Float8 y = preciseTanhLanes<Float8, Double8, Int32x8, Int64x8> (x, stereo ? 0xffu : 0x55u);
+        Float8 y { f[0], f[1], f[4], f[5], f[8], f[9], f[12], f[13] };
+        preciseTanhLanesInPlace<Float8, Double8, Int32x8, Int64x8> (y, stereo ? 0xffu : 0x55u);
         for (int frame = 0; frame < 4; ++frame)
         {
             f[4 * frame] = y[2 * frame];

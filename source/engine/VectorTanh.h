@@ -109,6 +109,15 @@ __attribute__ ((always_inline)) inline Floats preciseTanhLanes (Floats x, unsign
     return result;
 }
 
+/** preciseTanhLanes in place, for callers compiled for wider vectors than these functions:
+    a vector wider than 16 bytes may not cross into them by value (clang refuses, as the
+    calling conventions differ). */
+template <typename Floats, typename Doubles, typename Int32s, typename Int64s>
+__attribute__ ((always_inline)) inline void preciseTanhLanesInPlace (Floats& x, unsigned lanesInUse) noexcept
+{
+    x = preciseTanhLanes<Floats, Doubles, Int32s, Int64s> (x, lanesInUse);
+}
+
 /** preciseTanh of lane 0 and, when stereo, lane 1 (lane 1 is left unspecified in mono). */
 template <bool stereo>
 inline Float2 preciseTanh2 (Float2 x) noexcept
