@@ -351,7 +351,7 @@ KORVA_STAGE void inputStageWavefront (ChainRegisters& r, Controls c, int n, Fram
 
     // The first step has no low-pass sample yet, the last no high-pass sample: those two
     // keep the idle filter's state as it was.
-    const auto step = [&] (int k, auto first, auto last)
+    const auto step = [&] (int k, auto first, auto last) __attribute__ ((always_inline))
     {
         const auto& now = c[last ? n - 1 : k];
         const auto& before = c[first ? 0 : k - 1];
