@@ -962,10 +962,19 @@ BlockPeaks Engine::runChain (float* left, float* right, int numSamples)
     // its value stays, and only the refresh countdown runs.
     const bool cutoffsGlide = highPassCutoff.isSmoothing() || lowPassCutoff.isSmoothing();
 
-    const auto stepControls = [&] (SampleControls& out)
+    // Each sample's controls start as a copy of the chunk's first values, and only what
+    // moves is written over, one value at a time. (Copying the running values whole after
+    // writing single ones into them would make every copy wait for those writes.)
+    const auto stepControls = [&] (SampleControls& out, const SampleControls& base)
     {
+        out = base;
+
         for (std::size_t s = 0; s < numActive; ++s)
-            v.values[active[s]] = smoothers[active[s]].getNextValue();
+        {
+            const float value = smoothers[active[s]].getNextValue();
+            v.values[active[s]] = value;
+            out.values.values[active[s]] = value;
+        }
 
         if (! cutoffsGlide)
         {
@@ -980,6 +989,8 @@ BlockPeaks Engine::runChain (float* left, float* right, int numSamples)
             const bool lowWasGliding = lowPassCutoff.isSmoothing();
             v[Ramp::highPassCutoff] = highPassCutoff.getNextValue();
             v[Ramp::lowPassCutoff] = lowPassCutoff.getNextValue();
+            out.values[Ramp::highPassCutoff] = v[Ramp::highPassCutoff];
+            out.values[Ramp::lowPassCutoff] = v[Ramp::lowPassCutoff];
             const bool glideEnded = (highWasGliding && ! highPassCutoff.isSmoothing())
                                     || (lowWasGliding && ! lowPassCutoff.isSmoothing());
             stepCutoffRefresh (v[Ramp::highPassCutoff], v[Ramp::lowPassCutoff], glideEnded);
@@ -988,8 +999,6 @@ BlockPeaks Engine::runChain (float* left, float* right, int numSamples)
         if (delayMoves)
             phaseDelayLine.setDelay (std::clamp (v[Ramp::phaseDelay], 0.0f, delayLimit));
 
-        // Written in place, field by field: the values go as one block copy.
-        out.values = v;
         out.highPass = CutCoefficients::of (preHighPass);
         out.lowPass = CutCoefficients::of (preLowPass);
         out.delayWhole = phaseDelayLine.delayWhole();
@@ -1005,8 +1014,9 @@ BlockPeaks Engine::runChain (float* left, float* right, int numSamples)
         std::array<ChunkControls, 2> controls;
         const auto controlsFor = [&] (size_t slot, int n)
         {
+            const SampleControls base = controlsNow();
             for (int i = 0; i < n; ++i)
-                stepControls (controls[slot][(size_t) i]);
+                stepControls (controls[slot][(size_t) i], base);
             return RampingControls { &controls[slot] };
         };
         runChunksPipelined<stereo> (r, phaseDelayLine, controlsFor, numSamples, left, right, limiterRuns,
