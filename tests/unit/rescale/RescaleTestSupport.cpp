@@ -35,7 +35,7 @@ juce::AudioProcessor::BusesProperties StandInProcessor::busesFor (WrapperType ty
 }
 
 StandInProcessor::StandInProcessor (WrapperType type)
-    : juce::AudioProcessor (busesFor (type))
+    : QuietProcessor ("StandIn", busesFor (type))
 {
     setTypeOfNextNewPlugin (wrapperType_Undefined);
 }

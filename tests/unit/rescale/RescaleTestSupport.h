@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/QuietProcessor.h"
 #include "ui/rescale/RescaleEditor.h"
 
 #include <memory>
@@ -9,29 +10,11 @@ namespace korva::test::rescale
 {
 
 /** A processor with no audio work, standing in for the plug-in's. */
-class StandInProcessor : public juce::AudioProcessor
+class StandInProcessor : public korva::test::QuietProcessor
 {
 public:
     /** Built as if loaded by the given format wrapper. */
     explicit StandInProcessor (WrapperType type = wrapperType_Undefined);
-
-    const juce::String getName() const override { return "StandIn"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    using juce::AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
 private:
     static BusesProperties busesFor (WrapperType type);
