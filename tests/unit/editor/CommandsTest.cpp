@@ -183,9 +183,9 @@ TEST_F (EditorFixture, AFlashOverAnOpenDialogLeavesTheDialogOnTop)
 TEST_F (EditorFixture, WebButtonsOpenTheSiteInTheDefaultBrowser)
 {
     // A stand-in for the desktop's opener that records what it was asked to open.
-    const auto bin = home.path().getChildFile ("bin");
+    const auto bin = home.home().getChildFile ("bin");
     ASSERT_TRUE (bin.createDirectory());
-    const auto record = home.path().getChildFile ("opened.txt");
+    const auto record = home.home().getChildFile ("opened.txt");
     const auto opener = bin.getChildFile ("xdg-open");
     ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + record.getFullPathName() + "'\n",
                                          false, false, "\n"));

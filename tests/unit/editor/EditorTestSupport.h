@@ -3,51 +3,20 @@
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 #include "support/TestHelpers.h"
+#include "support/TestProcesses.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
-#include <unistd.h>
 #include <memory>
 
 namespace korva::editortest
 {
 
-/** Points HOME at a fresh folder for the test's lifetime: the processor writes its preset
-    folders there and the editor reads its shortcut preference file from there. */
-class ScopedHome
-{
-public:
-    ScopedHome()
-    {
-        const char* old = std::getenv ("HOME");
-        hadHome = old != nullptr;
-        if (hadHome)
-            oldHome = old;
-        folder.createDirectory();
-        ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~ScopedHome()
-    {
-        if (hadHome)
-            ::setenv ("HOME", oldHome.toRawUTF8(), 1);
-        else
-            ::unsetenv ("HOME");
-        folder.deleteRecursively();
-    }
-
-    juce::File path() const { return folder; }
-
-private:
-    // Test processes run side by side: the name carries the process id and a random part.
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getChildFile ("korva-editor-home-" + juce::String (::getpid()) + "-"
-                                           + juce::String::toHexString (juce::Random().nextInt64()));
-    juce::String oldHome;
-    bool hadHome = false;
-};
+/** HOME for the test's lifetime: the processor writes its preset folders there and the
+    editor reads its shortcut preference file from there. */
+using korva::test::ScopedFreshHome;
 
 /** Makes the next processor report the given wrapper type (as the format wrappers do),
     and sets it back afterwards. */
@@ -74,7 +43,7 @@ inline bool hasDisplay()
 class EditorFixture : public ::testing::Test
 {
 protected:
-    ScopedHome home;
+    ScopedFreshHome home;
     std::unique_ptr<KorvaAudioProcessor> processor = std::make_unique<KorvaAudioProcessor>();
     std::unique_ptr<KorvaAudioProcessorEditor> editor;
 

@@ -116,7 +116,7 @@ void openSizeMenu (zovRescale::Surface& surface, int percent)
     state with every animation at its end, and renders what the host shows. */
 juce::Image renderShot (const Shot& shot)
 {
-    ScopedHome home;
+    ScopedFreshHome home;
     storePercent (shot.percent);
 
     KorvaAudioProcessor processor;
@@ -172,7 +172,7 @@ juce::Image renderShot (const Shot& shot)
     "Crunch", with every fade at its end. */
 juce::Image renderOverlayShot (const Shot& shot)
 {
-    ScopedHome home;
+    ScopedFreshHome home;
     KorvaAudioProcessor processor;
     auto& manager = *processor.getPresetManager();
     for (auto* name : { "Crunch", "Lead" })

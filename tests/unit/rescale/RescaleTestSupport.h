@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/QuietProcessor.h"
+#include "support/TestProcesses.h"
 #include "ui/rescale/RescaleEditor.h"
 
 #include <memory>
@@ -82,20 +83,6 @@ struct ScaleRig
     double nowMs = 1000.0;
 };
 
-/** HOME pointed at a fresh folder for the lifetime of the object, restored after. */
-class ScopedFreshHome
-{
-public:
-    ScopedFreshHome();
-    ~ScopedFreshHome();
-
-    juce::File home() const { return folder; }
-
-private:
-    juce::File folder;
-    std::optional<juce::String> previousHome;
-};
-
 /** The settings file under a home folder. */
 juce::File settingsFileIn (const juce::File& home);
 
@@ -107,18 +94,5 @@ bool haveDisplay();
 
 /** Clicks at the centre of a component through its window, as a real mouse would. */
 void clickThroughWindow (juce::Component& target);
-
-/** True in a process started by runCurrentTestAsNobody. */
-bool isUnprivilegedChild();
-
-/** Whether the test can re-run itself as the unprivileged user. */
-bool canRunUnprivileged();
-
-/** Runs the current test again in a new process of this binary as the user "nobody",
-    with HOME set to the given folder and the current display. Returns its exit code. */
-int runCurrentTestAsNobody (const juce::File& home);
-
-/** Gives the folder and everything in it to the unprivileged user. */
-void handOverToNobody (const juce::File& folder);
 
 } // namespace korva::test::rescale

@@ -322,7 +322,7 @@ INSTANTIATE_TEST_SUITE_P (Table, ScaledHolderOffBy,
 //==============================================================================
 TEST (ScaleUnprivileged, UnwritableSettingsFolderWritesNothingAndBreaksNothing)
 {
-    if (! isUnprivilegedChild())
+    if (! isTestChild())
     {
         if (! haveDisplay())
             GTEST_SKIP() << "needs an X display";
@@ -332,10 +332,10 @@ TEST (ScaleUnprivileged, UnwritableSettingsFolderWritesNothingAndBreaksNothing)
         ScopedFreshHome home;
         const auto folder = settingsFileIn (home.home()).getParentDirectory();
         ASSERT_TRUE (folder.createDirectory());
-        handOverToNobody (home.home());
+        handOverToUnprivilegedUser (home.home());
         ::chmod (folder.getFullPathName().toRawUTF8(), 0555);
 
-        EXPECT_EQ (runCurrentTestAsNobody (home.home()), 0);
+        EXPECT_EQ (runCurrentTestInChild (home.home(), ChildUser::nobody, ChildDisplay::inherited), 0);
         EXPECT_TRUE (folder.findChildFiles (juce::File::findFilesAndDirectories, true).isEmpty());
         return;
     }
