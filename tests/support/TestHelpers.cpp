@@ -60,7 +60,7 @@ juce::File makeScratchFolder (const juce::String& prefix)
     return juce::File (pattern);
 }
 
-bool pumpMessagesUntil (std::function<bool()> condition, int timeoutMs)
+bool pumpMessagesUntil (std::function<bool()> condition, int timeoutMs, int pollMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
 
@@ -68,7 +68,7 @@ bool pumpMessagesUntil (std::function<bool()> condition, int timeoutMs)
     {
         if (juce::Time::getMillisecondCounter() > end)
             return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (pollMs);
     }
 
     return true;

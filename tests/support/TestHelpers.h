@@ -9,8 +9,9 @@
 namespace korva::test
 {
 
-/** Runs the message loop until the condition holds or the time is up. */
-bool pumpMessagesUntil (std::function<bool()> condition, int timeoutMs = 2000);
+/** Runs the message loop until the condition holds or the time is up, asking the
+    condition again every pollMs (a condition that starts a program wants a slower pace). */
+bool pumpMessagesUntil (std::function<bool()> condition, int timeoutMs = 2000, int pollMs = 2);
 
 /** Makes a new folder under the temporary folder, named from the prefix and a part no
     other process can pick at the same moment (test processes run side by side). Others
