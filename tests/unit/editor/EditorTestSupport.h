@@ -8,8 +8,13 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace korva::editortest
 {
@@ -83,6 +88,40 @@ protected:
 
     /** Runs the 16 ms timer's work once, as a tick would. */
     void tick() { editor->timerCallback(); }
+
+    /** Destroys the editor on a thread of its own, as a host may, while this thread runs
+        the message loop (the destructor takes the message-manager lock, which the loop
+        grants) and does what else the test asks meanwhile. True when the editor was gone
+        within five seconds. */
+    bool closeEditorOnWorkerThread (const std::function<void()>& meanwhile = [] {})
+    {
+        std::atomic<bool> done { false };
+        std::thread worker ([&]
+                            {
+            editor.reset();
+            done = true; });
+
+        const bool finished = korva::test::pumpMessagesUntil ([&]
+                                                              {
+            if (done.load())
+                return true;
+            meanwhile();
+            return false; },
+                                                              5000, 1);
+        worker.join();
+        return finished;
+    }
+};
+
+/** Records a parameter's gesture and value events in order. */
+struct GestureLog : juce::AudioProcessorParameter::Listener
+{
+    std::vector<juce::String> events;
+
+    void parameterValueChanged (int, float) override { events.push_back ("value"); }
+    void parameterGestureChanged (int, bool starting) override { events.push_back (starting ? "begin" : "end"); }
+
+    int count (const juce::String& what) const { return (int) std::count (events.begin(), events.end(), what); }
 };
 
 /** Paints a component, with its children, into a cleared ARGB image of its size. */
