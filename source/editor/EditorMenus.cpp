@@ -7,6 +7,29 @@ namespace
     from the locked destructor matters: left open, they would keep calling the editor as
     their listener after it is gone. */
 bool mayTouchComponents() { return juce::MessageManager::existsAndIsLockedByCurrentThread(); }
+
+/** Whether a dismissal may run here and now. Elsewhere it is posted to the message thread
+    (where it does nothing once the editor is gone), unless the editor is closing: its
+    teardown closes the boxes itself. */
+bool dismissHereOrPost (KorvaAudioProcessorEditor& editor, void (KorvaAudioProcessorEditor::*dismiss)())
+{
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+        return false;
+
+    if (mayTouchComponents())
+        return true;
+
+    if (! editor.isClosing)
+    {
+        juce::Component::SafePointer<KorvaAudioProcessorEditor> self (&editor);
+        juce::MessageManager::callAsync ([self, dismiss]
+                                         {
+            if (auto* alive = self.getComponent())
+                (alive->*dismiss)(); });
+    }
+
+    return false;
+}
 } // namespace
 
 std::array<BarButton*, 3> KorvaAudioProcessorEditor::headerPresetButtons()
@@ -16,21 +39,8 @@ std::array<BarButton*, 3> KorvaAudioProcessorEditor::headerPresetButtons()
 
 void KorvaAudioProcessorEditor::dismissPresetCallouts()
 {
-    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+    if (! dismissHereOrPost (*this, &KorvaAudioProcessorEditor::dismissPresetCallouts))
         return;
-
-    if (! mayTouchComponents())
-    {
-        if (isClosing)
-            return;
-
-        juce::Component::SafePointer<KorvaAudioProcessorEditor> self (this);
-        juce::MessageManager::callAsync ([self]
-                                         {
-            if (self != nullptr)
-                self->dismissPresetCallouts(); });
-        return;
-    }
 
     if (auto* box = presetCalloutHolder.get())
     {
@@ -55,21 +65,8 @@ void KorvaAudioProcessorEditor::dismissPresetCallouts()
 
 void KorvaAudioProcessorEditor::dismissStateContextMenu()
 {
-    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+    if (! dismissHereOrPost (*this, &KorvaAudioProcessorEditor::dismissStateContextMenu))
         return;
-
-    if (! mayTouchComponents())
-    {
-        if (isClosing)
-            return;
-
-        juce::Component::SafePointer<KorvaAudioProcessorEditor> self (this);
-        juce::MessageManager::callAsync ([self]
-                                         {
-            if (self != nullptr)
-                self->dismissStateContextMenu(); });
-        return;
-    }
 
     auto* box = stateMenuHolder.get();
     stateMenuHolder = nullptr;
