@@ -25,23 +25,7 @@ void setIfDifferent (Getter get, Setter set, Value value)
 //==============================================================================
 // Control set-up and bindings.
 
-void setUpMainKnob (juce::Component& editor, InteractiveSlider& knob)
-{
-    editor.addAndMakeVisible (knob);
-    knob.setWantsKeyboardFocus (false);
-    setIfDifferent ([&]
-                    { return knob.getSliderStyle(); },
-                    [&] (auto s)
-                    { knob.setSliderStyle (s); },
-                    juce::Slider::RotaryHorizontalVerticalDrag);
-    knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    knob.getProperties().set ("knob_type", "od");
-    knob.valueTextHeight = 18.0f;
-    knob.repaint();
-    knob.setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xffffffff));
-}
-
-void setUpSmallKnob (InteractiveSlider& knob, const juce::String& knobType, float valueTextHeight)
+void setUpKnob (InteractiveSlider& knob, const juce::String& knobType, float valueTextHeight)
 {
     knob.setWantsKeyboardFocus (false);
     setIfDifferent ([&]
@@ -53,6 +37,13 @@ void setUpSmallKnob (InteractiveSlider& knob, const juce::String& knobType, floa
     knob.getProperties().set ("knob_type", knobType);
     knob.valueTextHeight = valueTextHeight;
     knob.repaint();
+}
+
+void setUpMainKnob (juce::Component& editor, InteractiveSlider& knob)
+{
+    editor.addAndMakeVisible (knob);
+    setUpKnob (knob, "od", 18.0f);
+    knob.setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xffffffff));
 }
 
 void setDoubleClickToDefault (juce::AudioProcessorValueTreeState& state, juce::Slider& slider, const juce::String& id)
@@ -388,7 +379,7 @@ void KorvaAudioProcessorEditor::buildSmallKnobs()
 
     for (const auto& k : knobs)
     {
-        setUpSmallKnob (k.knob, "white", 16.0f);
+        setUpKnob (k.knob, "white", 16.0f);
         k.knob.setLookAndFeel (&getWhiteSmallKnobLookAndFeel());
         k.knob.setTextValueSuffix (k.suffix);
         k.knob.setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xff000000));
@@ -428,7 +419,7 @@ void KorvaAudioProcessorEditor::buildTuningKnobs()
 
     for (const auto& k : knobs)
     {
-        setUpSmallKnob (k.knob, "white", 14.0f);
+        setUpKnob (k.knob, "white", 14.0f);
         k.knob.setLookAndFeel (&getWhiteSmallKnobLookAndFeel());
         k.knob.setRange (k.minimum, 20.0, 0.01);
         k.knob.setValue (juce::jlimit ((float) k.minimum, 20.0f, finiteOr (k.value, k.defaultValue)), juce::dontSendNotification);
