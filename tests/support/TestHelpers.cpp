@@ -1,5 +1,10 @@
 #include "support/TestHelpers.h"
 
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+
 #include <cstdlib>
 #include <string>
 #include <cerrno>
@@ -77,6 +82,25 @@ bool pumpMessagesUntil (std::function<bool()> condition, int timeoutMs, int poll
 void pumpMessagesFor (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+void flushPostedCalls()
+{
+    auto done = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([done]
+                                     { done->store (true); });
+    EXPECT_TRUE (pumpMessagesUntil ([done]
+                                    { return done->load(); }));
+}
+
+int countDifferentPixels (const juce::Image& a, const juce::Image& b)
+{
+    int different = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                ++different;
+    return different;
 }
 
 void setPlainValue (juce::AudioProcessorValueTreeState& state, const juce::String& id, float plainValue)

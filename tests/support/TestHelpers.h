@@ -28,6 +28,13 @@ int spawnAndWait (const std::vector<std::string>& args, const std::vector<std::s
 /** Runs the message loop for a while. */
 void pumpMessagesFor (int milliseconds);
 
+/** Runs the message loop until every call posted before this one has run (a failure of
+    the test when that takes over two seconds). */
+void flushPostedCalls();
+
+/** The number of pixels that differ between two images, over the first one's area. */
+int countDifferentPixels (const juce::Image& a, const juce::Image& b);
+
 /** Sets a parameter's plain value through its normalised form, notifying the host. */
 void setPlainValue (juce::AudioProcessorValueTreeState& state, const juce::String& id, float plainValue);
 
