@@ -71,13 +71,8 @@ TEST (FormatEditor, Vst3EditorOpensAtTheStoredScale)
     // A fresh HOME whose scale setting says 150 %; the plug-in reads it when its editor is made.
     const korva::test::ScopedFreshHome home;
     ASSERT_TRUE (home.home().isDirectory());
-    const auto settings = home.home().getChildFile (".config/zovrin/Rescale-KORVA.settings");
-    settings.getParentDirectory().createDirectory();
-    juce::XmlElement root ("PROPERTIES");
-    auto* entry = root.createNewChildElement ("VALUE");
-    entry->setAttribute ("name", "percent");
-    entry->setAttribute ("val", 150);
-    ASSERT_TRUE (root.writeTo (settings));
+    const auto settings = korva::test::scaleSettingsFileIn (home.home());
+    ASSERT_TRUE (korva::test::writeStoredScalePercent ("150"));
 
     {
         juce::String error;

@@ -45,14 +45,6 @@ std::optional<juce::Rectangle<int>> findStandaloneWindow()
     return std::nullopt;
 }
 
-int storedPercent (const juce::File& settings)
-{
-    if (auto xml = juce::parseXML (settings))
-        if (auto* entry = xml->getChildByAttribute ("name", "percent"))
-            return entry->getIntAttribute ("val");
-    return 0;
-}
-
 class StandaloneRun
 {
 public:
@@ -73,7 +65,7 @@ TEST (FormatStandalone, StoresTheStepChosenFromItsMenuAndOpensThereNextTime)
 
     const korva::test::ScopedFreshHome home;
     ASSERT_TRUE (home.home().isDirectory());
-    const auto settings = home.home().getChildFile (".config/zovrin/Rescale-KORVA.settings");
+    const auto settings = korva::test::scaleSettingsFileIn (home.home());
 
     {
         StandaloneRun app;
@@ -101,7 +93,7 @@ TEST (FormatStandalone, StoresTheStepChosenFromItsMenuAndOpensThereNextTime)
         clicker.clickAt (editor + juce::Point<int> { 476 - 84 + 40, boxTop + 4 + 2 * 32 + 16 });
 
         ASSERT_TRUE (pumpMessagesUntil ([&]
-                                        { return storedPercent (settings) == 150; },
+                                        { return korva::test::readStoredScalePercent() == 150; },
                                         5000, pollMs))
             << settings.loadFileAsString();
         window = findStandaloneWindow();

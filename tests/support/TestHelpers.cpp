@@ -103,6 +103,36 @@ int countDifferentPixels (const juce::Image& a, const juce::Image& b)
     return different;
 }
 
+juce::File scaleSettingsFileIn (const juce::File& home)
+{
+    return home.getChildFile (".config/zovrin/Rescale-KORVA.settings");
+}
+
+bool writeStoredScalePercent (const juce::String& value)
+{
+    const auto file = scaleSettingsFileIn (juce::File ("~"));
+    file.getParentDirectory().createDirectory();
+
+    juce::XmlElement root ("PROPERTIES");
+    auto* entry = root.createNewChildElement ("VALUE");
+    entry->setAttribute ("name", "percent");
+    entry->setAttribute ("val", value);
+    return root.writeTo (file);
+}
+
+std::optional<int> readStoredScalePercent()
+{
+    const auto xml = juce::parseXML (scaleSettingsFileIn (juce::File ("~")));
+    if (xml == nullptr)
+        return std::nullopt;
+
+    for (auto* value : xml->getChildWithTagNameIterator ("VALUE"))
+        if (value->getStringAttribute ("name") == "percent")
+            return value->getIntAttribute ("val");
+
+    return std::nullopt;
+}
+
 void setPlainValue (juce::AudioProcessorValueTreeState& state, const juce::String& id, float plainValue)
 {
     auto* parameter = state.getParameter (id);

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,16 @@ void flushPostedCalls();
 
 /** The number of pixels that differ between two images, over the first one's area. */
 int countDifferentPixels (const juce::Image& a, const juce::Image& b);
+
+/** The editor's scale settings file ("Rescale-KORVA.settings") under a home folder. */
+juce::File scaleSettingsFileIn (const juce::File& home);
+
+/** Writes a "percent" entry (any text) into the scale settings file under the current
+    HOME, as the scale menu stores a step. True when written. */
+bool writeStoredScalePercent (const juce::String& value);
+
+/** The "percent" entry of the scale settings file under the current HOME, if any. */
+std::optional<int> readStoredScalePercent();
 
 /** Sets a parameter's plain value through its normalised form, notifying the host. */
 void setPlainValue (juce::AudioProcessorValueTreeState& state, const juce::String& id, float plainValue);

@@ -68,17 +68,6 @@ juce::File failureFolder()
         .getChildFile ("editor-screenshots");
 }
 
-void storePercent (int percent)
-{
-    const auto file = juce::File ("~/.config/zovrin/Rescale-KORVA.settings");
-    file.getParentDirectory().createDirectory();
-    juce::XmlElement root ("PROPERTIES");
-    auto* entry = root.createNewChildElement ("VALUE");
-    entry->setAttribute ("name", "percent");
-    entry->setAttribute ("val", percent);
-    root.writeTo (file);
-}
-
 /** The host's window for the shots that need one: it holds the wrapper at its size. */
 struct HostWindow : juce::Component
 {
@@ -117,7 +106,7 @@ void openSizeMenu (zovRescale::Surface& surface, int percent)
 juce::Image renderShot (const Shot& shot)
 {
     ScopedFreshHome home;
-    storePercent (shot.percent);
+    korva::test::writeStoredScalePercent (juce::String (shot.percent));
 
     KorvaAudioProcessor processor;
     std::unique_ptr<juce::AudioProcessorEditor> host (processor.createEditor());

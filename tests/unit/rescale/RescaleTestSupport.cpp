@@ -86,23 +86,6 @@ void ScaleRig::tick (double ms)
 }
 
 //==============================================================================
-juce::File settingsFileIn (const juce::File& home)
-{
-    return home.getChildFile (".config/zovrin/Rescale-KORVA.settings");
-}
-
-void writeStoredPercentText (const juce::String& value)
-{
-    const auto file = settingsFileIn (juce::File ("~"));
-    file.getParentDirectory().createDirectory();
-
-    juce::XmlElement root ("PROPERTIES");
-    auto* entry = root.createNewChildElement ("VALUE");
-    entry->setAttribute ("name", "percent");
-    entry->setAttribute ("val", value);
-    root.writeTo (file);
-}
-
 bool haveDisplay()
 {
     return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/QuietProcessor.h"
+#include "support/TestHelpers.h"
 #include "support/TestProcesses.h"
 #include "ui/rescale/RescaleEditor.h"
 
@@ -82,12 +83,6 @@ struct ScaleRig
     std::unique_ptr<StandInHolder> holder;
     double nowMs = 1000.0;
 };
-
-/** The settings file under a home folder. */
-juce::File settingsFileIn (const juce::File& home);
-
-/** Writes a "percent" value (any text) into the settings file under the current HOME. */
-void writeStoredPercentText (const juce::String& value);
 
 /** True when the framework sees at least one display (an X server is reachable). */
 bool haveDisplay();
