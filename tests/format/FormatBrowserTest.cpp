@@ -6,12 +6,12 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "FormatHost.h"
-#include "../unit/dialogs/PrivateDisplay.h"
 #include "editor/PluginEditor.h"
 #include "editor/presets/MenuCallOutBox.h"
 #include "editor/presets/PresetBrowser.h"
 #include "processor/PluginProcessor.h"
 #include "state/PresetManager.h"
+#include "support/PrivateDisplay.h"
 #include "support/TestHelpers.h"
 #include "support/XDisplay.h"
 
