@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "support/PrivateDisplay.h"
 #include "support/TestHelpers.h"
 #include "support/TestProcesses.h"
 #include "support/XDisplay.h"
@@ -57,6 +58,10 @@ public:
 
 TEST (FormatStandalone, StoresTheStepChosenFromItsMenuAndOpensThereNextTime)
 {
+    // The clicks go through the X server's one pointer: a window of another test program
+    // could take them, so the case runs once more on a server of its own.
+    KORVA_RUN_ON_PRIVATE_DISPLAY()
+
     if (std::getenv ("DISPLAY") == nullptr)
         GTEST_SKIP() << "needs an X display (run under Xvfb)";
     korva::test::XTestPointer clicker;
