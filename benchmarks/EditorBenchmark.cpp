@@ -3,7 +3,8 @@
 //   host shows it; each repetition opens a new editor once, the median of 20 is the figure;
 // - idle CPU: the editor shown, no audio, nothing moving, for 10 s: CPU seconds per second
 //   of this process, less the same 10 s with the processor alone (its own timers run in
-//   both). The X server's own drawing is another process and not counted.
+//   both), with the message loop asleep between messages as in a host. The X server's own
+//   drawing is another process and not counted.
 // Run: build-dir/benchmarks/korva_benchmarks --benchmark_filter=Editor
 
 #include <benchmark/benchmark.h>
@@ -76,6 +77,25 @@ void runFor (double seconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil ((int) (seconds * 1000.0));
 }
+} // namespace
+
+// The framework's own dispatcher: it waits until a message or an X event arrives.
+namespace juce
+{
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace
+{
+/** Runs the message loop as a host does, asleep until something arrives. On Linux the
+    framework's runDispatchLoopUntil looks once a millisecond instead, and those thousand
+    wake-ups a second would drown what the editor's own timers cost. */
+void idleLikeAHostFor (double seconds)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+        juce::dispatchNextMessageOnSystemQueue (false);
+}
 
 void BM_EditorOpenToFirstFrame (benchmark::State& state)
 {
@@ -131,13 +151,13 @@ void BM_EditorIdleCpu (benchmark::State& state)
             runFor (1.0); // settle: first paints, fades at their end
 
             const auto before = processCpuSeconds();
-            runFor (seconds);
+            idleLikeAHostFor (seconds);
             withEditor = (processCpuSeconds() - before) / seconds;
         }
 
         runFor (0.5);
         const auto before = processCpuSeconds();
-        runFor (seconds);
+        idleLikeAHostFor (seconds);
         without = (processCpuSeconds() - before) / seconds;
     }
 

@@ -3,19 +3,38 @@
 // processor alone, in this process. The first instance of a process installs the factory
 // presets and is not timed; each repetition then creates and destroys one instance, and
 // the median of the repetitions is the figure to read (goal: 3 ms through the VST3 host).
-// Through the VST3 host, without a run loop from the host, the framework's plug-in wrapper
-// takes the message-manager lock five times per instance (at creation, disconnect and
-// destruction), each a round trip to the wrapper's own message thread, which looks for
-// messages once a millisecond; "Alone" also starts and stops that thread and the
-// framework itself, as the only instance comes and goes. Those bound the VST3 figures;
-// the processor's own share is the in-process one.
-// Run: build-dir/benchmarks/korva_instance_benchmarks
+//
+// The host stands in for a Linux DAW: it has a GUI, so the X libraries are loaded and a
+// display is open for the whole run. Without that, the plug-in's framework would load
+// and unload five X libraries with every "Alone" instance (about 7 ms here), which no
+// host with a window ever pays.
+//
+// What bounds the VST3 figures (JUCE 7.0.5's VST3 wrapper on Linux, measured per
+// instance with a timeline of thread starts, waits and sleeps):
+// - Without a run loop from the host, the wrapper runs its own message thread, which looks
+//   for messages once a millisecond and sleeps in between. The wrapper takes the
+//   message-manager lock five times per instance (a temporary locked pointer at creation,
+//   one at disconnect, three locked pointers at destruction); each lock waits for that
+//   thread to wake, about 1 ms, back to back.
+// - "Alone" (the only instance comes and goes): the framework starts and stops with the
+//   instance: the message thread starts and opens its own X connection (about 2.5 ms),
+//   and at the end the message thread and the timer thread are stopped by a join that
+//   polls every 2 ms, and the X connection is closed.
+// - "BesideAnother": another instance keeps the framework up; the lock round trips remain.
+// - "BesideOpenEditor": another instance shows its editor in a host window. The host then
+//   gives the plug-in a Linux run loop (IRunLoop) and the host's thread becomes the
+//   plug-in's message thread, so every lock is taken at once: what remains is the
+//   processor's own cost and the host's.
+// The processor's own share is the in-process figure.
+// Run (needs an X server): scripts/with-xvfb.sh build-dir/benchmarks/korva_instance_benchmarks
 
 #include <benchmark/benchmark.h>
 
 #include "processor/PluginProcessor.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <dlfcn.h>
 
 namespace
 {
@@ -24,6 +43,29 @@ using Clock = std::chrono::steady_clock;
 double secondsSince (Clock::time_point start)
 {
     return std::chrono::duration<double> (Clock::now() - start).count();
+}
+
+bool hasDisplay() { return std::getenv ("DISPLAY") != nullptr; }
+
+// A bare X server without a window manager can raise X errors that only a JUCEApplication
+// handles; ignore them so a window can go up.
+void ignoreXErrors()
+{
+    if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL))
+    {
+        using ErrorHandler = int (*) (void*, void*);
+        using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
+        if (auto setHandler = reinterpret_cast<SetErrorHandler> (dlsym (x11, "XSetErrorHandler")))
+            setHandler ([] (void*, void*)
+                        { return 0; });
+    }
+}
+
+/** Opens this host's own display connection, as a DAW with a window has one. */
+void openHostDisplay()
+{
+    ignoreXErrors();
+    benchmark::DoNotOptimize (juce::Desktop::getInstance().getDisplays().displays.size());
 }
 
 struct Vst3Host
@@ -54,10 +96,24 @@ Vst3Host& warmHost()
     return host;
 }
 
-/** With beside set, another instance stays open while one is created and destroyed: the
-    plug-in's framework (its message thread, its X connection) is then already up, as in a
-    host with the effect on another track, and what remains is the instance's own cost. */
-void BM_InstanceThroughVst3 (benchmark::State& state, bool beside)
+/** Lets the host's message loop run, as a DAW's does between two user actions. */
+void runHostLoop (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+enum class Neighbour
+{
+    none,
+    instance,
+    instanceWithEditor
+};
+
+/** Another instance stays open while one is created and destroyed: the plug-in's
+    framework (its message thread, its X connection) is then already up, as in a host
+    with the effect on another track; with its editor showing, the host's run loop drives
+    the plug-in's messages. */
+void BM_InstanceThroughVst3 (benchmark::State& state, Neighbour neighbour)
 {
     auto& host = warmHost();
 
@@ -67,7 +123,17 @@ void BM_InstanceThroughVst3 (benchmark::State& state, bool beside)
         return;
     }
 
-    const auto resident = beside ? host.create() : nullptr;
+    const auto resident = neighbour != Neighbour::none ? host.create() : nullptr;
+    std::unique_ptr<juce::AudioProcessorEditor> residentEditor;
+
+    if (neighbour == Neighbour::instanceWithEditor)
+    {
+        // Showing the window attaches the plug-in's view, which takes the host's run loop.
+        residentEditor.reset (resident->createEditor());
+        residentEditor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        residentEditor->setVisible (true);
+        runHostLoop (100);
+    }
 
     for (auto _ : state)
     {
@@ -76,7 +142,12 @@ void BM_InstanceThroughVst3 (benchmark::State& state, bool beside)
         benchmark::DoNotOptimize (instance.get());
         instance.reset();
         state.SetIterationTime (secondsSince (start));
+
+        if (residentEditor != nullptr)
+            runHostLoop (5);
     }
+
+    residentEditor.reset();
 }
 
 void BM_InstanceInProcess (benchmark::State& state)
@@ -95,9 +166,20 @@ void BM_InstanceInProcess (benchmark::State& state)
     }
 }
 
-BENCHMARK_CAPTURE (BM_InstanceThroughVst3, Alone, false)->UseManualTime()->Iterations (1)->Repetitions (30)->ReportAggregatesOnly (true)->Unit (benchmark::kMillisecond);
-BENCHMARK_CAPTURE (BM_InstanceThroughVst3, BesideAnother, true)->UseManualTime()->Iterations (1)->Repetitions (30)->ReportAggregatesOnly (true)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (BM_InstanceThroughVst3, Alone, Neighbour::none)->UseManualTime()->Iterations (1)->Repetitions (30)->ReportAggregatesOnly (true)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (BM_InstanceThroughVst3, BesideAnother, Neighbour::instance)->UseManualTime()->Iterations (1)->Repetitions (30)->ReportAggregatesOnly (true)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_InstanceInProcess)->UseManualTime()->Iterations (1)->Repetitions (30)->ReportAggregatesOnly (true)->Unit (benchmark::kMillisecond);
+
+/** The editor needs a display; without one the case is left out. */
+void registerBesideOpenEditor()
+{
+    benchmark::RegisterBenchmark ("BM_InstanceThroughVst3/BesideOpenEditor", BM_InstanceThroughVst3, Neighbour::instanceWithEditor)
+        ->UseManualTime()
+        ->Iterations (1)
+        ->Repetitions (30)
+        ->ReportAggregatesOnly (true)
+        ->Unit (benchmark::kMillisecond);
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -109,6 +191,13 @@ int main (int argc, char** argv)
 
     {
         juce::ScopedJuceInitialiser_GUI juce;
+
+        if (hasDisplay())
+        {
+            openHostDisplay();
+            registerBesideOpenEditor();
+        }
+
         benchmark::Initialize (&argc, argv);
         if (benchmark::ReportUnrecognizedArguments (argc, argv))
             return 1;

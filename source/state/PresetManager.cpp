@@ -162,11 +162,12 @@ bool writeBytesAndVerify (const juce::File& target, const void* data, size_t siz
     return target.existsAsFile() && target.getSize() == (juce::int64) size;
 }
 
+/** Whether the target is a regular file holding exactly the resource's bytes. One read
+    answers all of it: the reader refuses anything but a regular file and anything longer
+    than the resource, so no separate existence and size checks are needed (they cost a
+    file-system call each, for every shipped preset of every new instance). */
 bool isUpToDate (const juce::File& target, const EmbeddedResource& resource)
 {
-    if (! target.existsAsFile() || target.getSize() != (juce::int64) resource.size)
-        return false;
-
     juce::MemoryBlock content;
     return korva::state::readRegularFileWithin (target, (juce::int64) resource.size, content)
            && content.getSize() == (size_t) resource.size

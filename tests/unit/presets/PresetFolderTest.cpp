@@ -6,6 +6,7 @@
 #include "PresetTestSupport.h"
 
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace korva::test;
@@ -209,6 +210,61 @@ TEST_F (PresetFolderTest, EditedOrDeletedFactoryPresetsAreRestored)
 
     expectShippedPresetsInPlace (root);
     EXPECT_FALSE (PresetManager::factoryPresetUpdateFailed.load());
+}
+
+// Whatever stands in a shipped preset's place, only the exact embedded bytes count as up
+// to date: an edit of the same length, a longer file and a FIFO (which must not block the
+// constructor) are all replaced by the shipped file.
+TEST_F (PresetFolderTest, OnlyTheExactShippedBytesCountAsUpToDate)
+{
+    const juce::String name = "Heat.zov";
+    const auto shipped = embeddedPreset (name);
+    ASSERT_GT (shipped.getSize(), 1u);
+
+    const auto sameLengthOtherBytes = [&]
+    {
+        auto edited = shipped;
+        auto* bytes = static_cast<char*> (edited.getData());
+        bytes[edited.getSize() - 2] = bytes[edited.getSize() - 2] == 'x' ? 'y' : 'x';
+        return edited;
+    }();
+
+    const auto longer = [&]
+    {
+        auto edited = shipped;
+        edited.append ("\n", 1);
+        return edited;
+    }();
+
+    struct Case
+    {
+        const char* what;
+        std::function<bool (const juce::File&)> replace;
+    };
+
+    const Case cases[] = {
+        { "same length, other bytes", [&] (const juce::File& f)
+          { return f.replaceWithData (sameLengthOtherBytes.getData(), sameLengthOtherBytes.getSize()); } },
+        { "one byte longer", [&] (const juce::File& f)
+          { return f.replaceWithData (longer.getData(), longer.getSize()); } },
+        { "a FIFO", [] (const juce::File& f)
+          { return f.deleteFile() && ::mkfifo (f.getFullPathName().toRawUTF8(), 0644) == 0; } },
+    };
+
+    constructInstance();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto target = factory.getChildFile (name);
+        ASSERT_TRUE (c.replace (target));
+
+        constructInstance();
+
+        EXPECT_EQ (fileBytes (target), shipped);
+        expectShippedPresetsInPlace (root);
+        EXPECT_FALSE (PresetManager::factoryPresetUpdateFailed.load());
+    }
 }
 
 TEST_F (PresetFolderTest, OldListLinesRetireOnlyFactoryPresets)
