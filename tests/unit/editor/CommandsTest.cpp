@@ -169,11 +169,7 @@ TEST_F (EditorFixture, ButtonClicksFlashTheButtonButTheDisplayDoesNot)
 TEST_F (EditorFixture, AFlashOverAnOpenDialogLeavesTheDialogOnTop)
 {
     auto& e = openEditor();
-    auto host = std::make_unique<ZovDialog::EmbeddedDialogHost> (std::make_unique<ZovDialog::ZovModalContent>());
-    e.addAndMakeVisible (*host);
-    e.topDialogHost = host.get();
-    e.openDialogCount = 1;
-    e.dialogHosts.push_back (std::move (host));
+    openDialogHosts (1);
 
     e.flashHighlightFrame (e.slotAButton, 0.4f);
 

@@ -89,6 +89,23 @@ protected:
     /** Runs the 16 ms timer's work once, as a tick would. */
     void tick() { editor->timerCallback(); }
 
+    /** Puts stand-in dialogs on the open editor as its dialog stack holds them, the last
+        on top; the hosts, which the editor owns. */
+    std::vector<juce::Component::SafePointer<juce::Component>> openDialogHosts (int count)
+    {
+        std::vector<juce::Component::SafePointer<juce::Component>> hosts;
+        for (int i = 0; i < count; ++i)
+        {
+            auto host = std::make_unique<ZovDialog::EmbeddedDialogHost> (std::make_unique<ZovDialog::ZovModalContent>());
+            editor->addAndMakeVisible (*host);
+            hosts.emplace_back (host.get());
+            editor->dialogHosts.push_back (std::move (host));
+        }
+        editor->openDialogCount = count;
+        editor->topDialogHost = hosts.back().getComponent();
+        return hosts;
+    }
+
     /** Destroys the editor on a thread of its own, as a host may, while this thread runs
         the message loop (the destructor takes the message-manager lock, which the loop
         grants) and does what else the test asks meanwhile. True when the editor was gone

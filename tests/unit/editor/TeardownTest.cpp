@@ -40,18 +40,8 @@ TEST_F (EditorFixture, ClosingMidDelayDragEndsTheHostGestureFirst)
 
 TEST_F (EditorFixture, ClosingWithDialogsOpenDeletesEveryHost)
 {
-    auto& e = openEditor();
-    std::vector<juce::Component::SafePointer<juce::Component>> hosts;
-
-    for (int i = 0; i < 3; ++i)
-    {
-        auto host = std::make_unique<ZovDialog::EmbeddedDialogHost> (std::make_unique<ZovDialog::ZovModalContent>());
-        e.addAndMakeVisible (*host);
-        hosts.emplace_back (host.get());
-        e.dialogHosts.push_back (std::move (host));
-    }
-    e.openDialogCount = 3;
-    e.topDialogHost = hosts.back().getComponent();
+    openEditor();
+    const auto hosts = openDialogHosts (3);
 
     editor.reset();
 
