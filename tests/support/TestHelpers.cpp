@@ -79,6 +79,12 @@ bool pumpMessagesUntil (std::function<bool()> condition, int timeoutMs, int poll
     return true;
 }
 
+bool hasDisplay()
+{
+    return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty()
+           && ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
+}
+
 void pumpMessagesFor (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);

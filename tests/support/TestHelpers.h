@@ -26,6 +26,10 @@ juce::String findOnPath (const juce::String& program);
     its exit code, or -1 when it could not run or did not exit normally. */
 int spawnAndWait (const std::vector<std::string>& args, const std::vector<std::string>& env);
 
+/** True when an X display is there to put windows on: DISPLAY names one and the framework
+    reaches it. */
+bool hasDisplay();
+
 /** Runs the message loop for a while. */
 void pumpMessagesFor (int milliseconds);
 

@@ -35,13 +35,10 @@ struct ScopedWrapperType
 };
 
 /** True when an X display is there to put windows on. */
-inline bool hasDisplay()
-{
-    return std::getenv ("DISPLAY") != nullptr && juce::Desktop::getInstance().getDisplays().displays.size() > 0;
-}
+using korva::test::hasDisplay;
 
-#define KORVA_REQUIRE_DISPLAY()         \
- if (! korva::editortest::hasDisplay()) \
+#define KORVA_REQUIRE_DISPLAY()   \
+ if (! korva::test::hasDisplay()) \
  GTEST_SKIP() << "needs an X display (run under Xvfb)"
 
 /** A processor and, on demand, its editor, with HOME redirected. */

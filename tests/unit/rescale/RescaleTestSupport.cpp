@@ -86,12 +86,6 @@ void ScaleRig::tick (double ms)
 }
 
 //==============================================================================
-bool haveDisplay()
-{
-    return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty()
-           && ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
-}
-
 void clickThroughWindow (juce::Component& target)
 {
     auto* peer = target.getPeer();

@@ -84,9 +84,6 @@ struct ScaleRig
     double nowMs = 1000.0;
 };
 
-/** True when the framework sees at least one display (an X server is reachable). */
-bool haveDisplay();
-
 /** Clicks at the centre of a component through its window, as a real mouse would. */
 void clickThroughWindow (juce::Component& target);
 

@@ -55,7 +55,7 @@ class ScaleOnScreen : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (! haveDisplay())
+        if (! hasDisplay())
             GTEST_SKIP() << "needs an X display";
     }
 
@@ -307,7 +307,7 @@ TEST (ScaleUnprivileged, UnwritableSettingsFolderWritesNothingAndBreaksNothing)
 {
     if (! isTestChild())
     {
-        if (! haveDisplay())
+        if (! hasDisplay())
             GTEST_SKIP() << "needs an X display";
         if (! canRunUnprivileged())
             GTEST_SKIP() << "setpriv is needed to drop root's write access";
@@ -324,7 +324,7 @@ TEST (ScaleUnprivileged, UnwritableSettingsFolderWritesNothingAndBreaksNothing)
     }
 
     ASSERT_NE (::geteuid(), 0u) << "the child must not run as root, which may write anywhere";
-    ASSERT_TRUE (haveDisplay()) << "the child could not reach the display";
+    ASSERT_TRUE (hasDisplay()) << "the child could not reach the display";
 
     {
         ShownRig shown;
