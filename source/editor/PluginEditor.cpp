@@ -290,6 +290,18 @@ void KorvaAudioProcessorEditor::buildExtraControls()
 {
     auto& state = processorRef.getParameterTree();
 
+    // A filled button on the panel that toggles a two-state parameter, in its place
+    // among the button attachments.
+    const auto addFilledToggle = [this, &state] (BarButton& button, size_t attachment, const char* id)
+    {
+        extraControlsPanel.addAndMakeVisible (button);
+        button.addListener (this);
+        button.setClickingTogglesState (true);
+        styleFilledButton (button);
+        parameterAttachments.buttons[attachment] = std::make_unique<ParameterAttachments::ButtonAttachment> (state, id, button);
+        zovAaxAutomation::tagAutomationParameter (button, state, id);
+    };
+
     extraControlsPanel.addAndMakeVisible (channelModeButton);
     channelModeButton.addListener (this);
     channelModeButton.setClickingTogglesState (true);
@@ -309,12 +321,7 @@ void KorvaAudioProcessorEditor::buildExtraControls()
     limiterModeButton.addListener (this);
     styleFilledButton (limiterModeButton);
 
-    extraControlsPanel.addAndMakeVisible (polarityButton);
-    polarityButton.addListener (this);
-    polarityButton.setClickingTogglesState (true);
-    styleFilledButton (polarityButton);
-    parameterAttachments.buttons[2] = std::make_unique<ParameterAttachments::ButtonAttachment> (state, ids::wetPolarity, polarityButton);
-    zovAaxAutomation::tagAutomationParameter (polarityButton, state, ids::wetPolarity);
+    addFilledToggle (polarityButton, 2, ids::wetPolarity);
 
     extraControlsPanel.addAndMakeVisible (phaseDelayControl);
     const auto delayParameter = [this]
@@ -347,12 +354,7 @@ void KorvaAudioProcessorEditor::buildExtraControls()
     phaseDelayControl.tick (juce::Time::getMillisecondCounter());
     phaseDelayControl.repaint();
 
-    extraControlsPanel.addAndMakeVisible (filterPlacementButton);
-    filterPlacementButton.addListener (this);
-    filterPlacementButton.setClickingTogglesState (true);
-    styleFilledButton (filterPlacementButton);
-    parameterAttachments.buttons[3] = std::make_unique<ParameterAttachments::ButtonAttachment> (state, ids::filterButton, filterPlacementButton);
-    zovAaxAutomation::tagAutomationParameter (filterPlacementButton, state, ids::filterButton);
+    addFilledToggle (filterPlacementButton, 3, ids::filterButton);
 }
 
 void KorvaAudioProcessorEditor::buildSmallKnobs()
