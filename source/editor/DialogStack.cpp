@@ -215,18 +215,7 @@ void DialogStack::showBypassDimAgain()
     if (bypassOverlay == nullptr || ! isBypassOn || ! isBypassOn())
         return;
 
-    auto& overlay = *bypassOverlay;
-    overlay.fadeMode = EphemeralOverlay::hold;
-    overlay.fadeInMs = bypassFadeInMs;
-    overlay.fadeOutMs = 1;
-    overlay.peakAlpha = bypassPeakAlpha;
-    overlay.fadingOut = 0;
-    overlay.pulsesLeft = 1;
-    overlay.phaseStartMs = clock();
-    overlay.startAlpha = 0.0f;
-    overlay.setAlpha (0.0f);
-    overlay.setVisible (true);
-    overlay.repaint();
+    bypassOverlay->start (EphemeralOverlay::hold, bypassFadeInMs, 1, bypassPeakAlpha, 1, clock());
 
     if (restackOverlays)
         restackOverlays();

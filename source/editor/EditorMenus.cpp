@@ -1,5 +1,7 @@
 #include "editor/PluginEditor.h"
 
+#include "editor/presets/MenuCallOutBox.h"
+
 namespace
 {
 /** The boxes may be touched here: on the message thread, or on a thread that holds the
@@ -7,6 +9,29 @@ namespace
     from the locked destructor matters: left open, they would keep calling the editor as
     their listener after it is gone. */
 bool mayTouchComponents() { return juce::MessageManager::existsAndIsLockedByCurrentThread(); }
+
+/** Whether a dismissal may run here and now. Elsewhere it is posted to the message thread
+    (where it does nothing once the editor is gone), unless the editor is closing: its
+    teardown closes the boxes itself. */
+bool dismissHereOrPost (KorvaAudioProcessorEditor& editor, void (KorvaAudioProcessorEditor::*dismiss)())
+{
+    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+        return false;
+
+    if (mayTouchComponents())
+        return true;
+
+    if (! editor.isClosing)
+    {
+        juce::Component::SafePointer<KorvaAudioProcessorEditor> self (&editor);
+        juce::MessageManager::callAsync ([self, dismiss]
+                                         {
+            if (auto* alive = self.getComponent())
+                (alive->*dismiss)(); });
+    }
+
+    return false;
+}
 } // namespace
 
 std::array<BarButton*, 3> KorvaAudioProcessorEditor::headerPresetButtons()
@@ -16,94 +41,27 @@ std::array<BarButton*, 3> KorvaAudioProcessorEditor::headerPresetButtons()
 
 void KorvaAudioProcessorEditor::dismissPresetCallouts()
 {
-    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+    if (! dismissHereOrPost (*this, &KorvaAudioProcessorEditor::dismissPresetCallouts))
         return;
 
-    if (! mayTouchComponents())
-    {
-        if (isClosing)
-            return;
-
-        juce::Component::SafePointer<KorvaAudioProcessorEditor> self (this);
-        juce::MessageManager::callAsync ([self]
-                                         {
-            if (self != nullptr)
-                self->dismissPresetCallouts(); });
-        return;
-    }
-
-    if (auto* box = presetCalloutHolder.get())
-    {
-        juce::Desktop::getInstance().getAnimator().cancelAnimation (box, true);
-        box->removeComponentListener (this);
-        box->setLookAndFeel (nullptr);
-
-        if (auto* callout = dynamic_cast<juce::CallOutBox*> (box))
-            callout->dismiss();
-    }
-
+    korva::presets::closeCalloutNow (presetCalloutHolder.get(), this);
     presetCalloutHolder = nullptr;
-
-    for (auto* button : headerPresetButtons())
-        button->getProperties().set ("menuHoverLock", false);
-
-    if (isClosing)
-        resetHeaderHoverNow();
-    else
-        recheckHeaderHover();
+    releaseMenuHoverLocks();
 }
 
 void KorvaAudioProcessorEditor::dismissStateContextMenu()
 {
-    if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+    if (! dismissHereOrPost (*this, &KorvaAudioProcessorEditor::dismissStateContextMenu))
         return;
 
-    if (! mayTouchComponents())
-    {
-        if (isClosing)
-            return;
-
-        juce::Component::SafePointer<KorvaAudioProcessorEditor> self (this);
-        juce::MessageManager::callAsync ([self]
-                                         {
-            if (self != nullptr)
-                self->dismissStateContextMenu(); });
-        return;
-    }
-
-    auto* box = stateMenuHolder.get();
+    // The holder only ever holds a call-out (the slot menu).
+    auto* box = dynamic_cast<juce::CallOutBox*> (stateMenuHolder.get());
     stateMenuHolder = nullptr;
 
-    if (box == nullptr)
-        return;
-
-    auto& animator = juce::Desktop::getInstance().getAnimator();
-    animator.cancelAnimation (box, false);
-    box->removeComponentListener (this);
-    box->setInterceptsMouseClicks (false, false);
-
-    const auto close = [] (juce::Component* c)
-    {
-        c->setLookAndFeel (nullptr); // does nothing when it has no look of its own
-        if (auto* callout = dynamic_cast<juce::CallOutBox*> (c))
-            callout->dismiss();
-    };
-
-    if (isClosing)
-    {
-        close (box);
-        return;
-    }
-
     // The menu fades out for 250 ms and takes no more clicks meanwhile; the box itself
-    // is closed when the fade has run.
-    animator.fadeOut (box, 250);
-
-    juce::Component::SafePointer<juce::Component> weakBox (box);
-    juce::Timer::callAfterDelay (250, [weakBox, close]
-                                 {
-        if (auto* c = weakBox.getComponent())
-            close (c); });
+    // is closed when the fade has run, or at once while the editor closes.
+    if (box != nullptr)
+        korva::presets::fadeOutCallout (*box, this, isClosing);
 }
 
 void KorvaAudioProcessorEditor::clearMenuHoverLocks()
@@ -111,6 +69,11 @@ void KorvaAudioProcessorEditor::clearMenuHoverLocks()
     if (auto* box = presetCalloutHolder.get(); box != nullptr && box->isShowing())
         return;
 
+    releaseMenuHoverLocks();
+}
+
+void KorvaAudioProcessorEditor::releaseMenuHoverLocks()
+{
     for (auto* button : headerPresetButtons())
         button->getProperties().set ("menuHoverLock", false);
 

@@ -251,32 +251,9 @@ void KorvaAudioProcessorEditor::syncBypass (bool bypassOn)
     auto& o = bypassOverlay;
 
     if (bypassOn)
-    {
-        o.fadeMode = EphemeralOverlay::hold;
-        o.fadeInMs = 250;
-        o.fadeOutMs = 1;
-        o.peakAlpha = 0.72f;
-        o.fadingOut = 0;
-        o.pulsesLeft = 1;
-        o.phaseStartMs = now;
-        o.startAlpha = 0.0f;
-        o.setAlpha (0.0f);
-        o.setVisible (true);
-        o.repaint();
-    }
+        o.start (EphemeralOverlay::hold, DialogStack::bypassFadeInMs, 1, DialogStack::bypassPeakAlpha, 1, now);
     else if (o.isVisible() || o.getAlpha() > 0.001f)
-    {
-        o.fadeMode = EphemeralOverlay::fadeOutAndHide;
-        o.fadeInMs = 1;
-        o.fadeOutMs = 250;
-        o.peakAlpha = 0.0f;
-        o.fadingOut = 1;
-        o.pulsesLeft = 1;
-        o.phaseStartMs = now;
-        o.startAlpha = o.getAlpha();
-        o.setVisible (true);
-        o.repaint();
-    }
+        o.fadeOutAndHideNow (250, now);
 
     restackOverlays();
 }
@@ -423,19 +400,8 @@ void KorvaAudioProcessorEditor::flashHighlightFrame (juce::Component& target, fl
 
 void KorvaAudioProcessorEditor::startHighlightPulses (float peakAlpha, int pulses)
 {
-    auto& o = highlightOverlay;
-    o.fadeMode = EphemeralOverlay::pulse;
-    o.fadeInMs = 60;
-    o.fadeOutMs = 260;
-    o.peakAlpha = peakAlpha;
-    o.fadingOut = 0;
-    o.pulsesLeft = pulses;
-    o.phaseStartMs = juce::Time::getMillisecondCounter();
-    o.startAlpha = 0.0f;
-    o.setAlpha (0.0f);
-    o.setVisible (true);
-    o.toFront (false);
-    o.repaint();
+    highlightOverlay.start (EphemeralOverlay::pulse, 60, 260, peakAlpha, pulses, juce::Time::getMillisecondCounter());
+    highlightOverlay.toFront (false);
 
     // The highlight never covers an open dialog.
     if (openDialogCount > 0 && topDialogHost != nullptr)

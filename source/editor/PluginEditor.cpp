@@ -25,23 +25,7 @@ void setIfDifferent (Getter get, Setter set, Value value)
 //==============================================================================
 // Control set-up and bindings.
 
-void setUpMainKnob (juce::Component& editor, InteractiveSlider& knob)
-{
-    editor.addAndMakeVisible (knob);
-    knob.setWantsKeyboardFocus (false);
-    setIfDifferent ([&]
-                    { return knob.getSliderStyle(); },
-                    [&] (auto s)
-                    { knob.setSliderStyle (s); },
-                    juce::Slider::RotaryHorizontalVerticalDrag);
-    knob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    knob.getProperties().set ("knob_type", "od");
-    knob.valueTextHeight = 18.0f;
-    knob.repaint();
-    knob.setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xffffffff));
-}
-
-void setUpSmallKnob (InteractiveSlider& knob, const juce::String& knobType, float valueTextHeight)
+void setUpKnob (InteractiveSlider& knob, const juce::String& knobType, float valueTextHeight)
 {
     knob.setWantsKeyboardFocus (false);
     setIfDifferent ([&]
@@ -53,6 +37,13 @@ void setUpSmallKnob (InteractiveSlider& knob, const juce::String& knobType, floa
     knob.getProperties().set ("knob_type", knobType);
     knob.valueTextHeight = valueTextHeight;
     knob.repaint();
+}
+
+void setUpMainKnob (juce::Component& editor, InteractiveSlider& knob)
+{
+    editor.addAndMakeVisible (knob);
+    setUpKnob (knob, "od", 18.0f);
+    knob.setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xffffffff));
 }
 
 void setDoubleClickToDefault (juce::AudioProcessorValueTreeState& state, juce::Slider& slider, const juce::String& id)
@@ -299,6 +290,18 @@ void KorvaAudioProcessorEditor::buildExtraControls()
 {
     auto& state = processorRef.getParameterTree();
 
+    // A filled button on the panel that toggles a two-state parameter, in its place
+    // among the button attachments.
+    const auto addFilledToggle = [this, &state] (BarButton& button, size_t attachment, const char* id)
+    {
+        extraControlsPanel.addAndMakeVisible (button);
+        button.addListener (this);
+        button.setClickingTogglesState (true);
+        styleFilledButton (button);
+        parameterAttachments.buttons[attachment] = std::make_unique<ParameterAttachments::ButtonAttachment> (state, id, button);
+        zovAaxAutomation::tagAutomationParameter (button, state, id);
+    };
+
     extraControlsPanel.addAndMakeVisible (channelModeButton);
     channelModeButton.addListener (this);
     channelModeButton.setClickingTogglesState (true);
@@ -318,12 +321,7 @@ void KorvaAudioProcessorEditor::buildExtraControls()
     limiterModeButton.addListener (this);
     styleFilledButton (limiterModeButton);
 
-    extraControlsPanel.addAndMakeVisible (polarityButton);
-    polarityButton.addListener (this);
-    polarityButton.setClickingTogglesState (true);
-    styleFilledButton (polarityButton);
-    parameterAttachments.buttons[2] = std::make_unique<ParameterAttachments::ButtonAttachment> (state, ids::wetPolarity, polarityButton);
-    zovAaxAutomation::tagAutomationParameter (polarityButton, state, ids::wetPolarity);
+    addFilledToggle (polarityButton, 2, ids::wetPolarity);
 
     extraControlsPanel.addAndMakeVisible (phaseDelayControl);
     const auto delayParameter = [this]
@@ -356,12 +354,7 @@ void KorvaAudioProcessorEditor::buildExtraControls()
     phaseDelayControl.tick (juce::Time::getMillisecondCounter());
     phaseDelayControl.repaint();
 
-    extraControlsPanel.addAndMakeVisible (filterPlacementButton);
-    filterPlacementButton.addListener (this);
-    filterPlacementButton.setClickingTogglesState (true);
-    styleFilledButton (filterPlacementButton);
-    parameterAttachments.buttons[3] = std::make_unique<ParameterAttachments::ButtonAttachment> (state, ids::filterButton, filterPlacementButton);
-    zovAaxAutomation::tagAutomationParameter (filterPlacementButton, state, ids::filterButton);
+    addFilledToggle (filterPlacementButton, 3, ids::filterButton);
 }
 
 void KorvaAudioProcessorEditor::buildSmallKnobs()
@@ -388,7 +381,7 @@ void KorvaAudioProcessorEditor::buildSmallKnobs()
 
     for (const auto& k : knobs)
     {
-        setUpSmallKnob (k.knob, "white", 16.0f);
+        setUpKnob (k.knob, "white", 16.0f);
         k.knob.setLookAndFeel (&getWhiteSmallKnobLookAndFeel());
         k.knob.setTextValueSuffix (k.suffix);
         k.knob.setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xff000000));
@@ -428,7 +421,7 @@ void KorvaAudioProcessorEditor::buildTuningKnobs()
 
     for (const auto& k : knobs)
     {
-        setUpSmallKnob (k.knob, "white", 14.0f);
+        setUpKnob (k.knob, "white", 14.0f);
         k.knob.setLookAndFeel (&getWhiteSmallKnobLookAndFeel());
         k.knob.setRange (k.minimum, 20.0, 0.01);
         k.knob.setValue (juce::jlimit ((float) k.minimum, 20.0f, finiteOr (k.value, k.defaultValue)), juce::dontSendNotification);

@@ -264,6 +264,8 @@ private:
     /** Pulses the highlight overlay where it was last targeted (60 ms in, 260 ms out). */
     void startHighlightPulses (float peakAlpha, int pulses);
     void resetHeaderHoverNow();
+    /** Lets the header's preset buttons hover again once no menu holds them. */
+    void releaseMenuHoverLocks();
     bool isReadingOn (const juce::RangedAudioParameter* parameter) const;
     int readLimiterIndex() const;
     std::array<BarButton*, 3> headerPresetButtons();

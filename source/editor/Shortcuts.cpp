@@ -1,5 +1,7 @@
 #include "editor/Shortcuts.h"
 
+#include "ui/toolkit/UserFiles.h"
+
 #include <memory>
 
 #if JUCE_WINDOWS
@@ -160,18 +162,8 @@ void removeShortcutSubscription (Subscription* subscription)
 //==============================================================================
 juce::File getShortcutPreferenceFile (const juce::String& productName)
 {
-    juce::PropertiesFile::Options options;
-    options.applicationName = "Rescale-" + productName + "-Shortcuts";
-    options.filenameSuffix = "pref";
-#if JUCE_LINUX || JUCE_BSD
-    // JUCE would put it in ~/zovrin; beside the presets and the scale setting instead.
-    options.folderName = "~/.config/zovrin";
-#else
-    options.folderName = "zovrin";
-#endif
-    options.osxLibrarySubFolder = "Application Support";
-    options.commonToAllUsers = false;
-    return options.getDefaultFile();
+    // Beside the presets and the scale setting.
+    return zovrin::ui::userFileOptions ("Rescale-" + productName + "-Shortcuts", "pref").getDefaultFile();
 }
 
 bool readShortcutPreference (std::atomic<int>& enabledFlag, const juce::String& productName)

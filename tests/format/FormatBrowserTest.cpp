@@ -6,110 +6,22 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "FormatHost.h"
-#include "../unit/dialogs/PrivateDisplay.h"
 #include "editor/PluginEditor.h"
 #include "editor/presets/MenuCallOutBox.h"
 #include "editor/presets/PresetBrowser.h"
 #include "processor/PluginProcessor.h"
 #include "state/PresetManager.h"
+#include "support/PrivateDisplay.h"
+#include "support/TestHelpers.h"
+#include "support/XDisplay.h"
 
 #include <cstdlib>
-#include <dlfcn.h>
 #include <map>
 #include <set>
 
 namespace
 {
-
-/** A connection of its own to the X server, clicking through the XTest extension. The
-    libraries are opened at run time, so the test needs no X headers to build. */
-class XTestPointer
-{
-public:
-    XTestPointer()
-    {
-        x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL);
-        xtst = dlopen ("libXtst.so.6", RTLD_LAZY | RTLD_GLOBAL);
-        if (x11 == nullptr || xtst == nullptr)
-            return;
-
-        openDisplay = reinterpret_cast<OpenDisplay> (dlsym (x11, "XOpenDisplay"));
-        closeDisplay = reinterpret_cast<CloseDisplay> (dlsym (x11, "XCloseDisplay"));
-        flush = reinterpret_cast<Flush> (dlsym (x11, "XSync"));
-        motion = reinterpret_cast<FakeMotion> (dlsym (xtst, "XTestFakeMotionEvent"));
-        button = reinterpret_cast<FakeButton> (dlsym (xtst, "XTestFakeButtonEvent"));
-
-        if (openDisplay != nullptr && closeDisplay != nullptr && flush != nullptr && motion != nullptr
-            && button != nullptr)
-            display = openDisplay (nullptr);
-    }
-
-    ~XTestPointer()
-    {
-        if (display != nullptr)
-            closeDisplay (display);
-        if (xtst != nullptr)
-            dlclose (xtst);
-        // libX11 stays loaded: JUCE uses it too.
-    }
-
-    bool isReady() const { return display != nullptr; }
-
-    /** Moves the pointer to a point on the screen and clicks the left button there. */
-    void clickAt (juce::Point<int> screenPoint)
-    {
-        motion (display, -1, screenPoint.x, screenPoint.y, 0);
-        flush (display, 0);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (30); // the hover reaches the window
-        button (display, 1, 1, 0);
-        flush (display, 0);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
-        button (display, 1, 0, 0);
-        flush (display, 0);
-    }
-
-private:
-    using OpenDisplay = void* (*) (const char*);
-    using CloseDisplay = int (*) (void*);
-    using Flush = int (*) (void*, int);
-    using FakeMotion = int (*) (void*, int, int, int, unsigned long);
-    using FakeButton = int (*) (void*, unsigned int, int, unsigned long);
-
-    void* x11 = nullptr;
-    void* xtst = nullptr;
-    void* display = nullptr;
-    OpenDisplay openDisplay = nullptr;
-    CloseDisplay closeDisplay = nullptr;
-    Flush flush = nullptr;
-    FakeMotion motion = nullptr;
-    FakeButton button = nullptr;
-};
-
-void ignoreXErrors()
-{
-    auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL);
-    if (x11 == nullptr)
-        return;
-
-    using ErrorHandler = int (*) (void*, void*);
-    using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
-
-    if (auto setHandler = reinterpret_cast<SetErrorHandler> (dlsym (x11, "XSetErrorHandler")))
-        setHandler ([] (void*, void*)
-                    { return 0; });
-}
-
-bool pumpUntil (std::function<bool()> condition, int timeoutMs = 5000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-    return true;
-}
+using korva::test::pumpMessagesUntil;
 
 /** Where the preset display and a preset's browser row lie in the editor, read from the
     same editor code built into this test: the plug-in lays itself out identically. */
@@ -193,8 +105,8 @@ TEST (FormatBrowser, ClickingThePresetDisplayAndARowLoadsThatPreset)
     // clicks, so the case runs once more on a server of its own.
     KORVA_RUN_ON_PRIVATE_DISPLAY()
 
-    ignoreXErrors();
-    XTestPointer pointer;
+    korva::test::ignoreXErrors();
+    korva::test::XTestPointer pointer;
     ASSERT_TRUE (pointer.isReady()) << "no XTest on this X server";
 
     const auto map = mapBrowserRow ("Factory/Heat");
@@ -213,8 +125,9 @@ TEST (FormatBrowser, ClickingThePresetDisplayAndARowLoadsThatPreset)
     editor->setTopLeftPosition (40, 40);
     editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
     editor->setVisible (true);
-    ASSERT_TRUE (pumpUntil ([&]
-                            { return editor->isShowing() && editor->getWidth() == 512; }))
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return editor->isShowing() && editor->getWidth() == 512; },
+                                    5000))
         << editor->getBounds().toString();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (300); // the plug-in's window maps
 
@@ -226,9 +139,9 @@ TEST (FormatBrowser, ClickingThePresetDisplayAndARowLoadsThatPreset)
         pointer.clickAt (editor->localPointToGlobal (map.presetDisplayCentre));
         juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
         pointer.clickAt (editor->localPointToGlobal (map.rowCentre));
-        loaded = pumpUntil ([&]
-                            { return countDiffering (*instance, heat) == 0; },
-                            3000);
+        loaded = pumpMessagesUntil ([&]
+                                    { return countDiffering (*instance, heat) == 0; },
+                                    3000);
     }
 
     EXPECT_TRUE (loaded) << countDiffering (*instance, heat) << " parameters differ from Heat's";

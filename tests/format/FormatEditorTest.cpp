@@ -5,50 +5,22 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "FormatHost.h"
+#include "support/TestHelpers.h"
+#include "support/TestProcesses.h"
+#include "support/XDisplay.h"
 
 #include <cstdlib>
-#include <optional>
-#include <dlfcn.h>
 
 namespace
 {
-
-// Under a bare X server (no window manager) putting a window up can raise X errors that
-// JUCE handles only inside a JUCEApplication; Xlib's default handler would end the run.
-// The handler is process-wide, so setting it through the library JUCE loads covers both
-// the host's windows and the plug-in's.
-void ignoreXErrors()
-{
-    auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL);
-    if (x11 == nullptr)
-        return;
-
-    using ErrorHandler = int (*) (void*, void*);
-    using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
-
-    if (auto setHandler = reinterpret_cast<SetErrorHandler> (dlsym (x11, "XSetErrorHandler")))
-        setHandler ([] (void*, void*)
-                    { return 0; });
-}
-
-bool pumpUntil (std::function<bool()> condition, int timeoutMs = 5000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-    return true;
-}
+using korva::test::pumpMessagesUntil;
 
 TEST (FormatEditor, Vst3EditorOpensAndClosesTwentyTimes)
 {
     if (std::getenv ("DISPLAY") == nullptr)
         GTEST_SKIP() << "needs an X display (run under Xvfb)";
 
-    ignoreXErrors();
+    korva::test::ignoreXErrors();
 
     juce::String error;
     auto instance = korva::formattest::loadPlugin (korva::formattest::FormatKind::vst3, error);
@@ -63,11 +35,13 @@ TEST (FormatEditor, Vst3EditorOpensAndClosesTwentyTimes)
         editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
         editor->setVisible (true);
 
-        ASSERT_TRUE (pumpUntil ([&]
-                                { return editor->isShowing(); }))
+        ASSERT_TRUE (pumpMessagesUntil ([&]
+                                        { return editor->isShowing(); },
+                                        5000))
             << "round " << round;
-        ASSERT_TRUE (pumpUntil ([&]
-                                { return editor->getWidth() == 512 && editor->getHeight() == 528; }))
+        ASSERT_TRUE (pumpMessagesUntil ([&]
+                                        { return editor->getWidth() == 512 && editor->getHeight() == 528; },
+                                        5000))
             << "round " << round << ": " << editor->getBounds().toString();
 
         // Let the plug-in's timer and first paints run before the window goes.
@@ -92,23 +66,13 @@ TEST (FormatEditor, Vst3EditorOpensAtTheStoredScale)
     if (std::getenv ("DISPLAY") == nullptr)
         GTEST_SKIP() << "needs an X display (run under Xvfb)";
 
-    ignoreXErrors();
+    korva::test::ignoreXErrors();
 
     // A fresh HOME whose scale setting says 150 %; the plug-in reads it when its editor is made.
-    std::optional<juce::String> previousHome;
-    if (const char* previous = std::getenv ("HOME"))
-        previousHome = juce::String (previous);
-    const auto home = juce::File::createTempFile ("korva-format-scale-home");
-    ASSERT_TRUE (home.createDirectory().wasOk());
-    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-
-    const auto settings = home.getChildFile (".config/zovrin/Rescale-KORVA.settings");
-    settings.getParentDirectory().createDirectory();
-    juce::XmlElement root ("PROPERTIES");
-    auto* entry = root.createNewChildElement ("VALUE");
-    entry->setAttribute ("name", "percent");
-    entry->setAttribute ("val", 150);
-    ASSERT_TRUE (root.writeTo (settings));
+    const korva::test::ScopedFreshHome home;
+    ASSERT_TRUE (home.home().isDirectory());
+    const auto settings = korva::test::scaleSettingsFileIn (home.home());
+    ASSERT_TRUE (korva::test::writeStoredScalePercent ("150"));
 
     {
         juce::String error;
@@ -120,8 +84,9 @@ TEST (FormatEditor, Vst3EditorOpensAtTheStoredScale)
         editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
         editor->setVisible (true);
 
-        EXPECT_TRUE (pumpUntil ([&]
-                                { return editor->getWidth() == 768 && editor->getHeight() == 792; }))
+        EXPECT_TRUE (pumpMessagesUntil ([&]
+                                        { return editor->getWidth() == 768 && editor->getHeight() == 792; },
+                                        5000))
             << editor->getBounds().toString();
 
         // Shown at that size, the step is confirmed and nothing is written back.
@@ -134,10 +99,6 @@ TEST (FormatEditor, Vst3EditorOpensAtTheStoredScale)
         editor->removeFromDesktop();
         editor.reset();
     }
-
-    if (previousHome)
-        ::setenv ("HOME", previousHome->toRawUTF8(), 1);
-    home.deleteRecursively();
 }
 
 } // namespace

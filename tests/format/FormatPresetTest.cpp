@@ -5,9 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "FormatHost.h"
-
-#include <cstdlib>
-#include <optional>
+#include "support/TestProcesses.h"
 
 using korva::formattest::FormatKind;
 using korva::formattest::loadPlugin;
@@ -34,27 +32,12 @@ const juce::StringArray factoryPresetNames = []
 class FormatPresetTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        if (const char* previous = std::getenv ("HOME"))
-            previousHome = juce::String (previous);
-
-        home = juce::File::createTempFile ("korva-format-home");
-        ASSERT_TRUE (home.createDirectory().wasOk());
-        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    }
-
-    void TearDown() override
-    {
-        if (previousHome)
-            ::setenv ("HOME", previousHome->toRawUTF8(), 1);
-        home.deleteRecursively();
-    }
+    void SetUp() override { ASSERT_TRUE (home.isDirectory()); }
 
     juce::File factoryFolder() const { return home.getChildFile (".config/zovrin/KORVA/Presets/Factory"); }
 
-    juce::File home;
-    std::optional<juce::String> previousHome;
+    korva::test::ScopedFreshHome freshHome;
+    const juce::File home = freshHome.home();
 };
 } // namespace
 

@@ -6,70 +6,20 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "support/PrivateDisplay.h"
+#include "support/TestHelpers.h"
+#include "support/TestProcesses.h"
+#include "support/XDisplay.h"
+
 #include <cstdlib>
-#include <dlfcn.h>
 #include <optional>
 
 namespace
 {
+using korva::test::pumpMessagesUntil;
 
-/** Clicks anywhere on the X server, through XTest, loaded at run time. */
-class XClicker
-{
-public:
-    XClicker()
-    {
-        x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL);
-        xtst = dlopen ("libXtst.so.6", RTLD_LAZY);
-        if (x11 == nullptr || xtst == nullptr)
-            return;
-
-        openDisplay = reinterpret_cast<OpenDisplay> (dlsym (x11, "XOpenDisplay"));
-        closeDisplay = reinterpret_cast<CloseDisplay> (dlsym (x11, "XCloseDisplay"));
-        flush = reinterpret_cast<Flush> (dlsym (x11, "XFlush"));
-        motion = reinterpret_cast<Motion> (dlsym (xtst, "XTestFakeMotionEvent"));
-        button = reinterpret_cast<Button> (dlsym (xtst, "XTestFakeButtonEvent"));
-
-        if (openDisplay != nullptr && closeDisplay && flush && motion && button)
-            display = openDisplay (nullptr);
-    }
-
-    ~XClicker()
-    {
-        if (display != nullptr)
-            closeDisplay (display);
-    }
-
-    bool ready() const { return display != nullptr; }
-
-    void click (juce::Point<int> p)
-    {
-        motion (display, -1, p.x, p.y, 0);
-        flush (display);
-        juce::Thread::sleep (30);
-        button (display, 1, 1, 0);
-        flush (display);
-        juce::Thread::sleep (30);
-        button (display, 1, 0, 0);
-        flush (display);
-    }
-
-private:
-    using OpenDisplay = void* (*) (const char*);
-    using CloseDisplay = int (*) (void*);
-    using Flush = int (*) (void*);
-    using Motion = int (*) (void*, int, int, int, unsigned long);
-    using Button = int (*) (void*, unsigned int, int, unsigned long);
-
-    void* x11 = nullptr;
-    void* xtst = nullptr;
-    void* display = nullptr;
-    OpenDisplay openDisplay = nullptr;
-    CloseDisplay closeDisplay = nullptr;
-    Flush flush = nullptr;
-    Motion motion = nullptr;
-    Button button = nullptr;
-};
+// The checks below start xwininfo or read a file: they are asked every 50 ms.
+constexpr int pollMs = 50;
 
 /** The top-level window named "KORVA" on the X server, read with xwininfo. */
 std::optional<juce::Rectangle<int>> findStandaloneWindow()
@@ -96,26 +46,6 @@ std::optional<juce::Rectangle<int>> findStandaloneWindow()
     return std::nullopt;
 }
 
-bool waitFor (std::function<bool()> condition, int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::Thread::sleep (50);
-    }
-    return true;
-}
-
-int storedPercent (const juce::File& settings)
-{
-    if (auto xml = juce::parseXML (settings))
-        if (auto* entry = xml->getChildByAttribute ("name", "percent"))
-            return entry->getIntAttribute ("val");
-    return 0;
-}
-
 class StandaloneRun
 {
 public:
@@ -128,19 +58,19 @@ public:
 
 TEST (FormatStandalone, StoresTheStepChosenFromItsMenuAndOpensThereNextTime)
 {
+    // The clicks go through the X server's one pointer: a window of another test program
+    // could take them, so the case runs once more on a server of its own.
+    KORVA_RUN_ON_PRIVATE_DISPLAY()
+
     if (std::getenv ("DISPLAY") == nullptr)
         GTEST_SKIP() << "needs an X display (run under Xvfb)";
-    XClicker clicker;
-    if (! clicker.ready())
+    korva::test::XTestPointer clicker;
+    if (! clicker.isReady())
         GTEST_SKIP() << "XTest is not available";
 
-    std::optional<juce::String> previousHome;
-    if (const char* previous = std::getenv ("HOME"))
-        previousHome = juce::String (previous);
-    const auto home = juce::File::createTempFile ("korva-standalone-home");
-    ASSERT_TRUE (home.createDirectory().wasOk());
-    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    const auto settings = home.getChildFile (".config/zovrin/Rescale-KORVA.settings");
+    const korva::test::ScopedFreshHome home;
+    ASSERT_TRUE (home.home().isDirectory());
+    const auto settings = korva::test::scaleSettingsFileIn (home.home());
 
     {
         StandaloneRun app;
@@ -148,9 +78,9 @@ TEST (FormatStandalone, StoresTheStepChosenFromItsMenuAndOpensThereNextTime)
 
         std::optional<juce::Rectangle<int>> window;
         // The window comes up small and takes the editor's size a moment later.
-        ASSERT_TRUE (waitFor ([&]
-                              { return (window = findStandaloneWindow()).has_value() && window->getHeight() >= 528; },
-                              15000));
+        ASSERT_TRUE (pumpMessagesUntil ([&]
+                                        { return (window = findStandaloneWindow()).has_value() && window->getHeight() >= 528; },
+                                        15000, pollMs));
 
         // The editor sits at the bottom of the window, inside its one-pixel border, below
         // the title and the notification bar.
@@ -158,18 +88,18 @@ TEST (FormatStandalone, StoresTheStepChosenFromItsMenuAndOpensThereNextTime)
         const juce::Point<int> editor { window->getX() + border, window->getBottom() - border - 528 };
         ASSERT_GE (window->getHeight(), 528 + 30) << "the notification bar is expected above the editor";
 
-        juce::Thread::sleep (1000);                             // the first step is confirmed (two checks 200 ms apart)
-        clicker.click (editor + juce::Point<int> { 490, 508 }); // the size button
+        juce::Thread::sleep (1000);                               // the first step is confirmed (two checks 200 ms apart)
+        clicker.clickAt (editor + juce::Point<int> { 490, 508 }); // the size button
 
         // 75, 100 and 150 fit the 1280 x 1024 screen: three rows of 32 under 4 px of padding,
         // the box 8 px above the editor's bottom and 4 px left of the button.
         juce::Thread::sleep (500);
         const int boxTop = 528 - (3 * 32 + 8) - 8;
-        clicker.click (editor + juce::Point<int> { 476 - 84 + 40, boxTop + 4 + 2 * 32 + 16 });
+        clicker.clickAt (editor + juce::Point<int> { 476 - 84 + 40, boxTop + 4 + 2 * 32 + 16 });
 
-        ASSERT_TRUE (waitFor ([&]
-                              { return storedPercent (settings) == 150; },
-                              5000))
+        ASSERT_TRUE (pumpMessagesUntil ([&]
+                                        { return korva::test::readStoredScalePercent() == 150; },
+                                        5000, pollMs))
             << settings.loadFileAsString();
         window = findStandaloneWindow();
         ASSERT_TRUE (window.has_value());
@@ -180,17 +110,13 @@ TEST (FormatStandalone, StoresTheStepChosenFromItsMenuAndOpensThereNextTime)
         StandaloneRun again;
         ASSERT_TRUE (again.running);
         std::optional<juce::Rectangle<int>> window;
-        ASSERT_TRUE (waitFor ([&]
-                              { return (window = findStandaloneWindow()).has_value() && window->getWidth() > 600; },
-                              15000))
+        ASSERT_TRUE (pumpMessagesUntil ([&]
+                                        { return (window = findStandaloneWindow()).has_value() && window->getWidth() > 600; },
+                                        15000, pollMs))
             << (window ? window->toString() : juce::String ("no window"));
         EXPECT_GE (window->getWidth(), 768);
         EXPECT_LE (window->getWidth(), 770);
     }
-
-    if (previousHome)
-        ::setenv ("HOME", previousHome->toRawUTF8(), 1);
-    home.deleteRecursively();
 }
 
 } // namespace

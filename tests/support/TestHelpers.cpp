@@ -1,5 +1,10 @@
 #include "support/TestHelpers.h"
 
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+
 #include <cstdlib>
 #include <string>
 #include <cerrno>
@@ -60,7 +65,7 @@ juce::File makeScratchFolder (const juce::String& prefix)
     return juce::File (pattern);
 }
 
-bool pumpMessagesUntil (std::function<bool()> condition, int timeoutMs)
+bool pumpMessagesUntil (std::function<bool()> condition, int timeoutMs, int pollMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
 
@@ -68,15 +73,70 @@ bool pumpMessagesUntil (std::function<bool()> condition, int timeoutMs)
     {
         if (juce::Time::getMillisecondCounter() > end)
             return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (pollMs);
     }
 
     return true;
 }
 
+bool hasDisplay()
+{
+    return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty()
+           && ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
+}
+
 void pumpMessagesFor (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+void flushPostedCalls()
+{
+    auto done = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([done]
+                                     { done->store (true); });
+    EXPECT_TRUE (pumpMessagesUntil ([done]
+                                    { return done->load(); }));
+}
+
+int countDifferentPixels (const juce::Image& a, const juce::Image& b)
+{
+    int different = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                ++different;
+    return different;
+}
+
+juce::File scaleSettingsFileIn (const juce::File& home)
+{
+    return home.getChildFile (".config/zovrin/Rescale-KORVA.settings");
+}
+
+bool writeStoredScalePercent (const juce::String& value)
+{
+    const auto file = scaleSettingsFileIn (juce::File ("~"));
+    file.getParentDirectory().createDirectory();
+
+    juce::XmlElement root ("PROPERTIES");
+    auto* entry = root.createNewChildElement ("VALUE");
+    entry->setAttribute ("name", "percent");
+    entry->setAttribute ("val", value);
+    return root.writeTo (file);
+}
+
+std::optional<int> readStoredScalePercent()
+{
+    const auto xml = juce::parseXML (scaleSettingsFileIn (juce::File ("~")));
+    if (xml == nullptr)
+        return std::nullopt;
+
+    for (auto* value : xml->getChildWithTagNameIterator ("VALUE"))
+        if (value->getStringAttribute ("name") == "percent")
+            return value->getIntAttribute ("val");
+
+    return std::nullopt;
 }
 
 void setPlainValue (juce::AudioProcessorValueTreeState& state, const juce::String& id, float plainValue)

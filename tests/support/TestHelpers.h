@@ -3,14 +3,16 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace korva::test
 {
 
-/** Runs the message loop until the condition holds or the time is up. */
-bool pumpMessagesUntil (std::function<bool()> condition, int timeoutMs = 2000);
+/** Runs the message loop until the condition holds or the time is up, asking the
+    condition again every pollMs (a condition that starts a program wants a slower pace). */
+bool pumpMessagesUntil (std::function<bool()> condition, int timeoutMs = 2000, int pollMs = 2);
 
 /** Makes a new folder under the temporary folder, named from the prefix and a part no
     other process can pick at the same moment (test processes run side by side). Others
@@ -24,8 +26,29 @@ juce::String findOnPath (const juce::String& program);
     its exit code, or -1 when it could not run or did not exit normally. */
 int spawnAndWait (const std::vector<std::string>& args, const std::vector<std::string>& env);
 
+/** True when an X display is there to put windows on: DISPLAY names one and the framework
+    reaches it. */
+bool hasDisplay();
+
 /** Runs the message loop for a while. */
 void pumpMessagesFor (int milliseconds);
+
+/** Runs the message loop until every call posted before this one has run (a failure of
+    the test when that takes over two seconds). */
+void flushPostedCalls();
+
+/** The number of pixels that differ between two images, over the first one's area. */
+int countDifferentPixels (const juce::Image& a, const juce::Image& b);
+
+/** The editor's scale settings file ("Rescale-KORVA.settings") under a home folder. */
+juce::File scaleSettingsFileIn (const juce::File& home);
+
+/** Writes a "percent" entry (any text) into the scale settings file under the current
+    HOME, as the scale menu stores a step. True when written. */
+bool writeStoredScalePercent (const juce::String& value);
+
+/** The "percent" entry of the scale settings file under the current HOME, if any. */
+std::optional<int> readStoredScalePercent();
 
 /** Sets a parameter's plain value through its normalised form, notifying the host. */
 void setPlainValue (juce::AudioProcessorValueTreeState& state, const juce::String& id, float plainValue);

@@ -1,29 +1,12 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
-#include <dlfcn.h>
+#include "support/XDisplay.h"
+
 #include <cstdlib>
 
 namespace
 {
-
-// Under a bare X server (no window manager) putting a window on the desktop can raise X
-// errors (BadAtom from XChangeProperty) that JUCE handles only inside a JUCEApplication;
-// without a handler Xlib ends the process. Xlib's handler is process-wide, so setting it
-// through the same shared library that JUCE loads later covers JUCE's own calls.
-void ignoreXErrors()
-{
-    auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL);
-    if (x11 == nullptr)
-        return;
-
-    using ErrorHandler = int (*) (void*, void*);
-    using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
-
-    if (auto setHandler = reinterpret_cast<SetErrorHandler> (dlsym (x11, "XSetErrorHandler")))
-        setHandler ([] (void*, void*)
-                    { return 0; });
-}
 
 // With no DISPLAY, JUCE tries ":0.0" on its own and would attach a headless run to
 // whatever X server happens to be there. Name one that does not exist instead.
@@ -39,7 +22,7 @@ int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
     keepHeadlessRunsHeadless();
-    ignoreXErrors();
+    korva::test::ignoreXErrors();
 
     // The test thread is the message thread: timers and async updates run while a
     // test pumps the dispatch loop.

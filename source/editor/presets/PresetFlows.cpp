@@ -198,18 +198,8 @@ void PresetFlows::flashPresetDisplay()
         overlay->setBounds (link.presetDisplay->getBounds());
 
     overlay->toFront (false);
-    overlay->fadeMode = EphemeralOverlay::pulse;
-    overlay->fadeInMs = flashFadeInMs;
-    overlay->fadeOutMs = flashFadeOutMs;
-    overlay->peakAlpha = flashPeakAlpha;
-    overlay->startAlpha = 0.0f;
-    overlay->fadingOut = 0;
-    overlay->pulsesLeft = 1;
-    overlay->phaseStartMs = clock();
-    overlay->setAlpha (0.0f);
-    overlay->setVisible (true);
+    overlay->start (EphemeralOverlay::pulse, flashFadeInMs, flashFadeOutMs, flashPeakAlpha, 1, clock());
     overlay->toFront (false);
-    overlay->repaint();
 }
 
 int PresetFlows::activeSlot() const

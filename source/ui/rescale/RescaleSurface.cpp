@@ -1,5 +1,7 @@
 #include "RescaleSurface.h"
 
+#include "ui/toolkit/UserFiles.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -296,23 +298,8 @@ void Surface::writeStoredPercent (int percent) const
 
 juce::PropertiesFile::Options Surface::makeSettingsOptions() const
 {
-    juce::PropertiesFile::Options options;
-    options.applicationName = settingsKey;
-    options.filenameSuffix = "settings";
-#if JUCE_LINUX || JUCE_BSD
     // Beside the other per-user files, not in a visible folder directly in HOME.
-    options.folderName = "~/.config/zovrin";
-#else
-    options.folderName = "zovrin";
-#endif
-    options.osxLibrarySubFolder = "Application Support";
-    options.commonToAllUsers = false;
-    options.ignoreCaseOfKeyNames = false;
-    options.doNotSave = false;
-    options.millisecondsBeforeSaving = 3000;
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    options.processLock = nullptr;
-    return options;
+    return zovrin::ui::userFileOptions (settingsKey, "settings");
 }
 
 juce::Rectangle<int> Surface::getStepSize (int step) const

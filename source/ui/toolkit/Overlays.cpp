@@ -50,6 +50,35 @@ void EphemeralOverlay::paint (juce::Graphics& g)
     }
 }
 
+void EphemeralOverlay::start (FadeMode mode, int inMs, int outMs, float peak, int pulses, juce::uint32 nowMs)
+{
+    fadeMode = mode;
+    fadeInMs = inMs;
+    fadeOutMs = outMs;
+    peakAlpha = peak;
+    fadingOut = 0;
+    pulsesLeft = pulses;
+    phaseStartMs = nowMs;
+    startAlpha = 0.0f;
+    setAlpha (0.0f);
+    setVisible (true);
+    repaint();
+}
+
+void EphemeralOverlay::fadeOutAndHideNow (int outMs, juce::uint32 nowMs)
+{
+    fadeMode = fadeOutAndHide;
+    fadeInMs = 1;
+    fadeOutMs = outMs;
+    peakAlpha = 0.0f;
+    fadingOut = 1;
+    pulsesLeft = 1;
+    phaseStartMs = nowMs;
+    startAlpha = getAlpha();
+    setVisible (true);
+    repaint();
+}
+
 void EphemeralOverlay::tick (juce::uint32 nowMs)
 {
     // A hidden overlay that still shows some alpha is ticked down to nothing.

@@ -11,10 +11,11 @@
 /** A translucent shape that fades in and out by itself: a flash over a clicked
     control, the dimming layer of the bypassed pedal, the flash after a preset load.
     Its strength is the component's alpha. The owner starts an animation by writing the
-    members: the mode, the two lengths, peakAlpha and (for pulses) pulsesLeft; then
-    startAlpha = 0, fadingOut = 0, phaseStartMs = now, alpha 0, visible and in front.
-    A hold ends when the owner writes fadingOut = 1, startAlpha = the current alpha and
-    phaseStartMs = now, with mode fadeOutAndHide when the overlay is to go. */
+    members (start does it): the mode, the two lengths, peakAlpha and (for pulses)
+    pulsesLeft; then startAlpha = 0, fadingOut = 0, phaseStartMs = now, alpha 0, visible
+    and in front. A hold ends when the owner writes fadingOut = 1, startAlpha = the
+    current alpha and phaseStartMs = now, with mode fadeOutAndHide when the overlay is to
+    go (fadeOutAndHideNow). */
 class EphemeralOverlay : public juce::Component
 {
 public:
@@ -47,6 +48,15 @@ public:
     float cornerRadius = 12.0f;
     bool useGlassPanel = false;
     juce::Colour fillColour { 0x33ffffff };
+
+    /** Starts an animation from nothing, as described above: a fade in from alpha 0 to
+        peak over inMs, then on as the mode says (outMs being a pulse's fade out). The
+        overlay shows at once; bringing it in front is the owner's. */
+    void start (FadeMode mode, int inMs, int outMs, float peak, int pulses, juce::uint32 nowMs);
+
+    /** Ends what shows: a fade out from the current alpha over outMs, then hidden. The
+        peak drops to 0, so nothing shows again before the next start. */
+    void fadeOutAndHideNow (int outMs, juce::uint32 nowMs);
 
     void tick (juce::uint32 nowMs);
     void paint (juce::Graphics&) override;

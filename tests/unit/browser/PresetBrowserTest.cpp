@@ -3,7 +3,7 @@
 #include "state/PresetManager.h"
 #include "ui/dialogs/TextMeasure.h"
 #include "support/StandInEditor.h"
-#include "unit/dialogs/PrivateDisplay.h"
+#include "support/PrivateDisplay.h"
 #include "support/TestHelpers.h"
 #include "unit/toolkit/SyntheticInput.h"
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "support/TestHelpers.h"
 #include "ui/toolkit/Clock.h"
 
 #include <functional>
@@ -77,16 +78,6 @@ inline int countPixels (const juce::Image& image, std::function<bool (juce::Colo
             if (predicate (image.getPixelAt (x, y)))
                 ++count;
     return count;
-}
-
-inline int countDifferentPixels (const juce::Image& a, const juce::Image& b)
-{
-    int different = 0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                ++different;
-    return different;
 }
 
 } // namespace korva::test

@@ -1,5 +1,5 @@
 #include "DialogTestSupport.h"
-#include "PrivateDisplay.h"
+#include "support/PrivateDisplay.h"
 
 #include "ui/dialogs/DialogContents.h"
 #include "ui/dialogs/TextMeasure.h"

@@ -1,5 +1,5 @@
 #include "DialogTestSupport.h"
-#include "PrivateDisplay.h"
+#include "support/PrivateDisplay.h"
 
 #include <thread>
 

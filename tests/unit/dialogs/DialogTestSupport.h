@@ -40,16 +40,6 @@ struct StandInEditor : juce::Component, ZovDialog::DialogStackOwner
     int refreshCount = 0;
 };
 
-/** Runs the message loop until every call posted before this one has run. */
-inline void flushPostedCalls()
-{
-    auto done = std::make_shared<std::atomic<bool>> (false);
-    juce::MessageManager::callAsync ([done]
-                                     { done->store (true); });
-    EXPECT_TRUE (pumpMessagesUntil ([done]
-                                    { return done->load(); }));
-}
-
 /** A clock that the test moves by hand. */
 struct ManualHiResClock
 {

@@ -169,11 +169,7 @@ TEST_F (EditorFixture, ButtonClicksFlashTheButtonButTheDisplayDoesNot)
 TEST_F (EditorFixture, AFlashOverAnOpenDialogLeavesTheDialogOnTop)
 {
     auto& e = openEditor();
-    auto host = std::make_unique<ZovDialog::EmbeddedDialogHost> (std::make_unique<ZovDialog::ZovModalContent>());
-    e.addAndMakeVisible (*host);
-    e.topDialogHost = host.get();
-    e.openDialogCount = 1;
-    e.dialogHosts.push_back (std::move (host));
+    openDialogHosts (1);
 
     e.flashHighlightFrame (e.slotAButton, 0.4f);
 
@@ -183,9 +179,9 @@ TEST_F (EditorFixture, AFlashOverAnOpenDialogLeavesTheDialogOnTop)
 TEST_F (EditorFixture, WebButtonsOpenTheSiteInTheDefaultBrowser)
 {
     // A stand-in for the desktop's opener that records what it was asked to open.
-    const auto bin = home.path().getChildFile ("bin");
+    const auto bin = home.home().getChildFile ("bin");
     ASSERT_TRUE (bin.createDirectory());
-    const auto record = home.path().getChildFile ("opened.txt");
+    const auto record = home.home().getChildFile ("opened.txt");
     const auto opener = bin.getChildFile ("xdg-open");
     ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + record.getFullPathName() + "'\n",
                                          false, false, "\n"));

@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P (Editor, PreferenceFileTest,
 TEST_F (EditorFixture, PreferenceFileLivesInTheUsersConfigFolder)
 {
     const auto file = zovUiShortcuts::getShortcutPreferenceFile ("KORVA");
-    EXPECT_EQ (file, home.path().getChildFile (".config/zovrin/Rescale-KORVA-Shortcuts.pref"));
+    EXPECT_EQ (file, home.home().getChildFile (".config/zovrin/Rescale-KORVA-Shortcuts.pref"));
 }
 
 TEST_F (EditorFixture, SubscribesOutsideTheStandaloneOnly)
@@ -65,7 +65,7 @@ TEST_F (EditorFixture, SubscribesOutsideTheStandaloneOnly)
 
 TEST (EditorStandalone, JoinsNoSubscription)
 {
-    ScopedHome home;
+    ScopedFreshHome home;
     std::unique_ptr<KorvaAudioProcessor> processor;
     {
         ScopedWrapperType standalone (juce::AudioProcessor::wrapperType_Standalone);
@@ -175,7 +175,7 @@ TEST_F (EditorFixture, TagsNoControlOutsideAax)
 
 TEST (EditorAax, TagsEveryBoundControlWithItsParameterIndex)
 {
-    ScopedHome home;
+    ScopedFreshHome home;
     std::unique_ptr<KorvaAudioProcessor> processor;
     {
         ScopedWrapperType aax (juce::AudioProcessor::wrapperType_AAX);

@@ -3,51 +3,25 @@
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 #include "support/TestHelpers.h"
+#include "support/TestProcesses.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
-#include <unistd.h>
+#include <functional>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace korva::editortest
 {
 
-/** Points HOME at a fresh folder for the test's lifetime: the processor writes its preset
-    folders there and the editor reads its shortcut preference file from there. */
-class ScopedHome
-{
-public:
-    ScopedHome()
-    {
-        const char* old = std::getenv ("HOME");
-        hadHome = old != nullptr;
-        if (hadHome)
-            oldHome = old;
-        folder.createDirectory();
-        ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~ScopedHome()
-    {
-        if (hadHome)
-            ::setenv ("HOME", oldHome.toRawUTF8(), 1);
-        else
-            ::unsetenv ("HOME");
-        folder.deleteRecursively();
-    }
-
-    juce::File path() const { return folder; }
-
-private:
-    // Test processes run side by side: the name carries the process id and a random part.
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getChildFile ("korva-editor-home-" + juce::String (::getpid()) + "-"
-                                           + juce::String::toHexString (juce::Random().nextInt64()));
-    juce::String oldHome;
-    bool hadHome = false;
-};
+/** HOME for the test's lifetime: the processor writes its preset folders there and the
+    editor reads its shortcut preference file from there. */
+using korva::test::ScopedFreshHome;
 
 /** Makes the next processor report the given wrapper type (as the format wrappers do),
     and sets it back afterwards. */
@@ -61,20 +35,17 @@ struct ScopedWrapperType
 };
 
 /** True when an X display is there to put windows on. */
-inline bool hasDisplay()
-{
-    return std::getenv ("DISPLAY") != nullptr && juce::Desktop::getInstance().getDisplays().displays.size() > 0;
-}
+using korva::test::hasDisplay;
 
-#define KORVA_REQUIRE_DISPLAY()         \
- if (! korva::editortest::hasDisplay()) \
+#define KORVA_REQUIRE_DISPLAY()   \
+ if (! korva::test::hasDisplay()) \
  GTEST_SKIP() << "needs an X display (run under Xvfb)"
 
 /** A processor and, on demand, its editor, with HOME redirected. */
 class EditorFixture : public ::testing::Test
 {
 protected:
-    ScopedHome home;
+    ScopedFreshHome home;
     std::unique_ptr<KorvaAudioProcessor> processor = std::make_unique<KorvaAudioProcessor>();
     std::unique_ptr<KorvaAudioProcessorEditor> editor;
 
@@ -114,6 +85,57 @@ protected:
 
     /** Runs the 16 ms timer's work once, as a tick would. */
     void tick() { editor->timerCallback(); }
+
+    /** Puts stand-in dialogs on the open editor as its dialog stack holds them, the last
+        on top; the hosts, which the editor owns. */
+    std::vector<juce::Component::SafePointer<juce::Component>> openDialogHosts (int count)
+    {
+        std::vector<juce::Component::SafePointer<juce::Component>> hosts;
+        for (int i = 0; i < count; ++i)
+        {
+            auto host = std::make_unique<ZovDialog::EmbeddedDialogHost> (std::make_unique<ZovDialog::ZovModalContent>());
+            editor->addAndMakeVisible (*host);
+            hosts.emplace_back (host.get());
+            editor->dialogHosts.push_back (std::move (host));
+        }
+        editor->openDialogCount = count;
+        editor->topDialogHost = hosts.back().getComponent();
+        return hosts;
+    }
+
+    /** Destroys the editor on a thread of its own, as a host may, while this thread runs
+        the message loop (the destructor takes the message-manager lock, which the loop
+        grants) and does what else the test asks meanwhile. True when the editor was gone
+        within five seconds. */
+    bool closeEditorOnWorkerThread (const std::function<void()>& meanwhile = [] {})
+    {
+        std::atomic<bool> done { false };
+        std::thread worker ([&]
+                            {
+            editor.reset();
+            done = true; });
+
+        const bool finished = korva::test::pumpMessagesUntil ([&]
+                                                              {
+            if (done.load())
+                return true;
+            meanwhile();
+            return false; },
+                                                              5000, 1);
+        worker.join();
+        return finished;
+    }
+};
+
+/** Records a parameter's gesture and value events in order. */
+struct GestureLog : juce::AudioProcessorParameter::Listener
+{
+    std::vector<juce::String> events;
+
+    void parameterValueChanged (int, float) override { events.push_back ("value"); }
+    void parameterGestureChanged (int, bool starting) override { events.push_back (starting ? "begin" : "end"); }
+
+    int count (const juce::String& what) const { return (int) std::count (events.begin(), events.end(), what); }
 };
 
 /** Paints a component, with its children, into a cleared ARGB image of its size. */

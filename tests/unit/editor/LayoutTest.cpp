@@ -144,11 +144,7 @@ TEST_F (EditorFixture, RestackingKeepsTheFixedFrontToBackOrder)
 TEST_F (EditorFixture, OpenDialogHostGoesOnTopOfEverythingAndHidesTheDimming)
 {
     auto& e = openEditor();
-    auto host = std::make_unique<ZovDialog::EmbeddedDialogHost> (std::make_unique<ZovDialog::ZovModalContent>());
-    e.addAndMakeVisible (*host);
-    e.topDialogHost = host.get();
-    e.openDialogCount = 1;
-    e.dialogHosts.push_back (std::move (host));
+    openDialogHosts (1);
     e.bypassOverlay.setVisible (true);
 
     e.restackOverlays();

@@ -10,26 +10,7 @@ using korva::test::pumpMessagesUntil;
 namespace
 {
 
-juce::File settingsFile() { return juce::File ("~/.config/zovrin/Rescale-KORVA.settings"); }
-
-void writeStoredPercent (const juce::String& value)
-{
-    const auto file = settingsFile();
-    file.getParentDirectory().createDirectory();
-    juce::XmlElement root ("PROPERTIES");
-    auto* entry = root.createNewChildElement ("VALUE");
-    entry->setAttribute ("name", "percent");
-    entry->setAttribute ("val", value);
-    ASSERT_TRUE (root.writeTo (file));
-}
-
-int readStoredPercent()
-{
-    if (auto xml = juce::parseXML (settingsFile()))
-        if (auto* entry = xml->getChildByAttribute ("name", "percent"))
-            return entry->getIntAttribute ("val");
-    return -1;
-}
+juce::File settingsFile() { return korva::test::scaleSettingsFileIn (juce::File ("~")); }
 
 /** Stands in for the host's window: it holds the wrapper and follows its size. */
 class HostWindow : public juce::Component,
@@ -106,7 +87,7 @@ class StoredPercentThroughCreateEditor : public ScaleThroughCreateEditor,
 TEST_P (StoredPercentThroughCreateEditor, OpensTheRealEditorAtTheStoredStep)
 {
     const auto& c = GetParam();
-    writeStoredPercent (c.stored);
+    ASSERT_TRUE (korva::test::writeStoredScalePercent (c.stored));
     const auto before = settingsFile().loadFileAsString();
 
     auto& w = create();
@@ -180,7 +161,7 @@ TEST_F (ScaleThroughCreateEditor, ClosingTheWrapperClosesTheRealEditorSafely)
 TEST_F (ScaleThroughCreateEditor, OnScreenAStored200StepsDownTo150WithoutWriting)
 {
     KORVA_REQUIRE_DISPLAY();
-    writeStoredPercent ("200");
+    ASSERT_TRUE (korva::test::writeStoredScalePercent ("200"));
 
     auto& w = create();
     EXPECT_EQ (w.getWidth(), 1024); // not showing yet: every step fits
@@ -194,7 +175,7 @@ TEST_F (ScaleThroughCreateEditor, OnScreenAStored200StepsDownTo150WithoutWriting
     ASSERT_TRUE (pumpMessagesUntil ([&]
                                     { return w.getSurface().getCurrentStep() == 150; },
                                     3000));
-    EXPECT_EQ (readStoredPercent(), 200);
+    EXPECT_EQ (korva::test::readStoredScalePercent(), std::optional<int> (200));
     wrapper.reset();
 }
 
@@ -211,7 +192,7 @@ TEST_F (ScaleThroughCreateEditor, OnScreenAStepChosenFromTheMenuIsStoredOnceShow
     w.getSurface().applyScalePercent (150, true); // as the menu's row does
 
     ASSERT_TRUE (pumpMessagesUntil ([&]
-                                    { return readStoredPercent() == 150; },
+                                    { return korva::test::readStoredScalePercent() == 150; },
                                     3000));
     EXPECT_EQ (w.getWidth(), 768);
     EXPECT_EQ (w.getSurface().getCurrentStep(), 150);
@@ -227,7 +208,7 @@ TEST_F (ScaleThroughCreateEditor, OnScreenAStepChosenFromTheMenuIsStoredOnceShow
 TEST_F (ScaleThroughCreateEditor, OnScreenAHostScaleFactorCountsAgainstTheDisplay)
 {
     KORVA_REQUIRE_DISPLAY();
-    writeStoredPercent ("150");
+    ASSERT_TRUE (korva::test::writeStoredScalePercent ("150"));
 
     auto& w = create();
     w.setScaleFactor (1.5f); // as a Linux VST3 host may: a transform on the wrapper
@@ -240,7 +221,7 @@ TEST_F (ScaleThroughCreateEditor, OnScreenAHostScaleFactorCountsAgainstTheDispla
                                     4000));
     EXPECT_EQ (w.getWidth(), 512);
     EXPECT_EQ (host.getHeight(), 792);
-    EXPECT_EQ (readStoredPercent(), 150);
+    EXPECT_EQ (korva::test::readStoredScalePercent(), std::optional<int> (150));
 }
 
 } // namespace

@@ -68,17 +68,6 @@ juce::File failureFolder()
         .getChildFile ("editor-screenshots");
 }
 
-void storePercent (int percent)
-{
-    const auto file = juce::File ("~/.config/zovrin/Rescale-KORVA.settings");
-    file.getParentDirectory().createDirectory();
-    juce::XmlElement root ("PROPERTIES");
-    auto* entry = root.createNewChildElement ("VALUE");
-    entry->setAttribute ("name", "percent");
-    entry->setAttribute ("val", percent);
-    root.writeTo (file);
-}
-
 /** The host's window for the shots that need one: it holds the wrapper at its size. */
 struct HostWindow : juce::Component
 {
@@ -116,8 +105,8 @@ void openSizeMenu (zovRescale::Surface& surface, int percent)
     state with every animation at its end, and renders what the host shows. */
 juce::Image renderShot (const Shot& shot)
 {
-    ScopedHome home;
-    storePercent (shot.percent);
+    ScopedFreshHome home;
+    korva::test::writeStoredScalePercent (juce::String (shot.percent));
 
     KorvaAudioProcessor processor;
     std::unique_ptr<juce::AudioProcessorEditor> host (processor.createEditor());
@@ -172,7 +161,7 @@ juce::Image renderShot (const Shot& shot)
     "Crunch", with every fade at its end. */
 juce::Image renderOverlayShot (const Shot& shot)
 {
-    ScopedHome home;
+    ScopedFreshHome home;
     KorvaAudioProcessor processor;
     auto& manager = *processor.getPresetManager();
     for (auto* name : { "Crunch", "Lead" })

@@ -15,7 +15,7 @@ using korva::test::pumpMessagesUntil;
     shortcuts stage). */
 TEST (EditorShortcutTeardown, ClosingOnAHostThreadWhileAnotherEditorTogglesShortcuts)
 {
-    const ScopedHome home;
+    const ScopedFreshHome home;
     std::unique_ptr<KorvaAudioProcessor> closingProcessor, stayingProcessor;
 
     {

@@ -20,16 +20,6 @@ using korva::test::pumpMessagesUntil;
 namespace
 {
 
-struct GestureLog : juce::AudioProcessorParameter::Listener
-{
-    std::vector<juce::String> events;
-
-    void parameterValueChanged (int, float) override { events.push_back ("value"); }
-    void parameterGestureChanged (int, bool starting) override { events.push_back (starting ? "begin" : "end"); }
-
-    int count (const juce::String& what) const { return (int) std::count (events.begin(), events.end(), what); }
-};
-
 /** Runs the processor's audio on a thread of its own, as a host does, until destroyed. */
 class AudioThread
 {
@@ -184,18 +174,7 @@ TEST_F (EditorFixture, DestroyedOnAWorkerThreadWithTheSlotMenuOpen)
 {
     auto& e = openEditor();
     juce::Component::SafePointer<juce::CallOutBox> box (&openSlotMenu (e, 1));
-    std::atomic<bool> done { false };
-
-    std::thread worker ([&]
-                        {
-        editor.reset();
-        done = true; });
-
-    const bool finished = pumpMessagesUntil ([&]
-                                             { return done.load(); },
-                                             5000);
-    worker.join();
-    ASSERT_TRUE (finished);
+    ASSERT_TRUE (closeEditorOnWorkerThread());
 
     // The box does not outlive the editor.
     ASSERT_TRUE (pumpMessagesUntil ([&]

@@ -1,7 +1,5 @@
 #include "EditorTestSupport.h"
 
-#include <atomic>
-#include <thread>
 #include <vector>
 
 using namespace korva::editortest;
@@ -9,17 +7,6 @@ using korva::test::pumpMessagesUntil;
 
 namespace
 {
-
-/** Records a parameter's gesture and value events in order. */
-struct GestureLog : juce::AudioProcessorParameter::Listener
-{
-    std::vector<juce::String> events;
-
-    void parameterValueChanged (int, float) override { events.push_back ("value"); }
-    void parameterGestureChanged (int, bool starting) override { events.push_back (starting ? "begin" : "end"); }
-
-    int count (const juce::String& what) const { return (int) std::count (events.begin(), events.end(), what); }
-};
 
 juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> p, juce::Point<float> down)
 {
@@ -53,18 +40,8 @@ TEST_F (EditorFixture, ClosingMidDelayDragEndsTheHostGestureFirst)
 
 TEST_F (EditorFixture, ClosingWithDialogsOpenDeletesEveryHost)
 {
-    auto& e = openEditor();
-    std::vector<juce::Component::SafePointer<juce::Component>> hosts;
-
-    for (int i = 0; i < 3; ++i)
-    {
-        auto host = std::make_unique<ZovDialog::EmbeddedDialogHost> (std::make_unique<ZovDialog::ZovModalContent>());
-        e.addAndMakeVisible (*host);
-        hosts.emplace_back (host.get());
-        e.dialogHosts.push_back (std::move (host));
-    }
-    e.openDialogCount = 3;
-    e.topDialogHost = hosts.back().getComponent();
+    openEditor();
+    const auto hosts = openDialogHosts (3);
 
     editor.reset();
 
@@ -119,19 +96,7 @@ TEST_F (EditorFixture, DestroyedOnAWorkerThreadWhileTheMessageThreadRuns)
 {
     auto& e = openEditor();
     e.setVisible (true);
-    std::atomic<bool> done { false };
-
-    std::thread worker ([&]
-                        {
-        editor.reset();
-        done = true; });
-
-    // The destructor takes the message-manager lock, which this loop grants.
-    const bool finished = pumpMessagesUntil ([&]
-                                             { return done.load(); },
-                                             5000);
-    worker.join();
-    ASSERT_TRUE (finished);
+    ASSERT_TRUE (closeEditorOnWorkerThread());
 
     // Nothing posted by or for the editor runs into freed memory afterwards.
     korva::test::pumpMessagesFor (50);
@@ -152,16 +117,7 @@ TEST_F (EditorFixture, DestroyedOnAWorkerThreadWithMenusOpenLeavesNoBoxListening
     e.presetCalloutHolder = &browser;
     e.stateMenuHolder = &menu;
 
-    std::atomic<bool> done { false };
-    std::thread worker ([&]
-                        {
-        editor.reset();
-        done = true; });
-    const bool finished = pumpMessagesUntil ([&]
-                                             { return done.load(); },
-                                             5000);
-    worker.join();
-    ASSERT_TRUE (finished);
+    ASSERT_TRUE (closeEditorOnWorkerThread());
 
     // Were the editor still a listener of either box, these would call into freed memory
     // (the address sanitizer stage reports it).
@@ -179,23 +135,11 @@ TEST_F (EditorFixture, DestroyedOnAWorkerThreadWhileAnotherEditorTogglesShortcut
     for (int round = 0; round < 5; ++round)
     {
         openEditor();
-        std::atomic<bool> done { false };
-
-        std::thread worker ([&]
-                            {
-            editor.reset();
-            done = true; });
 
         // The message thread walks the subscription list again and again meanwhile.
-        const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-        while (! done.load() && juce::Time::getMillisecondCounter() < deadline)
-        {
-            other.buttonClicked (&other.shortcutsButton);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-        }
-
-        worker.join();
-        ASSERT_TRUE (done.load()) << "round " << round;
+        ASSERT_TRUE (closeEditorOnWorkerThread ([&]
+                                                { other.buttonClicked (&other.shortcutsButton); }))
+            << "round " << round;
     }
 
     // The closed editors left the list: a toggle now leaves this processor alone.

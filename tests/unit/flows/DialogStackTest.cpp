@@ -1,5 +1,5 @@
 #include "FlowsTestSupport.h"
-#include "../dialogs/PrivateDisplay.h"
+#include "support/PrivateDisplay.h"
 
 #include <algorithm>
 #include <thread>

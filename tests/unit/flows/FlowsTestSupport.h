@@ -86,14 +86,4 @@ struct ManualFadeClock
     }
 };
 
-/** Runs the message loop until every call posted before this one has run. */
-inline void flushPostedCalls()
-{
-    auto done = std::make_shared<std::atomic<bool>> (false);
-    juce::MessageManager::callAsync ([done]
-                                     { done->store (true); });
-    EXPECT_TRUE (pumpMessagesUntil ([done]
-                                    { return done->load(); }));
-}
-
 } // namespace korva::test

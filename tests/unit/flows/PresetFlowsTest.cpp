@@ -697,18 +697,18 @@ TEST_F (PresetFlowsTest, ADialogAnsweredAfterTheFlowsAreGoneDoesNothing)
 // Root can always write, so the read-only folder is tried as an unprivileged user.
 TEST (PresetFlowsUnprivileged, ASaveIntoAReadOnlyUserFolderShowsItsNotice)
 {
-    if (! isFreshTestProcess())
+    if (! isTestChild())
     {
         if (! canRunUnprivileged())
             GTEST_SKIP() << "setpriv is needed to drop root's write access";
 
         ScopedFreshHome home;
-        const auto user = home.presetsRoot().getChildFile ("User");
+        const auto user = presetsRootIn (home.home()).getChildFile ("User");
         ASSERT_TRUE (user.createDirectory());
         handOverToUnprivilegedUser (home.home());
         setMode (user, 0555);
 
-        EXPECT_EQ (runCurrentTestInFreshProcess (home.home(), true), 0);
+        EXPECT_EQ (runCurrentTestInChild (home.home(), ChildUser::nobody), 0);
         EXPECT_TRUE (user.findChildFiles (juce::File::findFiles, true).isEmpty());
         setMode (user, 0755);
         return;

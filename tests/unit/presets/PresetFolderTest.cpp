@@ -93,7 +93,7 @@ class PresetFolderTest : public ::testing::Test
 {
 protected:
     ScopedFreshHome home;
-    juce::File root = home.presetsRoot();
+    juce::File root = presetsRootIn (home.home());
     juce::File factory = root.getChildFile ("Factory");
     juce::File user = root.getChildFile ("User");
 };
@@ -104,10 +104,10 @@ protected:
 
 TEST (PresetFirstUse, CreatesFoldersInstallsAndWritesTheList)
 {
-    if (! isFreshTestProcess())
+    if (! isTestChild())
     {
         ScopedFreshHome home;
-        EXPECT_EQ (runCurrentTestInFreshProcess (home.home()), 0);
+        EXPECT_EQ (runCurrentTestInChild (home.home()), 0);
         return;
     }
 
@@ -134,13 +134,13 @@ TEST (PresetFirstUse, CreatesFoldersInstallsAndWritesTheList)
 
 TEST (PresetFirstUse, ReadOnlyPresetsFolderInstallsButDoesNotSync)
 {
-    if (! isFreshTestProcess())
+    if (! isTestChild())
     {
         if (! canRunUnprivileged())
             GTEST_SKIP() << "setpriv is needed to drop root's write access";
 
         ScopedFreshHome home;
-        const auto root = home.presetsRoot();
+        const auto root = presetsRootIn (home.home());
         const auto factory = root.getChildFile ("Factory");
         ASSERT_TRUE (factory.createDirectory());
         ASSERT_TRUE (root.getChildFile ("User").createDirectory());
@@ -149,7 +149,7 @@ TEST (PresetFirstUse, ReadOnlyPresetsFolderInstallsButDoesNotSync)
         handOverToUnprivilegedUser (home.home());
         setMode (root, 0555);
 
-        EXPECT_EQ (runCurrentTestInFreshProcess (home.home(), true), 0);
+        EXPECT_EQ (runCurrentTestInChild (home.home(), ChildUser::nobody), 0);
 
         // The install rewrote Default.zov and added the missing presets, but left the
         // edited one; the sync, which would restore it, never ran.
@@ -166,13 +166,13 @@ TEST (PresetFirstUse, ReadOnlyPresetsFolderInstallsButDoesNotSync)
 
 TEST (PresetFirstUse, UnwritableFoldersAreLeftUntouched)
 {
-    if (! isFreshTestProcess())
+    if (! isTestChild())
     {
         if (! canRunUnprivileged())
             GTEST_SKIP() << "setpriv is needed to drop root's write access";
 
         ScopedFreshHome home;
-        const auto root = home.presetsRoot();
+        const auto root = presetsRootIn (home.home());
         ASSERT_TRUE (root.getChildFile ("Factory").createDirectory());
         ASSERT_TRUE (root.getChildFile ("User").createDirectory());
         handOverToUnprivilegedUser (home.home());
@@ -180,7 +180,7 @@ TEST (PresetFirstUse, UnwritableFoldersAreLeftUntouched)
         setMode (root.getChildFile ("User"), 0555);
         setMode (root, 0555);
 
-        EXPECT_EQ (runCurrentTestInFreshProcess (home.home(), true), 0);
+        EXPECT_EQ (runCurrentTestInChild (home.home(), ChildUser::nobody), 0);
 
         EXPECT_TRUE (fileNamesIn (root).isEmpty());
         EXPECT_TRUE (fileNamesIn (root.getChildFile ("Factory")).isEmpty());

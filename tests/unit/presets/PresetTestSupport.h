@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/ParameterTreeHost.h"
+#include "support/TestProcesses.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -8,7 +9,6 @@
 
 #include <atomic>
 #include <memory>
-#include <optional>
 
 namespace korva::test
 {
@@ -27,38 +27,8 @@ public:
     std::unique_ptr<PresetManager> makePresetManager();
 };
 
-/** HOME pointed at a fresh folder for the lifetime of the object, restored after. */
-class ScopedFreshHome
-{
-public:
-    ScopedFreshHome();
-    ~ScopedFreshHome();
-
-    juce::File home() const { return folder; }
-    juce::File presetsRoot() const;
-
-private:
-    juce::File folder;
-    std::optional<juce::String> previousHome;
-};
-
 /** The ".config/zovrin/KORVA/Presets" folder under a home folder. */
 juce::File presetsRootIn (const juce::File& home);
-
-/** True in a process started by runCurrentTestInFreshProcess. */
-bool isFreshTestProcess();
-
-/** Runs the current test again in a new process of this binary, with HOME set to the
-    given folder (and, when unprivileged is set, as the unprivileged user "nobody").
-    Returns the child's exit code. The once-per-process state of the plug-in starts
-    anew there. */
-int runCurrentTestInFreshProcess (const juce::File& home, bool unprivileged = false);
-
-/** The unprivileged case can run: as root with setpriv, or as any other user. */
-bool canRunUnprivileged();
-
-/** Gives the folder and everything in it to the user the unprivileged child runs as. */
-void handOverToUnprivilegedUser (const juce::File& folder);
 
 /** Sets a folder's permission bits (e.g. 0555 to make it read-only). */
 void setMode (const juce::File& file, int mode);

@@ -56,10 +56,10 @@ TEST (ProcessorPresets, LoadsWaitForTheSlotOperationLock)
 
 TEST (ProcessorPresets, InstancesConstructedAtOnceInstallOnce)
 {
-    if (! isFreshTestProcess())
+    if (! isTestChild())
     {
         ScopedFreshHome home;
-        EXPECT_EQ (runCurrentTestInFreshProcess (home.home()), 0);
+        EXPECT_EQ (runCurrentTestInChild (home.home()), 0);
         return;
     }
 

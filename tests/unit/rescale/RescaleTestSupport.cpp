@@ -2,27 +2,10 @@
 
 #include "ui/toolkit/Typefaces.h"
 
-#include "support/TestHelpers.h"
-
 #include <gtest/gtest.h>
-
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <string>
-#include <vector>
 
 namespace korva::test::rescale
 {
-namespace
-{
-constexpr const char* childMarker = "KORVA_RESCALE_UNPRIVILEGED_CHILD";
-constexpr uid_t nobodyId = 65534;
-
-} // namespace
 
 //==============================================================================
 juce::AudioProcessor::BusesProperties StandInProcessor::busesFor (WrapperType type)
@@ -35,7 +18,7 @@ juce::AudioProcessor::BusesProperties StandInProcessor::busesFor (WrapperType ty
 }
 
 StandInProcessor::StandInProcessor (WrapperType type)
-    : juce::AudioProcessor (busesFor (type))
+    : QuietProcessor ("StandIn", busesFor (type))
 {
     setTypeOfNextNewPlugin (wrapperType_Undefined);
 }
@@ -103,53 +86,6 @@ void ScaleRig::tick (double ms)
 }
 
 //==============================================================================
-ScopedFreshHome::ScopedFreshHome()
-{
-    folder = juce::File::createTempFile ("korva-rescale-home");
-    folder.createDirectory();
-
-    if (const char* home = std::getenv ("HOME"))
-        previousHome = juce::String (home);
-
-    ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-}
-
-ScopedFreshHome::~ScopedFreshHome()
-{
-    if (previousHome)
-        ::setenv ("HOME", previousHome->toRawUTF8(), 1);
-    else
-        ::unsetenv ("HOME");
-
-    for (auto& f : folder.findChildFiles (juce::File::findDirectories, true))
-        ::chmod (f.getFullPathName().toRawUTF8(), 0755);
-
-    folder.deleteRecursively();
-}
-
-juce::File settingsFileIn (const juce::File& home)
-{
-    return home.getChildFile (".config/zovrin/Rescale-KORVA.settings");
-}
-
-void writeStoredPercentText (const juce::String& value)
-{
-    const auto file = settingsFileIn (juce::File ("~"));
-    file.getParentDirectory().createDirectory();
-
-    juce::XmlElement root ("PROPERTIES");
-    auto* entry = root.createNewChildElement ("VALUE");
-    entry->setAttribute ("name", "percent");
-    entry->setAttribute ("val", value);
-    root.writeTo (file);
-}
-
-bool haveDisplay()
-{
-    return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty()
-           && ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
-}
-
 void clickThroughWindow (juce::Component& target)
 {
     auto* peer = target.getPeer();
@@ -165,72 +101,6 @@ void clickThroughWindow (juce::Component& target)
     peer->handleMouseEvent (source, position, juce::ModifierKeys(), 0.0f, 0.0f, time);
     peer->handleMouseEvent (source, position, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 0.0f, 0.0f, time + 1);
     peer->handleMouseEvent (source, position, juce::ModifierKeys(), 0.0f, 0.0f, time + 2);
-}
-
-//==============================================================================
-bool isUnprivilegedChild()
-{
-    return std::getenv (childMarker) != nullptr;
-}
-
-bool canRunUnprivileged()
-{
-    return ::geteuid() != 0 || findOnPath ("setpriv").isNotEmpty();
-}
-
-int runCurrentTestAsNobody (const juce::File& home)
-{
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string filter = std::string ("--gtest_filter=") + info->test_suite_name() + "." + info->name();
-    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
-
-    std::vector<std::string> args;
-    std::vector<std::string> env {
-        "HOME=" + home.getFullPathName().toStdString(),
-        "PATH=" + juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin").toStdString(),
-        "DISPLAY=" + juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).toStdString(),
-        std::string (childMarker) + "=1",
-    };
-
-    // The build tree and the X authority file may sit where "nobody" cannot read them.
-    const auto scratch = korva::test::makeScratchFolder ("korva-rescale-child");
-    auto program = self;
-
-    if (::geteuid() == 0)
-    {
-        args = { findOnPath ("setpriv").toStdString(), "--reuid=65534", "--regid=65534", "--clear-groups" };
-        program = scratch.getChildFile (self.getFileName());
-        if (! self.copyFileTo (program))
-            return -1;
-
-        const juce::File authority (juce::SystemStats::getEnvironmentVariable ("XAUTHORITY", {}));
-        if (authority.existsAsFile())
-        {
-            const auto copy = scratch.getChildFile ("Xauthority");
-            authority.copyFileTo (copy);
-            ::chown (copy.getFullPathName().toRawUTF8(), nobodyId, nobodyId);
-            env.push_back ("XAUTHORITY=" + copy.getFullPathName().toStdString());
-        }
-
-        ::chmod (scratch.getFullPathName().toRawUTF8(), 0755);
-        ::chmod (program.getFullPathName().toRawUTF8(), 0755);
-    }
-
-    args.insert (args.end(), { program.getFullPathName().toStdString(), filter, "--gtest_color=no" });
-
-    const auto exitCode = spawnAndWait (args, env);
-    scratch.deleteRecursively();
-    return exitCode;
-}
-
-void handOverToNobody (const juce::File& folder)
-{
-    if (::geteuid() != 0)
-        return;
-
-    ::chown (folder.getFullPathName().toRawUTF8(), nobodyId, nobodyId);
-    for (auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, true))
-        ::lchown (f.getFullPathName().toRawUTF8(), nobodyId, nobodyId);
 }
 
 } // namespace korva::test::rescale

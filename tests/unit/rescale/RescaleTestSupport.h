@@ -1,5 +1,8 @@
 #pragma once
 
+#include "support/QuietProcessor.h"
+#include "support/TestHelpers.h"
+#include "support/TestProcesses.h"
 #include "ui/rescale/RescaleEditor.h"
 
 #include <memory>
@@ -9,29 +12,11 @@ namespace korva::test::rescale
 {
 
 /** A processor with no audio work, standing in for the plug-in's. */
-class StandInProcessor : public juce::AudioProcessor
+class StandInProcessor : public korva::test::QuietProcessor
 {
 public:
     /** Built as if loaded by the given format wrapper. */
     explicit StandInProcessor (WrapperType type = wrapperType_Undefined);
-
-    const juce::String getName() const override { return "StandIn"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    using juce::AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
 private:
     static BusesProperties busesFor (WrapperType type);
@@ -99,43 +84,7 @@ struct ScaleRig
     double nowMs = 1000.0;
 };
 
-/** HOME pointed at a fresh folder for the lifetime of the object, restored after. */
-class ScopedFreshHome
-{
-public:
-    ScopedFreshHome();
-    ~ScopedFreshHome();
-
-    juce::File home() const { return folder; }
-
-private:
-    juce::File folder;
-    std::optional<juce::String> previousHome;
-};
-
-/** The settings file under a home folder. */
-juce::File settingsFileIn (const juce::File& home);
-
-/** Writes a "percent" value (any text) into the settings file under the current HOME. */
-void writeStoredPercentText (const juce::String& value);
-
-/** True when the framework sees at least one display (an X server is reachable). */
-bool haveDisplay();
-
 /** Clicks at the centre of a component through its window, as a real mouse would. */
 void clickThroughWindow (juce::Component& target);
-
-/** True in a process started by runCurrentTestAsNobody. */
-bool isUnprivilegedChild();
-
-/** Whether the test can re-run itself as the unprivileged user. */
-bool canRunUnprivileged();
-
-/** Runs the current test again in a new process of this binary as the user "nobody",
-    with HOME set to the given folder and the current display. Returns its exit code. */
-int runCurrentTestAsNobody (const juce::File& home);
-
-/** Gives the folder and everything in it to the unprivileged user. */
-void handOverToNobody (const juce::File& folder);
 
 } // namespace korva::test::rescale

@@ -19,24 +19,7 @@ using Surface = zovRescale::Surface;
 
 juce::String storedText()
 {
-    return settingsFileIn (juce::File ("~")).loadFileAsString();
-}
-
-std::optional<int> storedPercent()
-{
-    const auto file = settingsFileIn (juce::File ("~"));
-    if (! file.existsAsFile())
-        return std::nullopt;
-
-    auto xml = juce::parseXML (file);
-    if (xml == nullptr)
-        return std::nullopt;
-
-    for (auto* value : xml->getChildWithTagNameIterator ("VALUE"))
-        if (value->getStringAttribute ("name") == "percent")
-            return value->getIntAttribute ("val");
-
-    return std::nullopt;
+    return scaleSettingsFileIn (juce::File ("~")).loadFileAsString();
 }
 
 /** A wrapper in a stand-in holder on the screen, with the test's clock. */
@@ -72,7 +55,7 @@ class ScaleOnScreen : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (! haveDisplay())
+        if (! hasDisplay())
             GTEST_SKIP() << "needs an X display";
     }
 
@@ -92,7 +75,7 @@ TEST_F (ScaleOnScreen, StepIsConfirmedOnTheSecondMatchingCheck)
     shown.rig.tick();
     EXPECT_EQ (shown.surface().getPendingStep(), 0);
     EXPECT_EQ (shown.surface().getCurrentStep(), 100);
-    EXPECT_FALSE (settingsFileIn (home.home()).exists()) << "a step not chosen from the menu is not written";
+    EXPECT_FALSE (scaleSettingsFileIn (home.home()).exists()) << "a step not chosen from the menu is not written";
 }
 
 struct HolderCase
@@ -123,7 +106,7 @@ TEST_P (HolderOffBy, OnePixelConfirmsTwoAreGivenUpAfter1500ms)
         shown.rig.tick();
         EXPECT_EQ (shown.surface().getCurrentStep(), 150);
         EXPECT_EQ (shown.surface().getPendingStep(), 0);
-        EXPECT_EQ (storedPercent(), std::optional<int> (150));
+        EXPECT_EQ (readStoredScalePercent(), std::optional<int> (150));
         return;
     }
 
@@ -137,7 +120,7 @@ TEST_P (HolderOffBy, OnePixelConfirmsTwoAreGivenUpAfter1500ms)
     EXPECT_EQ (shown.surface().getPendingStep(), 0);
     EXPECT_EQ (shown.surface().getCurrentStep(), 100);
     EXPECT_EQ (shown.editorSize(), juce::Rectangle<int> (512, 528)) << "asked back to the last step seen";
-    EXPECT_FALSE (settingsFileIn (home.home()).exists());
+    EXPECT_FALSE (scaleSettingsFileIn (home.home()).exists());
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, HolderOffBy,
@@ -159,9 +142,9 @@ TEST_F (ScaleOnScreen, StepChosenFromTheMenuIsWrittenOnceConfirmed)
     EXPECT_EQ (shown.editorSize(), juce::Rectangle<int> (768, 792));
 
     shown.rig.tick();
-    EXPECT_FALSE (settingsFileIn (home.home()).exists()) << "not before the host has shown it twice";
+    EXPECT_FALSE (scaleSettingsFileIn (home.home()).exists()) << "not before the host has shown it twice";
     shown.rig.tick();
-    EXPECT_EQ (storedPercent(), std::optional<int> (150));
+    EXPECT_EQ (readStoredScalePercent(), std::optional<int> (150));
     EXPECT_EQ (shown.surface().getStoredPercent(), 150);
 
     // The next editor opens at the stored step; one already open does not follow.
@@ -172,7 +155,7 @@ TEST_F (ScaleOnScreen, StepChosenFromTheMenuIsWrittenOnceConfirmed)
 
 TEST_F (ScaleOnScreen, StoredStepTooLargeForTheDisplayStepsDownWithoutWriting)
 {
-    writeStoredPercentText ("200");
+    ASSERT_TRUE (writeStoredScalePercent ("200"));
     const auto before = storedText();
 
     ShownRig shown;
@@ -209,7 +192,7 @@ TEST_F (ScaleOnScreen, StepsDownOnceWhenTheDisplayIsTooSmall)
     EXPECT_EQ (shown.surface().getPendingStep(), 75);
     shown.settle();
     EXPECT_EQ (shown.surface().getCurrentStep(), 75);
-    EXPECT_FALSE (settingsFileIn (home.home()).exists());
+    EXPECT_FALSE (scaleSettingsFileIn (home.home()).exists());
 }
 
 //==============================================================================
@@ -237,7 +220,7 @@ TEST_P (HolderWithBarAbove, StandaloneStoresTheChosenStepBelowItsNotificationBar
     {
         EXPECT_EQ (shown.surface().getCurrentStep(), 150);
         EXPECT_EQ (shown.editorSize(), juce::Rectangle<int> (768, 792));
-        EXPECT_EQ (storedPercent(), std::optional<int> (150));
+        EXPECT_EQ (readStoredScalePercent(), std::optional<int> (150));
 
         ScaleRig restarted (GetParam().type);
         EXPECT_EQ (restarted.editor->getLocalBounds(), juce::Rectangle<int> (768, 792));
@@ -247,7 +230,7 @@ TEST_P (HolderWithBarAbove, StandaloneStoresTheChosenStepBelowItsNotificationBar
         // Elsewhere a holder taller than the editor is not the requested size.
         EXPECT_EQ (shown.surface().getCurrentStep(), 0);
         EXPECT_EQ (shown.surface().getPendingStep(), 0);
-        EXPECT_FALSE (settingsFileIn (home.home()).exists());
+        EXPECT_FALSE (scaleSettingsFileIn (home.home()).exists());
     }
 }
 
@@ -279,7 +262,7 @@ TEST_F (ScaleOnScreen, HostScaleFactorCountsAgainstTheDisplay)
     shown.surface().applyScalePercent (75, true);
     shown.settle();
     EXPECT_EQ (shown.surface().getCurrentStep(), 75);
-    EXPECT_EQ (storedPercent(), std::optional<int> (75));
+    EXPECT_EQ (readStoredScalePercent(), std::optional<int> (75));
 }
 
 struct ScaledHolderCase
@@ -322,26 +305,26 @@ INSTANTIATE_TEST_SUITE_P (Table, ScaledHolderOffBy,
 //==============================================================================
 TEST (ScaleUnprivileged, UnwritableSettingsFolderWritesNothingAndBreaksNothing)
 {
-    if (! isUnprivilegedChild())
+    if (! isTestChild())
     {
-        if (! haveDisplay())
+        if (! hasDisplay())
             GTEST_SKIP() << "needs an X display";
         if (! canRunUnprivileged())
             GTEST_SKIP() << "setpriv is needed to drop root's write access";
 
         ScopedFreshHome home;
-        const auto folder = settingsFileIn (home.home()).getParentDirectory();
+        const auto folder = scaleSettingsFileIn (home.home()).getParentDirectory();
         ASSERT_TRUE (folder.createDirectory());
-        handOverToNobody (home.home());
+        handOverToUnprivilegedUser (home.home());
         ::chmod (folder.getFullPathName().toRawUTF8(), 0555);
 
-        EXPECT_EQ (runCurrentTestAsNobody (home.home()), 0);
+        EXPECT_EQ (runCurrentTestInChild (home.home(), ChildUser::nobody, ChildDisplay::inherited), 0);
         EXPECT_TRUE (folder.findChildFiles (juce::File::findFilesAndDirectories, true).isEmpty());
         return;
     }
 
     ASSERT_NE (::geteuid(), 0u) << "the child must not run as root, which may write anywhere";
-    ASSERT_TRUE (haveDisplay()) << "the child could not reach the display";
+    ASSERT_TRUE (hasDisplay()) << "the child could not reach the display";
 
     {
         ShownRig shown;

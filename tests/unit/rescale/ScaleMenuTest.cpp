@@ -26,7 +26,7 @@ class ShownScale : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (! haveDisplay())
+        if (! hasDisplay())
             GTEST_SKIP() << "needs an X display";
 
         rig = std::make_unique<ScaleRig>();

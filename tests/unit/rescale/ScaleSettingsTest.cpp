@@ -16,7 +16,7 @@ TEST (ScaleSettings, FileIsTheUsersConfigFile)
     ScaleRig rig;
 
     const auto options = rig.surface().makeSettingsOptions();
-    EXPECT_EQ (options.getDefaultFile(), settingsFileIn (home.home()));
+    EXPECT_EQ (options.getDefaultFile(), scaleSettingsFileIn (home.home()));
     EXPECT_EQ (options.applicationName, "Rescale-KORVA");
     EXPECT_EQ (options.storageFormat, juce::PropertiesFile::storeAsXML);
     EXPECT_EQ (options.millisecondsBeforeSaving, 3000);
@@ -36,10 +36,12 @@ class StoredPercent : public ::testing::TestWithParam<StoredPercentCase>
 TEST_P (StoredPercent, OpensAtTheStoredStepOrAtOneHundredWithoutTouchingTheFile)
 {
     ScopedFreshHome home;
-    const auto file = settingsFileIn (home.home());
+    const auto file = scaleSettingsFileIn (home.home());
 
     if (GetParam().stored != nullptr)
-        writeStoredPercentText (GetParam().stored);
+    {
+        ASSERT_TRUE (writeStoredScalePercent (GetParam().stored));
+    }
 
     const auto bytesBefore = file.loadFileAsString();
     const auto timeBefore = file.getLastModificationTime();
@@ -70,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P (Table, StoredPercent,
 TEST (ScaleSettings, UnreadableFileOpensAtOneHundred)
 {
     ScopedFreshHome home;
-    const auto file = settingsFileIn (home.home());
+    const auto file = scaleSettingsFileIn (home.home());
     file.getParentDirectory().createDirectory();
     ASSERT_TRUE (file.replaceWithText ("<PROPERTIES><VALUE name=\"percent\" val=\"150\""));
 
@@ -218,7 +220,7 @@ TEST (ScaleWrapper, IsNotResizableByTheHost)
 TEST (ScaleWrapper, ContentThatChangesItsSizeIsRescaled)
 {
     ScopedFreshHome home;
-    writeStoredPercentText ("150");
+    ASSERT_TRUE (writeStoredScalePercent ("150"));
     ScaleRig rig;
     ASSERT_EQ (rig.editor->getWidth(), 768);
 

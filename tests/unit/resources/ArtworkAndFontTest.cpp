@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 #include <BinaryData.h>
 
+#include "support/TestHelpers.h"
 #include "ui/toolkit/Typefaces.h"
 
 #include <vector>
 
 namespace
 {
+using korva::test::countDifferentPixels;
+
 struct ExpectedImage
 {
     const char* name;
@@ -30,16 +33,6 @@ const std::vector<ExpectedImage> expectedImages {
 juce::uint32 bigEndian32 (const char* p)
 {
     return juce::ByteOrder::bigEndianInt (p);
-}
-
-int countDifferentPixels (const juce::Image& a, const juce::Image& b)
-{
-    int different = 0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                ++different;
-    return different;
 }
 
 juce::Image renderText (const juce::Font& font, const juce::String& text)

@@ -1,6 +1,7 @@
 #include "editor/GestureShield.h"
 #include "processor/PluginProcessor.h"
 #include "ui/rescale/RescaleEditor.h"
+#include "support/QuietProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +19,10 @@ using juce::AudioProcessor;
 constexpr int automationClick = 0x1A; // Control, Command, left button
 
 //==============================================================================
-class ShieldTestProcessor : public juce::AudioProcessor
+class ShieldTestProcessor : public korva::test::QuietProcessor
 {
 public:
-    ShieldTestProcessor() : parameters (*this, nullptr, "ShieldTest", makeLayout()) {}
+    ShieldTestProcessor() : QuietProcessor ("ShieldTest"), parameters (*this, nullptr, "ShieldTest", makeLayout()) {}
 
     static juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
     {
@@ -32,24 +33,6 @@ public:
                                           0.5f, juce::AudioParameterFloatAttributes().withAutomatable (false)),
                  std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "mode", 1 }, "Mode", false) };
     }
-
-    const juce::String getName() const override { return "ShieldTest"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     int indexOf (const juce::String& id) { return parameters.getParameter (id)->getParameterIndex(); }
 

@@ -8,6 +8,7 @@
 
 #include <future>
 
+using namespace korva::test;
 using namespace korva::test::shortcuts;
 using juce::AudioProcessor;
 
@@ -175,7 +176,7 @@ TEST (ShortcutPreferenceFile, NoFolderForTheFileChangesTheSwitchOnly)
 
 TEST (ShortcutPreferenceFile, AnUnwritableFolderChangesTheSwitchOnly)
 {
-    if (! isChildProcess())
+    if (! isTestChild())
     {
         if (! canRunUnprivileged())
             GTEST_SKIP() << "setpriv is needed to drop root's write access";
@@ -184,10 +185,10 @@ TEST (ShortcutPreferenceFile, AnUnwritableFolderChangesTheSwitchOnly)
         const auto file = preferenceFile();
         ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
         ASSERT_TRUE (file.replaceWithData ("1\n", 2));
-        handOverToNobody (home.home());
+        handOverToUnprivilegedUser (home.home());
         ::chmod (file.getParentDirectory().getFullPathName().toRawUTF8(), 0555);
 
-        EXPECT_EQ (runCurrentTestAsNobody (home.home()), 0);
+        EXPECT_EQ (runCurrentTestInChild (home.home(), ChildUser::nobody), 0);
 
         EXPECT_EQ (fileText (file), std::optional<juce::String> ("1\n"));
         EXPECT_EQ (filesIn (file.getParentDirectory()), juce::StringArray ("Rescale-KORVA-Shortcuts.pref"));

@@ -11,6 +11,7 @@
     editors here are stand-ins: a switch and a list entry each. The order in which the list
     is walked is not fixed (JUCE 7 walks it backwards), so nothing here depends on it. */
 
+using namespace korva::test;
 using namespace korva::test::shortcuts;
 using juce::AudioProcessor;
 
@@ -180,7 +181,7 @@ TEST_F (SubscriptionTest, AnEditorClosedOnAHostThreadDuringToggles)
 TEST (SubscriptionListCreation, IsMadeOnceWhenEditorsOpenOnManyThreads)
 {
     // The list must not exist yet: in a fresh process of its own.
-    if (! isChildProcess())
+    if (! isTestChild())
     {
         const ScopedFreshHome home;
         EXPECT_EQ (runCurrentTestInChild (home.home()), 0);

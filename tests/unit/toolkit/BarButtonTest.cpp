@@ -329,17 +329,8 @@ TEST (BarButtonPainter, TextUsesTheEmbeddedTypefaceInItsInsetArea)
         return image;
     };
 
-    auto differentPixels = [] (const juce::Image& a, const juce::Image& b)
-    {
-        int count = 0;
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                count += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
-        return count;
-    };
-
-    EXPECT_EQ (differentPixels (drawn, expectedWith (font)), 0);
-    EXPECT_GT (differentPixels (drawn, expectedWith (juce::Font ("DejaVu Sans", 17.0f, juce::Font::plain))), 50);
+    EXPECT_EQ (korva::test::countDifferentPixels (drawn, expectedWith (font)), 0);
+    EXPECT_GT (korva::test::countDifferentPixels (drawn, expectedWith (juce::Font ("DejaVu Sans", 17.0f, juce::Font::plain))), 50);
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TestHelpers.h"
 #include "ui/toolkit/GlassPanel.h"
 #include "ui/toolkit/StackBlur.h"
 
@@ -35,15 +36,6 @@ juce::Image patternedImage (int width, int height)
         for (int x = 0; x < width; ++x)
             image.setPixelAt (x, y, juce::Colour ((juce::uint8) (x * 7), (juce::uint8) (y * 5), (juce::uint8) 0x80, (juce::uint8) 0xff));
     return image;
-}
-
-bool imagesEqual (const juce::Image& a, const juce::Image& b)
-{
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
 }
 
 int countDrawnPixels (const juce::Image& image)
@@ -97,7 +89,7 @@ TEST (GlassPanelCache, ImageIsTheRoundedRectangleBlurredInsideItsMargin)
         g.fillRoundedRectangle ((float) margin, (float) margin, 40.0f, 30.0f, 6.0f);
     }
     stackblur::blur (expected, blur);
-    EXPECT_TRUE (imagesEqual (image, expected));
+    EXPECT_EQ (korva::test::countDifferentPixels (image, expected), 0);
 
     // The blur reaches r px on each pass: the outer rows and columns stay clear.
     for (int i = 0; i < image.getWidth(); ++i)
@@ -145,7 +137,7 @@ TEST (GlassPanelCache, BlurAbove254WidensTheMarginButBlursAt254)
         g.fillRoundedRectangle ((float) margin, (float) margin, 8.0f, 6.0f, 2.0f);
     }
     stackblur::blur (expected, 254);
-    EXPECT_TRUE (imagesEqual (image, expected));
+    EXPECT_EQ (korva::test::countDifferentPixels (image, expected), 0);
 }
 
 //==============================================================================

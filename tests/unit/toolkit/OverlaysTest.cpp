@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TestHelpers.h"
 #include "ui/toolkit/GlassPanel.h"
 #include "ui/toolkit/Overlays.h"
 
@@ -50,14 +51,6 @@ juce::Image renderComponent (juce::Component& component)
     return image;
 }
 
-bool imagesEqual (const juce::Image& a, const juce::Image& b)
-{
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
-}
 } // namespace
 
 //==============================================================================
@@ -255,7 +248,7 @@ TEST (EphemeralOverlayPaint, GlassOverlayIsTheStandardPanelWithItsOwnRadius)
         paintGlassPanel (g, style, { 0.0f, 0.0f, 90.0f, 70.0f });
     }
 
-    EXPECT_TRUE (imagesEqual (renderComponent (overlay), expected));
+    EXPECT_EQ (korva::test::countDifferentPixels (renderComponent (overlay), expected), 0);
 }
 
 TEST (InfoPanel, PaintsTheStandardGlassPanel)
@@ -269,7 +262,7 @@ TEST (InfoPanel, PaintsTheStandardGlassPanel)
         paintGlassPanel (g, GlassPanelStyle::standard(), { 0.0f, 0.0f, 240.0f, 288.0f });
     }
 
-    EXPECT_TRUE (imagesEqual (renderComponent (panel), expected));
+    EXPECT_EQ (korva::test::countDifferentPixels (renderComponent (panel), expected), 0);
 }
 
 //==============================================================================

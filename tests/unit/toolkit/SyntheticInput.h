@@ -2,8 +2,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/*  Mouse events made by hand, for handlers called directly, and the check that tells
-    whether an X display is there for cases that need a window. */
+#include "support/TestHelpers.h"
+
+/*  Mouse events made by hand, for handlers called directly (hasDisplay, in the shared
+    helpers, tells whether an X display is there for cases that need a window). */
 namespace korva::test
 {
 inline juce::MouseEvent makeMouseEvent (juce::Component& target, juce::ModifierKeys mods,
@@ -29,11 +31,6 @@ inline juce::MouseEvent rightButton (juce::Component& target)
 inline juce::MouseEvent noButton (juce::Component& target)
 {
     return makeMouseEvent (target, juce::ModifierKeys());
-}
-
-inline bool hasDisplay()
-{
-    return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
 }
 
 /** A clock that a test sets by hand. */

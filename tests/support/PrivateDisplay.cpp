@@ -1,4 +1,6 @@
-#include "PrivateDisplay.h"
+#include "support/PrivateDisplay.h"
+
+#include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
@@ -47,9 +49,9 @@ public:
         posix_spawn_file_actions_addclose (&actions, fds[0]);
         posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
 
-        std::vector<std::string> args { "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp" };
+        std::vector<std::string> args { findOnPath ("Xvfb").toStdString(), "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp" };
         auto argv = pointersTo (args);
-        const auto spawned = posix_spawnp (&pid, "Xvfb", &actions, nullptr, argv.data(), environ) == 0;
+        const auto spawned = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
         posix_spawn_file_actions_destroy (&actions);
         ::close (fds[1]);
 
@@ -102,11 +104,7 @@ bool isOnPrivateDisplay()
 
 bool canStartPrivateDisplay()
 {
-    for (auto& dir : juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin"), ":", {}))
-        if (juce::File (dir).getChildFile ("Xvfb").existsAsFile())
-            return true;
-
-    return false;
+    return findOnPath ("Xvfb").isNotEmpty();
 }
 
 int runCurrentTestOnPrivateDisplay()
@@ -129,16 +127,6 @@ int runCurrentTestOnPrivateDisplay()
     env.push_back ("DISPLAY=" + server.display);
     env.push_back (std::string (childMarker) + "=1");
 
-    auto argv = pointersTo (args);
-    auto envp = pointersTo (env);
-    pid_t child = -1;
-    if (posix_spawn (&child, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
-        return -1;
-
-    int status = 0;
-    if (::waitpid (child, &status, 0) != child)
-        return -1;
-
-    return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+    return spawnAndWait (args, env);
 }
 } // namespace korva::test

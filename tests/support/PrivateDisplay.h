@@ -1,9 +1,10 @@
 #pragma once
 
-/*  Keyboard focus is shared by every window on an X server: a test that checks focus
-    while other test programs put windows up on the same server can lose it to them. The
-    focus cases therefore run the current test once more in a child process on an X
-    server of their own (Xvfb, which picks a free display itself). */
+/*  Keyboard focus and the pointer are shared by every window on an X server: a test that
+    checks focus or clicks through the server while other test programs put windows up on
+    the same server can lose them to those. Such cases therefore run the current test once
+    more in a child process on an X server of their own (Xvfb, which picks a free display
+    itself). */
 namespace korva::test
 {
 /** True inside the child that runs on the private X server. */
