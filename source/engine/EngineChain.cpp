@@ -5,6 +5,7 @@
 #include "engine/VectorTanh.h"
 
 #include <cstdint>
+#include <type_traits>
 
 // Building with KORVA_PROFILE_STAGES keeps every stage of the sample loop a function of its
 // own, so a sampling profiler can tell what each one costs.
@@ -505,6 +506,29 @@ KORVA_STAGE void inputAndToneStage (ChainRegisters& r, Controls c, int n, FrameB
 template <typename Controls>
 KORVA_STAGE void finishWetStage (ChainRegisters& r, Controls c, int n, FrameBuffer& wet) noexcept
 {
+    if constexpr (std::is_same_v<Controls, SteadyControls>)
+    {
+        // One set of values for the chunk: decided and broadcast once, held in registers
+        // (the stores into wet could otherwise alias them and force a reload each sample).
+        const auto& v = c[0].values;
+        const float blend = std::clamp (v[Ramp::clipBlend], 0.0f, 1.0f);
+        if (blend > stageSkipThreshold && ! (v[Ramp::postWeight] > stageSkipThreshold))
+        {
+            const float clipGain = v[Ramp::clipGain];
+            const Frame makeup = broadcast (v[Ramp::clipMakeup]), blendFrame = broadcast (blend);
+            const Frame level = broadcast (v[Ramp::levelGain]), compensation = broadcast (v[Ramp::driveCompensation]);
+            const Frame output = broadcast (v[Ramp::outputGain]);
+            for (int i = 0; i < n; ++i)
+            {
+                Frame b = wet[(size_t) i];
+                b = b + (softClip (b, clipGain) * makeup - b) * blendFrame;
+                b = b * level * compensation * broadcast (pedalTrim);
+                wet[(size_t) i] = b * output;
+            }
+            return;
+        }
+    }
+
     for (int i = 0; i < n; ++i)
     {
         const auto& s = c[i];
