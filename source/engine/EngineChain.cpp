@@ -352,7 +352,7 @@ KORVA_STAGE void inputStageWavefront (ChainRegisters& r, Controls c, int n, Fram
 
     // The first step has no low-pass sample yet, the last no high-pass sample: those two
     // keep the idle filter's state as it was.
-    const auto step = [&] (int k, auto first, auto last) __attribute__ ((always_inline))
+    const auto step = [&](int k, auto first, auto last) __attribute__ ((always_inline))
     {
         const auto& now = c[last ? n - 1 : k];
         const auto& before = c[first ? 0 : k - 1];
@@ -476,7 +476,8 @@ KORVA_STAGE void inputAndToneStage (ChainRegisters& r, Controls c, int n, FrameB
                                     int previousN, FrameBuffer& previousWet) noexcept
 {
     const int both = std::min (n, previousN);
-    const auto toneAt = [&] (int i) { previousWet[(size_t) i] = toneSample (r, previousC[i], previousWet[(size_t) i]); };
+    const auto toneAt = [&] (int i)
+    { previousWet[(size_t) i] = toneSample (r, previousC[i], previousWet[(size_t) i]); };
 
     bool preFiltersRunThroughout = true;
     for (int i = 0; i < both; ++i)
@@ -651,7 +652,8 @@ void runChunksPipelined (ChainRegisters& r, PhaseDelayLine& line, ControlsFor&& 
     size_t current = 0;
     std::optional<Controls> previousControls;
 
-    const auto channelAt = [] (float* channel, int start) { return channel != nullptr ? channel + start : nullptr; };
+    const auto channelAt = [] (float* channel, int start)
+    { return channel != nullptr ? channel + start : nullptr; };
 
     for (int start = 0; start < numSamples; start += chunkLength)
     {
@@ -1049,8 +1051,11 @@ BlockPeaks Engine::runChain (float* left, float* right, int numSamples)
     else
     {
         const SteadyControls steady { controlsNow() };
-        runChunksPipelined<stereo> (r, phaseDelayLine, [&] (size_t, int) { return steady; }, numSamples, left, right,
-                                    limiterRuns, useWideVectors, peaks, wetWasBroken);
+        runChunksPipelined<stereo> (
+            r, phaseDelayLine, [&] (size_t, int)
+            { return steady; },
+            numSamples, left, right,
+            limiterRuns, useWideVectors, peaks, wetWasBroken);
     }
 
     r.storeTo (cut, pedal, phaseDelayLine, stereo);

@@ -1,5 +1,9 @@
 #include "engine/VectorTanh.h"
 
+#if __has_include(<valgrind/valgrind.h>)
+ #include <valgrind/valgrind.h>
+#endif
+
 // See VectorTanh.h: the 32-byte vectors never cross a call compiled without AVX.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
@@ -7,6 +11,18 @@ namespace korva::chain
 {
 namespace
 {
+/** Valgrind cannot decode every AVX form the compiler writes (a register-to-register
+    VMOVQ stops it with SIGILL), so a run under it, such as the plug-ins' leak check,
+    takes the portable path; the output is the same to the bit either way. */
+bool runningUnderValgrind() noexcept
+{
+#ifdef RUNNING_ON_VALGRIND
+    return RUNNING_ON_VALGRIND != 0;
+#else
+    return false;
+#endif
+}
+
 using Float4 = float __attribute__ ((vector_size (16)));
 using Double4 = double __attribute__ ((vector_size (32)));
 using Int32x4 = std::int32_t __attribute__ ((vector_size (16)));
@@ -51,7 +67,7 @@ using Int64x8 = std::int64_t __attribute__ ((vector_size (64)));
 // With AVX-512 four frames go at once; what is left over takes the AVX2 path.
 template <bool stereo>
 __attribute__ ((target ("avx512f,avx512vl,avx512dq,avx2,fma"))) void shapeFramesWidestImpl (float* frames,
-                                                                                           int numFrames) noexcept
+                                                                                            int numFrames) noexcept
 {
     int i = 0;
     for (; i + 3 < numFrames; i += 4)
@@ -74,7 +90,7 @@ __attribute__ ((target ("avx512f,avx512vl,avx512dq,avx2,fma"))) void shapeFrames
 bool processorHasWidestVectors() noexcept
 {
     __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl")
+    return ! runningUnderValgrind() && __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl")
            && __builtin_cpu_supports ("avx512dq") && __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
 }
 
@@ -87,7 +103,7 @@ bool processorHasWideVectors() noexcept
     // Normally done by a library constructor; asked here too in case an instance is made
     // from another constructor before that one ran.
     __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+    return ! runningUnderValgrind() && __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
 }
 
 void shapeFramesWide (float* frames, int numFrames, bool stereo) noexcept
