@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchmarkDisplay.h"
 #include "processor/PluginProcessor.h"
 
 #include <cstdlib>
@@ -18,26 +19,8 @@
 namespace
 {
 
-bool hasDisplay() { return std::getenv ("DISPLAY") != nullptr; }
-
-// A bare X server without a window manager can raise X errors that only a JUCEApplication
-// handles; ignore them so the window can go up.
-void ignoreXErrors()
-{
-    static const bool done = []
-    {
-        if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL))
-        {
-            using ErrorHandler = int (*) (void*, void*);
-            using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
-            if (auto setHandler = reinterpret_cast<SetErrorHandler> (dlsym (x11, "XSetErrorHandler")))
-                setHandler ([] (void*, void*)
-                            { return 0; });
-        }
-        return true;
-    }();
-    juce::ignoreUnused (done);
-}
+using korva::bench::hasDisplay;
+using korva::bench::ignoreXErrors;
 
 double processCpuSeconds()
 {

@@ -30,6 +30,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchmarkDisplay.h"
 #include "processor/PluginProcessor.h"
 
 #include <chrono>
@@ -45,21 +46,8 @@ double secondsSince (Clock::time_point start)
     return std::chrono::duration<double> (Clock::now() - start).count();
 }
 
-bool hasDisplay() { return std::getenv ("DISPLAY") != nullptr; }
-
-// A bare X server without a window manager can raise X errors that only a JUCEApplication
-// handles; ignore them so a window can go up.
-void ignoreXErrors()
-{
-    if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_GLOBAL))
-    {
-        using ErrorHandler = int (*) (void*, void*);
-        using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
-        if (auto setHandler = reinterpret_cast<SetErrorHandler> (dlsym (x11, "XSetErrorHandler")))
-            setHandler ([] (void*, void*)
-                        { return 0; });
-    }
-}
+using korva::bench::hasDisplay;
+using korva::bench::ignoreXErrors;
 
 /** Opens this host's own display connection, as a DAW with a window has one. */
 void openHostDisplay()
