@@ -9,7 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "BenchmarkDisplay.h"
+#include "BenchmarkSupport.h"
 #include "processor/PluginProcessor.h"
 
 #include <cstdlib>

@@ -30,7 +30,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "BenchmarkDisplay.h"
+#include "BenchmarkSupport.h"
 #include "processor/PluginProcessor.h"
 
 #include <chrono>
@@ -172,27 +172,11 @@ void registerBesideOpenEditor()
 
 int main (int argc, char** argv)
 {
-    // The plug-in writes its preset folders under HOME: keep them out of the user's.
-    char scratchTemplate[] = "/tmp/korva-bench-XXXXXX";
-    if (const char* scratch = mkdtemp (scratchTemplate))
-        setenv ("HOME", scratch, 1);
-
-    {
-        juce::ScopedJuceInitialiser_GUI juce;
-
+    return korva::bench::runBenchmarksInScratchHome (argc, argv, []
+                                                     {
         if (hasDisplay())
         {
             openHostDisplay();
             registerBesideOpenEditor();
-        }
-
-        benchmark::Initialize (&argc, argv);
-        if (benchmark::ReportUnrecognizedArguments (argc, argv))
-            return 1;
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-    }
-
-    juce::File (scratchTemplate).deleteRecursively();
-    return 0;
+        } });
 }

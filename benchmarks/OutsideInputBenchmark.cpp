@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchmarkSupport.h"
+
 #include "processor/PluginProcessor.h"
 #include "state/PresetManager.h"
 
@@ -195,21 +197,5 @@ void registerAll()
 
 int main (int argc, char** argv)
 {
-    // The processor writes its preset folders under HOME: keep them out of the user's.
-    char scratchTemplate[] = "/tmp/korva-bench-XXXXXX";
-    if (const char* scratch = mkdtemp (scratchTemplate))
-        setenv ("HOME", scratch, 1);
-
-    {
-        juce::ScopedJuceInitialiser_GUI juce;
-        registerAll();
-        benchmark::Initialize (&argc, argv);
-        if (benchmark::ReportUnrecognizedArguments (argc, argv))
-            return 1;
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-    }
-
-    juce::File (scratchTemplate).deleteRecursively();
-    return 0;
+    return korva::bench::runBenchmarksInScratchHome (argc, argv, registerAll);
 }

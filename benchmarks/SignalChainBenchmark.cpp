@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchmarkSupport.h"
+
 #include "processor/PluginProcessor.h"
 #include "processor/ParameterLayout.h"
 
@@ -111,22 +113,4 @@ BENCHMARK (BM_EverythingEngaged);
 BENCHMARK (BM_RampingEveryBlock);
 } // namespace
 
-int main (int argc, char** argv)
-{
-    // The processor writes its preset folders under HOME: keep them out of the user's.
-    char scratchTemplate[] = "/tmp/korva-bench-XXXXXX";
-    if (const char* scratch = mkdtemp (scratchTemplate))
-        setenv ("HOME", scratch, 1);
-
-    {
-        juce::ScopedJuceInitialiser_GUI juce;
-        benchmark::Initialize (&argc, argv);
-        if (benchmark::ReportUnrecognizedArguments (argc, argv))
-            return 1;
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-    }
-
-    juce::File (scratchTemplate).deleteRecursively();
-    return 0;
-}
+int main (int argc, char** argv) { return korva::bench::runBenchmarksInScratchHome (argc, argv); }
