@@ -5,7 +5,10 @@
 #include "engine/VectorTanh.h"
 
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
+
+#include <immintrin.h>
 
 // Building with KORVA_PROFILE_STAGES keeps every stage of the sample loop a function of its
 // own, so a sampling profiler can tell what each one costs.
@@ -91,12 +94,16 @@ inline Frame select (FrameMask mask, Frame ifTrue, Frame ifFalse) noexcept
     return (Frame) (((FrameMask) ifTrue & mask) | ((FrameMask) ifFalse & ~mask));
 }
 
-/** std::clamp lane by lane, NaN and signed zeros included: min (max (v, lo), hi). */
-inline Frame clampFrame (Frame v, Frame lo, Frame hi) noexcept
-{
-    v = select (v < lo, lo, v);
-    return select (hi < v, hi, v);
-}
+/** max (a, b) lane by lane as the processor's MAXPS: a where a > b, else b (so b where
+    either is NaN). */
+inline Frame maxFrame (Frame a, Frame b) noexcept { return (Frame) _mm_max_ps ((__m128) a, (__m128) b); }
+
+/** min (a, b) lane by lane as MINPS: a where a < b, else b. */
+inline Frame minFrame (Frame a, Frame b) noexcept { return (Frame) _mm_min_ps ((__m128) a, (__m128) b); }
+
+/** std::clamp lane by lane, NaN and signed zeros included: v < lo ? lo : v, then
+    hi < v ? hi : v. */
+inline Frame clampFrame (Frame v, Frame lo, Frame hi) noexcept { return minFrame (hi, maxFrame (lo, v)); }
 
 /** One pedal biquad for both channels: transposed direct form II, in the order of
     juce::dsp::IIR::Filter. */
@@ -292,7 +299,7 @@ KORVA_STAGE void readInputStage (const float* left, const float* right, Controls
         const Frame d = select (((FrameMask) raw & exponentBits) != exponentBits, raw, Frame {});
         const Frame x = clampFrame (d * broadcast (c[i].values[Ramp::inputGain]), lowest, highest);
         const Frame magnitude = (Frame) ((FrameMask) x & magnitudeBits);
-        peak = select (peak < magnitude, magnitude, peak);
+        peak = maxFrame (magnitude, peak); // peak < magnitude ? magnitude : peak
         dry[(size_t) i] = d;
         gained[(size_t) i] = x;
     }
@@ -575,16 +582,16 @@ KORVA_STAGE void limiterStage (ChainRegisters& r, Controls c, int n, FrameBuffer
 }
 
 /** Phase delay, polarity and the dry/wet mix of the channels in `channels`, written to
-    the output. The channels keep their own delay positions, which differ once a mono
-    block has moved the left one alone. */
+    the output, one channel at a time. The channels keep their own delay positions, which
+    differ once a mono block has moved the left one alone. */
 template <int numChannels, typename Controls>
-KORVA_STAGE void outputStage (ChainRegisters& r, PhaseDelayLine& line, Controls c, int n, const FrameBuffer& dry,
-                              const FrameBuffer& wet, std::array<float*, 2> out, BlockPeaks& peaks,
-                              bool& wetWasBroken) noexcept
+KORVA_STAGE void outputStageByChannel (ChainRegisters& r, PhaseDelayLine& line, Controls c, int n,
+                                       const FrameBuffer& dry, const FrameBuffer& wet, std::array<float*, 2> out,
+                                       BlockPeaks& peaks, bool& wetWasBroken) noexcept
 {
     std::array<float, 2> peak { peaks.left, peaks.right };
     bool broken = false;
-    std::array<float*, 2> samples { line.samples (0), line.samples (1) };
+    float* const ring = line.frames();
     std::array<int, 2> write = r.delayWrite, read = r.delayRead;
 
     for (int i = 0; i < n; ++i)
@@ -592,9 +599,9 @@ KORVA_STAGE void outputStage (ChainRegisters& r, PhaseDelayLine& line, Controls 
         const auto& s = c[i];
         for (size_t ch = 0; ch < (size_t) numChannels; ++ch)
         {
-            samples[ch][write[ch]] = wet[(size_t) i][ch];
+            ring[2 * write[ch] + (int) ch] = wet[(size_t) i][ch];
             write[ch] = line.stepBack (write[ch]);
-            float w = line.interpolate (samples[ch], read[ch], s.delayWhole, s.delayFraction) * s.values[Ramp::polarity];
+            float w = line.interpolate (ring + ch, read[ch], s.delayWhole, s.delayFraction) * s.values[Ramp::polarity];
             read[ch] = line.stepBack (read[ch]);
 
             // A damaged wet path must never reach the output, not even through a zero mix.
@@ -619,6 +626,110 @@ KORVA_STAGE void outputStage (ChainRegisters& r, PhaseDelayLine& line, Controls 
     peaks.left = peak[0];
     peaks.right = peak[1];
     wetWasBroken = wetWasBroken || broken;
+}
+
+/** Lanes 0 and 1 of a frame to and from a ring position (MOVQ; the load zeroes lanes 2
+    and 3). */
+inline void storePair (float* destination, Frame frame) noexcept
+{
+    _mm_storel_epi64 (reinterpret_cast<__m128i*> (destination), (__m128i) frame);
+}
+
+inline Frame loadPair (const float* source) noexcept
+{
+    return (Frame) _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (source));
+}
+
+/** outputStageByChannel for a stereo chunk whose channels share their delay positions and
+    whose whole-sample delay holds still: both channels go as one frame, and the chunk is
+    cut where a ring position wraps, so no sample checks for the wrap. */
+template <typename Controls>
+KORVA_STAGE void outputStageFrames (ChainRegisters& r, PhaseDelayLine& line, Controls c, int n,
+                                    const FrameBuffer& dry, const FrameBuffer& wet, std::array<float*, 2> out,
+                                    BlockPeaks& peaks, bool& wetWasBroken) noexcept
+{
+    constexpr bool steady = std::is_same_v<Controls, SteadyControls>;
+    const FrameMask exponentBits = FrameMask {} + 0x7f800000;
+    const FrameMask magnitudeBits = FrameMask {} + 0x7fffffff;
+    float* const ring = line.frames();
+    const int size = line.size();
+    const int whole = c[0].delayWhole;
+    int write = r.delayWrite[0], read = r.delayRead[0];
+    Frame peak = pack (peaks.left, peaks.right);
+    FrameMask finiteSoFar = FrameMask {} - 1;
+
+    // On the steady path the values are the same for every sample: fetched once, kept in
+    // registers (the stores to the ring and the output could otherwise alias them).
+    const auto& first = c[0];
+    const Frame steadyFraction = broadcast (first.delayFraction), steadyPolarity = broadcast (first.values[Ramp::polarity]);
+    const Frame steadyMix = broadcast (first.values[Ramp::mix]), steadyFade = broadcast (first.values[Ramp::bypassFade]);
+
+    for (int i = 0; i < n;)
+    {
+        // Ring positions of this sample's write and of its two interpolation neighbours;
+        // each steps back by one a sample, and the run ends where the first of them wraps.
+        const int older = line.indexBehind (read, whole), oldest = line.indexBehind (read, whole + 1);
+        const int run = std::min (std::min (n - i, std::min (write + 1, read + 1)), std::min (older + 1, oldest + 1));
+
+        for (int j = 0; j < run; ++j, ++i)
+        {
+            const auto& s = c[i];
+            const Frame fraction = steady ? steadyFraction : broadcast (s.delayFraction);
+            const Frame polarity = steady ? steadyPolarity : broadcast (s.values[Ramp::polarity]);
+            const Frame mix = steady ? steadyMix : broadcast (s.values[Ramp::mix]);
+            const Frame fade = steady ? steadyFade : broadcast (s.values[Ramp::bypassFade]);
+
+            storePair (ring + 2 * (write - j), wet[(size_t) i]);
+            const Frame value1 = loadPair (ring + 2 * (older - j));
+            const Frame value2 = loadPair (ring + 2 * (oldest - j));
+            Frame w = (value1 + fraction * (value2 - value1)) * polarity;
+
+            // A damaged wet path must never reach the output, not even through a zero mix.
+            const FrameMask finite = ((FrameMask) w & exponentBits) != exponentBits;
+            finiteSoFar &= finite;
+            w = (Frame) ((FrameMask) w & finite);
+
+            const Frame d = dry[(size_t) i];
+            const Frame o = d + (w - d) * mix * fade * fade;
+            peak = maxFrame ((Frame) ((FrameMask) o & magnitudeBits), peak);
+            out[0][i] = o[0];
+            out[1][i] = o[1];
+        }
+
+        write -= run;
+        read -= run;
+        write += write < 0 ? size : 0;
+        read += read < 0 ? size : 0;
+    }
+
+    r.delayWrite = { write, write };
+    r.delayRead = { read, read };
+    peaks.left = peak[0];
+    peaks.right = peak[1];
+    wetWasBroken = wetWasBroken || (finiteSoFar[0] & finiteSoFar[1]) == 0;
+}
+
+/** Phase delay, polarity and the dry/wet mix, written to the output. */
+template <int numChannels, typename Controls>
+KORVA_STAGE void outputStage (ChainRegisters& r, PhaseDelayLine& line, Controls c, int n, const FrameBuffer& dry,
+                              const FrameBuffer& wet, std::array<float*, 2> out, BlockPeaks& peaks,
+                              bool& wetWasBroken) noexcept
+{
+    if constexpr (numChannels == 2)
+    {
+        bool wholeDelayHolds = true;
+        if constexpr (! std::is_same_v<Controls, SteadyControls>)
+            for (int i = 1; i < n; ++i)
+                wholeDelayHolds = wholeDelayHolds && c[i].delayWhole == c[0].delayWhole;
+
+        if (wholeDelayHolds && r.delayWrite[0] == r.delayWrite[1] && r.delayRead[0] == r.delayRead[1])
+        {
+            outputStageFrames (r, line, c, n, dry, wet, out, peaks, wetWasBroken);
+            return;
+        }
+    }
+
+    outputStageByChannel<numChannels> (r, line, c, n, dry, wet, out, peaks, wetWasBroken);
 }
 
 /** A chunk from the tone filters' output to the output: soft clip and gains, the post
