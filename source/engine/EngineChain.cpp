@@ -209,6 +209,9 @@ struct SteadyControls
 {
     SampleControls values;
     const SampleControls& operator[] (int) const noexcept { return values; }
+
+    /** Whether a ramp's value is the same for every sample of the chunk. */
+    static constexpr bool holds (Ramp) noexcept { return true; }
 };
 
 /** Ramping path: each sample's own values. */
@@ -216,7 +219,88 @@ struct RampingControls
 {
     const ChunkControls* chunk;
     const SampleControls& operator[] (int i) const noexcept { return (*chunk)[(size_t) i]; }
+
+    static constexpr bool holds (Ramp) noexcept { return false; }
 };
+
+/** The ramps that only scale the signal: while nothing else moves, a block ramps on the
+    steady path's code with just these values taken sample by sample. */
+constexpr std::array<Ramp, 8> gainRamps { Ramp::inputGain, Ramp::outputGain, Ramp::levelGain, Ramp::driveGain,
+                                          Ramp::driveCompensation, Ramp::mix, Ramp::bypassFade, Ramp::polarity };
+
+/** A ramp's row in gainRamps, or -1. */
+constexpr int gainSlotOf (Ramp r) noexcept
+{
+    for (std::size_t i = 0; i < gainRamps.size(); ++i)
+        if (gainRamps[i] == r)
+            return (int) i;
+    return -1;
+}
+
+using ChunkGains = std::array<std::array<float, chunkLength>, gainRamps.size()>;
+
+/** Ramping path while only gains move: the chunk's values, with each gain's own value per
+    sample. c[i] is a view of sample i that reads like a SampleControls. */
+struct GainRampControls
+{
+    SampleControls held;
+    const ChunkGains* gains;
+
+    struct Values
+    {
+        const RampValues& held;
+        const ChunkGains& gains;
+        int i;
+
+        float operator[] (Ramp r) const noexcept
+        {
+            const int slot = gainSlotOf (r);
+            return slot >= 0 ? gains[(size_t) slot][(size_t) i] : held[r];
+        }
+    };
+
+    struct Sample
+    {
+        Values values;
+        const CutCoefficients &highPass, &lowPass;
+        int delayWhole;
+        float delayFraction;
+    };
+
+    Sample operator[] (int i) const noexcept
+    {
+        return { { held.values, *gains, i }, held.highPass, held.lowPass, held.delayWhole, held.delayFraction };
+    }
+
+    static constexpr bool holds (Ramp r) noexcept { return gainSlotOf (r) < 0; }
+};
+
+/** A control as a frame for each sample of a loop: where this kind of chunk holds it
+    still, fetched once before the loop and kept in a register. */
+template <Ramp r, typename Controls>
+struct ControlFrame
+{
+    Frame first;
+
+    explicit ControlFrame (const Controls& c) noexcept : first (broadcast (c[0].values[r])) {}
+
+    Frame at (const Controls& c, int i) const noexcept
+    {
+        if constexpr (Controls::holds (r))
+            return first;
+        else
+            return broadcast (c[i].values[r]);
+    }
+};
+
+/** Whether the chunk's cut filters, their placement, the Bite shape and the delay hold
+    still, so the decisions and coefficients of the first sample hold for all. */
+template <typename Controls>
+constexpr bool filtersHold = Controls::holds (Ramp::postWeight) && Controls::holds (Ramp::highPassOn)
+                             && Controls::holds (Ramp::lowPassOn) && Controls::holds (Ramp::highPassCutoff)
+                             && Controls::holds (Ramp::lowPassCutoff) && Controls::holds (Ramp::biteAmount)
+                             && Controls::holds (Ramp::clipGain) && Controls::holds (Ramp::clipMakeup)
+                             && Controls::holds (Ramp::clipBlend) && Controls::holds (Ramp::phaseDelay);
 
 /** The chain's filter, delay and limiter state, held in locals for the block. */
 struct ChainRegisters
@@ -257,8 +341,8 @@ static_assert ((std::size_t) CutStage::preHighPass == 0 && (std::size_t) CutStag
 
 /** A high-pass then a low-pass, each faded in by its engagement, the whole faded in by
     the placement weight. */
-inline Frame cutStage (StereoCutFilter& highPass, StereoCutFilter& lowPass, const SampleControls& c, Frame x,
-                       float weight) noexcept
+template <typename Sample>
+inline Frame cutStage (StereoCutFilter& highPass, StereoCutFilter& lowPass, const Sample& c, Frame x, float weight) noexcept
 {
     const Frame h = x + (cutFilterStep<true> (highPass, c.highPass, x) - x) * broadcast (c.values[Ramp::highPassOn]);
     const Frame l = h + (cutFilterStep<false> (lowPass, c.lowPass, h) - h) * broadcast (c.values[Ramp::lowPassOn]);
@@ -310,7 +394,8 @@ KORVA_STAGE void readInputStage (const float* left, const float* right, Controls
 
 /** One frame's input to the drive: the pre cut filters (below the skip threshold they do
     not run and keep their state), then the pedal's input high-pass and the drive gain. */
-inline Frame inputSample (ChainRegisters& r, const SampleControls& s, Frame x) noexcept
+template <typename Sample>
+inline Frame inputSample (ChainRegisters& r, const Sample& s, Frame x) noexcept
 {
     const float preWeight = 1.0f - s.values[Ramp::postWeight];
     if (preWeight > stageSkipThreshold)
@@ -355,7 +440,19 @@ KORVA_STAGE void inputStageWavefront (ChainRegisters& r, Controls c, int n, Fram
     Frame s1 = __builtin_shufflevector (r.preHighPass.s1, r.preLowPass.s1, 0, 1, 4, 5);
     Frame s2 = __builtin_shufflevector (r.preHighPass.s2, r.preLowPass.s2, 0, 1, 4, 5);
     Frame highPassed {}; // lanes 0 and 1: the high-pass stage's result for the sample before
-    Frame xBefore {};    // the input of the sample before
+
+    // The high-pass's value in lanes 0 and 1, the low-pass's in 2 and 3; fetched once
+    // where the chunk's filters hold still.
+    const auto lanes = [](float highPass, float lowPass) __attribute__ ((always_inline))
+    {
+        return Frame { highPass, highPass, lowPass, lowPass };
+    };
+    const auto held = c[0];
+    const Frame heldG = lanes (held.highPass.g, held.lowPass.g);
+    const Frame heldGPlusR2 = lanes (held.highPass.gPlusR2, held.lowPass.gPlusR2);
+    const Frame heldH = lanes (held.highPass.h, held.lowPass.h);
+    const Frame heldOn = lanes (held.values[Ramp::highPassOn], held.values[Ramp::lowPassOn]);
+    Frame xBefore {}; // the input of the sample before
 
     // The first step has no low-pass sample yet, the last no high-pass sample: those two
     // keep the idle filter's state as it was.
@@ -366,9 +463,9 @@ KORVA_STAGE void inputStageWavefront (ChainRegisters& r, Controls c, int n, Fram
 
         const Frame x = last ? zero : wet[(size_t) k];
         const Frame in = __builtin_shufflevector (x, highPassed, 0, 1, 4, 5);
-        const Frame g { now.highPass.g, now.highPass.g, before.lowPass.g, before.lowPass.g };
-        const Frame gPlusR2 { now.highPass.gPlusR2, now.highPass.gPlusR2, before.lowPass.gPlusR2, before.lowPass.gPlusR2 };
-        const Frame h { now.highPass.h, now.highPass.h, before.lowPass.h, before.lowPass.h };
+        const Frame g = filtersHold<Controls> ? heldG : lanes (now.highPass.g, before.lowPass.g);
+        const Frame gPlusR2 = filtersHold<Controls> ? heldGPlusR2 : lanes (now.highPass.gPlusR2, before.lowPass.gPlusR2);
+        const Frame h = filtersHold<Controls> ? heldH : lanes (now.highPass.h, before.lowPass.h);
 
         Frame nextS1 = s1, nextS2 = s2, yHP, yLP;
         cutFilterLanesStep (nextS1, nextS2, g, gPlusR2, h, in, yHP, yLP);
@@ -389,8 +486,8 @@ KORVA_STAGE void inputStageWavefront (ChainRegisters& r, Controls c, int n, Fram
         }
 
         // As cutStage: h = x + (HP - x) on in lanes 0 and 1, l = h + (LP - h) on in lanes 2 and 3.
-        const Frame on { now.values[Ramp::highPassOn], now.values[Ramp::highPassOn], before.values[Ramp::lowPassOn],
-                         before.values[Ramp::lowPassOn] };
+        const Frame on = filtersHold<Controls> ? heldOn
+                                               : lanes (now.values[Ramp::highPassOn], before.values[Ramp::lowPassOn]);
         // The high-pass result feeds the next step, so it does not wait for the low-pass's.
         highPassed = in + (yHP - in) * on;
 
@@ -426,7 +523,7 @@ template <typename Controls>
 KORVA_STAGE void inputStage (ChainRegisters& r, Controls c, int n, FrameBuffer& wet) noexcept
 {
     bool preFiltersRunThroughout = true;
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < (Controls::holds (Ramp::postWeight) ? std::min (n, 1) : n); ++i)
         preFiltersRunThroughout = preFiltersRunThroughout && 1.0f - c[i].values[Ramp::postWeight] > stageSkipThreshold;
 
     if (preFiltersRunThroughout)
@@ -460,7 +557,8 @@ KORVA_STAGE void shapeStage (int n, FrameBuffer& wet, bool wide) noexcept
 /** The rest of the pedal and the wet path up to the limiter: mid peak, fixed low-pass,
     tone low-pass and the presence peak blended in by Bite; the soft clip, Level and drive
     compensation with the trim, the post cut filters and the output gain. */
-inline Frame toneSample (ChainRegisters& r, const SampleControls& s, Frame x) noexcept
+template <typename Sample>
+inline Frame toneSample (ChainRegisters& r, const Sample& s, Frame x) noexcept
 {
     Frame a = r.midPeak.process (x);
     a = r.fixedLowPass.process (a);
@@ -487,7 +585,7 @@ KORVA_STAGE void inputAndToneStage (ChainRegisters& r, Controls c, int n, FrameB
     { previousWet[(size_t) i] = toneSample (r, previousC[i], previousWet[(size_t) i]); };
 
     bool preFiltersRunThroughout = true;
-    for (int i = 0; i < both; ++i)
+    for (int i = 0; i < (Controls::holds (Ramp::postWeight) ? std::min (both, 1) : both); ++i)
         preFiltersRunThroughout = preFiltersRunThroughout && 1.0f - c[i].values[Ramp::postWeight] > stageSkipThreshold;
 
     if (preFiltersRunThroughout)
@@ -514,27 +612,40 @@ KORVA_STAGE void inputAndToneStage (ChainRegisters& r, Controls c, int n, FrameB
 template <typename Controls>
 KORVA_STAGE void finishWetStage (ChainRegisters& r, Controls c, int n, FrameBuffer& wet) noexcept
 {
-    if constexpr (std::is_same_v<Controls, SteadyControls>)
+    if constexpr (filtersHold<Controls>)
     {
-        // One set of values for the chunk: decided and broadcast once, held in registers
-        // (the stores into wet could otherwise alias them and force a reload each sample).
-        const auto& v = c[0].values;
-        const float blend = std::clamp (v[Ramp::clipBlend], 0.0f, 1.0f);
-        if (blend > stageSkipThreshold && ! (v[Ramp::postWeight] > stageSkipThreshold))
+        // The clip and the post filters are the same for every sample: decided once, their
+        // values broadcast once and held in registers (the stores into wet could otherwise
+        // alias them and force a reload each sample).
+        const auto first = c[0];
+        const float blend = std::clamp (first.values[Ramp::clipBlend], 0.0f, 1.0f);
+        const float postWeight = first.values[Ramp::postWeight];
+        const float clipGain = first.values[Ramp::clipGain];
+        const Frame makeup = broadcast (first.values[Ramp::clipMakeup]), blendFrame = broadcast (blend);
+        const ControlFrame<Ramp::levelGain, Controls> level (c);
+        const ControlFrame<Ramp::driveCompensation, Controls> compensation (c);
+        const ControlFrame<Ramp::outputGain, Controls> output (c);
+
+        const auto run = [&](auto clips, auto filters) __attribute__ ((always_inline))
         {
-            const float clipGain = v[Ramp::clipGain];
-            const Frame makeup = broadcast (v[Ramp::clipMakeup]), blendFrame = broadcast (blend);
-            const Frame level = broadcast (v[Ramp::levelGain]), compensation = broadcast (v[Ramp::driveCompensation]);
-            const Frame output = broadcast (v[Ramp::outputGain]);
             for (int i = 0; i < n; ++i)
             {
                 Frame b = wet[(size_t) i];
-                b = b + (softClip (b, clipGain) * makeup - b) * blendFrame;
-                b = b * level * compensation * broadcast (pedalTrim);
-                wet[(size_t) i] = b * output;
+                if constexpr (clips)
+                    b = b + (softClip (b, clipGain) * makeup - b) * blendFrame;
+                b = b * level.at (c, i) * compensation.at (c, i) * broadcast (pedalTrim);
+                if constexpr (filters)
+                    b = cutStage (r.postHighPass, r.postLowPass, first, b, postWeight);
+                wet[(size_t) i] = b * output.at (c, i);
             }
-            return;
-        }
+        };
+
+        const bool clips = blend > stageSkipThreshold, filters = postWeight > stageSkipThreshold;
+        if (clips)
+            filters ? run (std::true_type {}, std::true_type {}) : run (std::true_type {}, std::false_type {});
+        else
+            filters ? run (std::false_type {}, std::true_type {}) : run (std::false_type {}, std::false_type {});
+        return;
     }
 
     for (int i = 0; i < n; ++i)
@@ -648,7 +759,6 @@ KORVA_STAGE void outputStageFrames (ChainRegisters& r, PhaseDelayLine& line, Con
                                     const FrameBuffer& dry, const FrameBuffer& wet, std::array<float*, 2> out,
                                     BlockPeaks& peaks, bool& wetWasBroken) noexcept
 {
-    constexpr bool steady = std::is_same_v<Controls, SteadyControls>;
     const FrameMask exponentBits = FrameMask {} + 0x7f800000;
     const FrameMask magnitudeBits = FrameMask {} + 0x7fffffff;
     float* const ring = line.frames();
@@ -658,11 +768,12 @@ KORVA_STAGE void outputStageFrames (ChainRegisters& r, PhaseDelayLine& line, Con
     Frame peak = pack (peaks.left, peaks.right);
     FrameMask finiteSoFar = FrameMask {} - 1;
 
-    // On the steady path the values are the same for every sample: fetched once, kept in
-    // registers (the stores to the ring and the output could otherwise alias them).
-    const auto& first = c[0];
-    const Frame steadyFraction = broadcast (first.delayFraction), steadyPolarity = broadcast (first.values[Ramp::polarity]);
-    const Frame steadyMix = broadcast (first.values[Ramp::mix]), steadyFade = broadcast (first.values[Ramp::bypassFade]);
+    // What holds still for the chunk is fetched once and kept in registers (the stores to
+    // the ring and the output could otherwise alias it).
+    const Frame heldFraction = broadcast (c[0].delayFraction);
+    const ControlFrame<Ramp::polarity, Controls> polarityControl (c);
+    const ControlFrame<Ramp::mix, Controls> mixControl (c);
+    const ControlFrame<Ramp::bypassFade, Controls> fadeControl (c);
 
     for (int i = 0; i < n;)
     {
@@ -673,11 +784,10 @@ KORVA_STAGE void outputStageFrames (ChainRegisters& r, PhaseDelayLine& line, Con
 
         for (int j = 0; j < run; ++j, ++i)
         {
-            const auto& s = c[i];
-            const Frame fraction = steady ? steadyFraction : broadcast (s.delayFraction);
-            const Frame polarity = steady ? steadyPolarity : broadcast (s.values[Ramp::polarity]);
-            const Frame mix = steady ? steadyMix : broadcast (s.values[Ramp::mix]);
-            const Frame fade = steady ? steadyFade : broadcast (s.values[Ramp::bypassFade]);
+            const Frame fraction = Controls::holds (Ramp::phaseDelay) ? heldFraction : broadcast (c[i].delayFraction);
+            const Frame polarity = polarityControl.at (c, i);
+            const Frame mix = mixControl.at (c, i);
+            const Frame fade = fadeControl.at (c, i);
 
             storePair (ring + 2 * (write - j), wet[(size_t) i]);
             const Frame value1 = loadPair (ring + 2 * (older - j));
@@ -718,7 +828,7 @@ KORVA_STAGE void outputStage (ChainRegisters& r, PhaseDelayLine& line, Controls 
     if constexpr (numChannels == 2)
     {
         bool wholeDelayHolds = true;
-        if constexpr (! std::is_same_v<Controls, SteadyControls>)
+        if constexpr (! Controls::holds (Ramp::phaseDelay))
             for (int i = 1; i < n; ++i)
                 wholeDelayHolds = wholeDelayHolds && c[i].delayWhole == c[0].delayWhole;
 
@@ -1146,18 +1256,60 @@ BlockPeaks Engine::runChain (float* left, float* right, int numSamples)
     BlockPeaks peaks;
     bool wetWasBroken = false;
 
+    // While only gains move and the cut-offs' refresh finds nothing to do, the chunks run
+    // the steady path's code with the gains taken sample by sample.
+    bool onlyGainsMove = ! cutoffsGlide && v[Ramp::highPassCutoff] == lastHighPassCutoff
+                         && v[Ramp::lowPassCutoff] == lastLowPassCutoff;
+    for (std::size_t s = 0; s < numActive; ++s)
+        onlyGainsMove = onlyGainsMove && gainSlotOf ((Ramp) active[s]) >= 0;
+
     if constexpr (ramping)
     {
-        std::array<ChunkControls, 2> controls;
-        const auto controlsFor = [&] (size_t slot, int n)
+        if (onlyGainsMove)
         {
-            const SampleControls base = controlsNow();
-            for (int i = 0; i < n; ++i)
-                stepControls (controls[slot][(size_t) i], base);
-            return RampingControls { &controls[slot] };
-        };
-        runChunksPipelined<stereo> (r, phaseDelayLine, controlsFor, numSamples, left, right, limiterRuns,
-                                    useWideVectors, peaks, wetWasBroken);
+            std::array<ChunkGains, 2> gains;
+            const auto controlsFor = [&] (size_t slot, int n)
+            {
+                const GainRampControls c { controlsNow(), &gains[slot] };
+                for (std::size_t g = 0; g < gainRamps.size(); ++g)
+                {
+                    const auto index = (std::size_t) gainRamps[g];
+                    auto& values = gains[slot][g];
+                    if (smoothers[index].isSmoothing())
+                        for (int i = 0; i < n; ++i)
+                            values[(size_t) i] = smoothers[index].getNextValue();
+                    else
+                        std::fill (values.begin(), values.begin() + n, v.values[index]);
+                    v.values[index] = values[(size_t) (n - 1)];
+                }
+
+                // The refresh countdown runs as it would sample by sample; with the cut-offs
+                // where they were last applied, a refresh changes nothing.
+                for (int i = 0; i < n; ++i)
+                {
+                    if (cutoffRefreshCountdown > 0)
+                        --cutoffRefreshCountdown;
+                    else
+                        stepCutoffRefresh (v[Ramp::highPassCutoff], v[Ramp::lowPassCutoff], false);
+                }
+                return c;
+            };
+            runChunksPipelined<stereo> (r, phaseDelayLine, controlsFor, numSamples, left, right, limiterRuns,
+                                        useWideVectors, peaks, wetWasBroken);
+        }
+        else
+        {
+            std::array<ChunkControls, 2> controls;
+            const auto controlsFor = [&] (size_t slot, int n)
+            {
+                const SampleControls base = controlsNow();
+                for (int i = 0; i < n; ++i)
+                    stepControls (controls[slot][(size_t) i], base);
+                return RampingControls { &controls[slot] };
+            };
+            runChunksPipelined<stereo> (r, phaseDelayLine, controlsFor, numSamples, left, right, limiterRuns,
+                                        useWideVectors, peaks, wetWasBroken);
+        }
     }
     else
     {
