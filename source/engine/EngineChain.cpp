@@ -1276,8 +1276,7 @@ BlockPeaks Engine::runChain (float* left, float* right, int numSamples)
                     const auto index = (std::size_t) gainRamps[g];
                     auto& values = gains[slot][g];
                     if (smoothers[index].isSmoothing())
-                        for (int i = 0; i < n; ++i)
-                            values[(size_t) i] = smoothers[index].getNextValue();
+                        smoothers[index].getNextValues (values.data(), n);
                     else
                         std::fill (values.begin(), values.begin() + n, v.values[index]);
                     v.values[index] = values[(size_t) (n - 1)];
