@@ -10,6 +10,10 @@
 
 #include <immintrin.h>
 
+// The eight-lane vectors never cross a call compiled without AVX: every function that
+// takes or returns one is inlined.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 // Building with KORVA_PROFILE_STAGES keeps every stage of the sample loop a function of its
 // own, so a sampling profiler can tell what each one costs.
 // Otherwise every stage is inlined, so runChainWide compiles all of it for AVX2.
@@ -138,6 +142,89 @@ struct StereoBiquad
         z0 = b1 * x - a1 * y + z1;
         z1 = b2 * x - a2 * y;
         return y;
+    }
+};
+
+/** Eight lanes: the two channels of four frames, or of four filters side by side. */
+using Wide = float __attribute__ ((vector_size (32)));
+using WideMask = std::int32_t __attribute__ ((vector_size (32)));
+
+inline Wide broadcastWide (float value) noexcept { return Wide {} + value; }
+
+/** The pedal's four tone biquads (mid peak, fixed low-pass, tone low-pass, presence peak)
+    as a wavefront over eight lanes: at step k, biquad j (lanes 2 j and 2 j + 1) takes
+    sample k - j, whose input biquad j - 1 gave the step before. Each lane keeps exactly
+    its own biquad's operations (transposed direct form II, as StereoBiquad), with a
+    quarter of the vector work. A chunk fills the wavefront in three steps and drains it
+    in three, so between chunks every biquad has seen the same samples. */
+struct ToneWavefront
+{
+    Wide b0, b1, b2, a1, a2;
+    Wide z0, z1;
+    Wide output {}; // the last step's outputs
+
+    ToneWavefront (const FilterPair& mid, const FilterPair& fixed, const FilterPair& tone,
+                   const FilterPair& presence) noexcept
+    {
+        const std::array<const FilterPair*, 4> pairs { &mid, &fixed, &tone, &presence };
+        for (size_t j = 0; j < 4; ++j)
+        {
+            const auto* c = pairs[j]->coefficients->getRawCoefficients();
+            for (size_t channel = 0; channel < 2; ++channel)
+            {
+                const size_t lane = 2 * j + channel;
+                b0[lane] = c[0];
+                b1[lane] = c[1];
+                b2[lane] = c[2];
+                a1[lane] = c[3];
+                a2[lane] = c[4];
+                z0[lane] = pairs[j]->state[channel][0];
+                z1[lane] = pairs[j]->state[channel][1];
+            }
+        }
+    }
+
+    /** A mono block leaves the right channel's states as they were. */
+    void storeTo (FilterPair& mid, FilterPair& fixed, FilterPair& tone, FilterPair& presence,
+                  bool stereo) const noexcept
+    {
+        const std::array<FilterPair*, 4> pairs { &mid, &fixed, &tone, &presence };
+        for (size_t j = 0; j < 4; ++j)
+            for (size_t channel = 0; channel < (stereo ? 2u : 1u); ++channel)
+                pairs[j]->state[channel] = { z0[2 * j + channel], z1[2 * j + channel] };
+    }
+
+    /** One step with x, the frame of sample k, in: returns the tone frame of sample
+        k - 3, the tone low-pass's output blended towards the presence peak's by bite.
+        While the wavefront fills or drains, the lanes set in keep hold their state (no
+        sample reached their biquad at this step). */
+    template <bool fillingOrDraining>
+    __attribute__ ((always_inline)) Frame step (Frame x, float bite, WideMask keep = WideMask {}) noexcept
+    {
+        // The new sample into lanes 0 and 1, each biquad's last output on to the next.
+        const Wide xWide = __builtin_shufflevector (x, x, 0, 1, 2, 3, 0, 1, 2, 3);
+        const Wide input = __builtin_shufflevector (xWide, output, 0, 1, 8, 9, 10, 11, 12, 13);
+
+        const Wide y = b0 * input + z0;
+        const Wide nextZ0 = b1 * input - a1 * y + z1;
+        const Wide nextZ1 = b2 * input - a2 * y;
+        if constexpr (fillingOrDraining)
+        {
+            z0 = (Wide) (((WideMask) z0 & keep) | ((WideMask) nextZ0 & ~keep));
+            z1 = (Wide) (((WideMask) z1 & keep) | ((WideMask) nextZ1 & ~keep));
+        }
+        else
+        {
+            z0 = nextZ0;
+            z1 = nextZ1;
+        }
+        output = y;
+
+        // Lanes 6 and 7: the tone low-pass's output t (its input this step) and the
+        // presence peak's p of the same sample; t + (p - t) bite.
+        const Wide blended = input + (y - input) * broadcastWide (bite);
+        const Frame upper = __builtin_shufflevector (blended, blended, 4, 5, 6, 7);
+        return __builtin_shufflevector (upper, Frame {}, 2, 3, 4, 5);
     }
 };
 
@@ -306,15 +393,15 @@ constexpr bool filtersHold = Controls::holds (Ramp::postWeight) && Controls::hol
 struct ChainRegisters
 {
     StereoCutFilter preHighPass, preLowPass, postHighPass, postLowPass;
-    StereoBiquad inputHighPass, midPeak, fixedLowPass, toneLowPass, presencePeak;
+    StereoBiquad inputHighPass;
+    ToneWavefront tone;
     LimiterGains limiterGains;
     std::array<int, 2> delayWrite, delayRead;
 
     ChainRegisters (const std::array<StateVariableFilter, 4>& cut, const std::array<FilterPair, 5>& pedal,
                     const LimiterGains& gains, const PhaseDelayLine& delay) noexcept
         : preHighPass (cut[0]), preLowPass (cut[1]), postHighPass (cut[2]), postLowPass (cut[3]),
-          inputHighPass (pedal[0]), midPeak (pedal[1]), fixedLowPass (pedal[2]), toneLowPass (pedal[3]),
-          presencePeak (pedal[4]), limiterGains (gains), delayWrite (delay.writePos), delayRead (delay.readPos)
+          inputHighPass (pedal[0]), tone (pedal[1], pedal[2], pedal[3], pedal[4]), limiterGains (gains), delayWrite (delay.writePos), delayRead (delay.readPos)
     {
     }
 
@@ -326,10 +413,7 @@ struct ChainRegisters
         postHighPass.storeTo (cut[2], stereo);
         postLowPass.storeTo (cut[3], stereo);
         inputHighPass.storeTo (pedal[0], stereo);
-        midPeak.storeTo (pedal[1], stereo);
-        fixedLowPass.storeTo (pedal[2], stereo);
-        toneLowPass.storeTo (pedal[3], stereo);
-        presencePeak.storeTo (pedal[4], stereo);
+        tone.storeTo (pedal[1], pedal[2], pedal[3], pedal[4], stereo);
         delay.writePos = delayWrite;
         delay.readPos = delayRead;
     }
@@ -554,24 +638,56 @@ KORVA_STAGE void shapeStage (int n, FrameBuffer& wet, bool wide) noexcept
     }
 }
 
-/** The rest of the pedal and the wet path up to the limiter: mid peak, fixed low-pass,
-    tone low-pass and the presence peak blended in by Bite; the soft clip, Level and drive
-    compensation with the trim, the post cut filters and the output gain. */
-template <typename Sample>
-inline Frame toneSample (ChainRegisters& r, const Sample& s, Frame x) noexcept
+/** The rest of the pedal: mid peak, fixed low-pass, tone low-pass and the presence peak
+    blended in by Bite, through the tone wavefront. step (k) for k from 0 to n + 2 takes
+    sample k in and writes the tone of sample k - 3 over it. */
+template <typename Controls>
+struct ToneChunk
 {
-    Frame a = r.midPeak.process (x);
-    a = r.fixedLowPass.process (a);
-    const Frame t = r.toneLowPass.process (a);
-    const Frame presence = r.presencePeak.process (t);
-    return t + (presence - t) * broadcast (std::clamp (s.values[Ramp::biteAmount], 0.0f, 1.0f));
-}
+    ToneWavefront& tone;
+    const Controls& c;
+    int n;
+    FrameBuffer& wet;
+    float heldBite = std::clamp (c[0].values[Ramp::biteAmount], 0.0f, 1.0f);
+
+    float biteAt (int i) const noexcept
+    {
+        if constexpr (Controls::holds (Ramp::biteAmount))
+            return heldBite;
+        else
+            return std::clamp (c[i].values[Ramp::biteAmount], 0.0f, 1.0f);
+    }
+
+    __attribute__ ((always_inline)) void step (int k) noexcept
+    {
+        if (k >= 3 && k < n) [[likely]]
+            wet[(size_t) k - 3] = tone.step<false> (wet[(size_t) k], biteAt (k - 3));
+        else
+            fillOrDrain (k);
+    }
+
+    /** A step where some biquad has no sample: biquad j (lanes 2 j and 2 j + 1) works on
+        sample k - j only where that lies in the chunk. */
+    void fillOrDrain (int k) noexcept
+    {
+        const WideMask biquad { 0, 0, 1, 1, 2, 2, 3, 3 };
+        const WideMask sample = (WideMask {} + k) - biquad;
+        const WideMask keep = (sample < 0) | (sample >= n);
+        const Frame x = k < n ? wet[(size_t) k] : Frame {};
+        const Frame toned = tone.step<true> (x, k >= 3 ? biteAt (k - 3) : 0.0f, keep);
+        if (k >= 3)
+            wet[(size_t) k - 3] = toned;
+    }
+
+    static constexpr int numSteps (int n) noexcept { return n + 3; }
+};
 
 template <typename Controls>
 KORVA_STAGE void toneStage (ChainRegisters& r, Controls c, int n, FrameBuffer& wet) noexcept
 {
-    for (int i = 0; i < n; ++i)
-        wet[(size_t) i] = toneSample (r, c[i], wet[(size_t) i]);
+    ToneChunk<Controls> tone { r.tone, c, n, wet };
+    for (int k = 0; k < ToneChunk<Controls>::numSteps (n); ++k)
+        tone.step (k);
 }
 
 /** The input filters of one chunk and the tone filters of the chunk before, in one loop:
@@ -580,9 +696,9 @@ template <typename Controls>
 KORVA_STAGE void inputAndToneStage (ChainRegisters& r, Controls c, int n, FrameBuffer& wet, Controls previousC,
                                     int previousN, FrameBuffer& previousWet) noexcept
 {
-    const int both = std::min (n, previousN);
-    const auto toneAt = [&] (int i)
-    { previousWet[(size_t) i] = toneSample (r, previousC[i], previousWet[(size_t) i]); };
+    ToneChunk<Controls> tone { r.tone, previousC, previousN, previousWet };
+    const int both = std::min (n, ToneChunk<Controls>::numSteps (previousN));
+    const auto toneAt = [&](int k) __attribute__ ((always_inline)) { tone.step (k); };
 
     bool preFiltersRunThroughout = true;
     for (int i = 0; i < (Controls::holds (Ramp::postWeight) ? std::min (both, 1) : both); ++i)
@@ -603,8 +719,8 @@ KORVA_STAGE void inputAndToneStage (ChainRegisters& r, Controls c, int n, FrameB
 
     for (int i = both; i < n; ++i)
         wet[(size_t) i] = inputSample (r, c[i], wet[(size_t) i]);
-    for (int i = both; i < previousN; ++i)
-        toneAt (i);
+    for (int k = both; k < ToneChunk<Controls>::numSteps (previousN); ++k)
+        toneAt (k);
 }
 
 /** The soft clip, Level and drive compensation with the trim, the post cut filters and
