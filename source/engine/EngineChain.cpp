@@ -1036,7 +1036,10 @@ BlockParameters BlockParameters::defaults() noexcept
     return b;
 }
 
-Engine::Engine() : useWideVectors (processorHasWideVectors()) {}
+Engine::Engine()
+    : useWideVectors (processorHasWideVectors()), useWidestVectors (useWideVectors && processorHasWidestVectors())
+{
+}
 
 float Engine::sanitised (const BlockParameters& parameters, Param p) noexcept
 {
@@ -1398,15 +1401,24 @@ BlockPeaks Engine::runChain (float* left, float* right, int numSamples)
                     v.values[index] = values[(size_t) (n - 1)];
                 }
 
-                // The refresh countdown runs as it would sample by sample; with the cut-offs
-                // where they were last applied, a refresh changes nothing.
+                // The refresh countdown runs as it would sample by sample (in a register:
+                // only a refresh reads the member); with the cut-offs where they were last
+                // applied, a refresh changes nothing.
+                int countdown = cutoffRefreshCountdown;
                 for (int i = 0; i < n; ++i)
                 {
-                    if (cutoffRefreshCountdown > 0)
-                        --cutoffRefreshCountdown;
+                    if (countdown > 0)
+                    {
+                        --countdown;
+                    }
                     else
+                    {
+                        cutoffRefreshCountdown = countdown;
                         stepCutoffRefresh (v[Ramp::highPassCutoff], v[Ramp::lowPassCutoff], false);
+                        countdown = cutoffRefreshCountdown;
+                    }
                 }
+                cutoffRefreshCountdown = countdown;
                 return c;
             };
             runChunksPipelined<stereo> (r, phaseDelayLine, controlsFor, numSamples, left, right, limiterRuns,
@@ -1463,9 +1475,22 @@ __attribute__ ((target ("avx2"), flatten)) BlockPeaks Engine::runChainWide (floa
     return runChain<stereo, ramping> (left, right, numSamples);
 }
 
+// The same once more with AVX-512's 32 registers; the vectors written here stay at most
+// 256 bits wide. AVX-512 has fused multiply-adds of its own: -ffp-contract=off (this
+// file's build flag) keeps every product and sum apart here as everywhere.
+template <bool stereo, bool ramping>
+__attribute__ ((target ("avx2,avx512f,avx512vl"), flatten)) BlockPeaks Engine::runChainWidest (float* left,
+                                                                                               float* right,
+                                                                                               int numSamples)
+{
+    return runChain<stereo, ramping> (left, right, numSamples);
+}
+
 template <bool stereo, bool ramping>
 BlockPeaks Engine::runChainOnThisProcessor (float* left, float* right, int numSamples)
 {
+    if (useWidestVectors)
+        return runChainWidest<stereo, ramping> (left, right, numSamples);
     return useWideVectors ? runChainWide<stereo, ramping> (left, right, numSamples)
                           : runChain<stereo, ramping> (left, right, numSamples);
 }

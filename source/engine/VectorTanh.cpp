@@ -87,6 +87,8 @@ __attribute__ ((target ("avx512f,avx512vl,avx512dq,avx2,fma"))) void shapeFrames
         shapeFramesWideImpl<stereo> (frames + 4 * i, numFrames - i);
 }
 
+} // namespace
+
 bool processorHasWidestVectors() noexcept
 {
     __builtin_cpu_init();
@@ -94,6 +96,8 @@ bool processorHasWidestVectors() noexcept
            && __builtin_cpu_supports ("avx512dq") && __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
 }
 
+namespace
+{
 // Asked once when the library loads, so no audio thread ever waits on a first-use guard.
 const bool widestVectors = processorHasWidestVectors();
 } // namespace

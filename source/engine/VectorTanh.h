@@ -129,6 +129,10 @@ inline Float2 preciseTanh2 (Float2 x) noexcept
     thread's first call (it asks the processor). */
 bool processorHasWideVectors() noexcept;
 
+/** Whether this processor has AVX-512 (F, VL and DQ) besides AVX2 and FMA. Not for the
+    audio thread's first call either. */
+bool processorHasWidestVectors() noexcept;
+
 /** preciseTanh of lanes 0 and (stereo) 1 of each of n frames of four floats, in place,
     four values at a time with AVX2 and FMA. Only where processorHasWideVectors(). */
 void shapeFramesWide (float* frames, int numFrames, bool stereo) noexcept;
