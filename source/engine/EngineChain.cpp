@@ -11,7 +11,7 @@
 #include <immintrin.h>
 
 // The eight-lane vectors never cross a call compiled without AVX: every function that
-// takes or returns one is inlined.
+// takes or returns one is inlined (GCC reports a call that is not even under this pragma).
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 // Building with KORVA_PROFILE_STAGES keeps every stage of the sample loop a function of its
@@ -149,7 +149,7 @@ struct StereoBiquad
 using Wide = float __attribute__ ((vector_size (32)));
 using WideMask = std::int32_t __attribute__ ((vector_size (32)));
 
-inline Wide broadcastWide (float value) noexcept { return Wide {} + value; }
+__attribute__ ((always_inline)) inline Wide broadcastWide (float value) noexcept { return Wide {} + value; }
 
 /** The pedal's four tone biquads (mid peak, fixed low-pass, tone low-pass, presence peak)
     as a wavefront over eight lanes: at step k, biquad j (lanes 2 j and 2 j + 1) takes
@@ -378,6 +378,16 @@ struct ControlFrame
         else
             return broadcast (c[i].values[r]);
     }
+
+    /** Samples i and i + 1 side by side, as the frames of loadPairOfFrames. */
+    __attribute__ ((always_inline)) Wide atPair (const Controls& c, int i) const noexcept
+    {
+        if constexpr (Controls::holds (r))
+            return __builtin_shufflevector (first, first, 0, 1, 2, 3, 4, 5, 6, 7);
+        else
+            return __builtin_shufflevector (broadcast (c[i].values[r]), broadcast (c[i + 1].values[r]), 0, 1, 2, 3, 4,
+                                            5, 6, 7);
+    }
 };
 
 /** Whether the chunk's cut filters, their placement, the Bite shape and the delay hold
@@ -440,6 +450,26 @@ inline Frame softClip (Frame x, float clipGain) noexcept
     const Frame z2 = z * z;
     return z * (broadcast (27.0f) + z2) / (broadcast (27.0f) + broadcast (9.0f) * z2);
 }
+
+/** softClip on two frames at once. The clamp's selects compile to MAXPS and MINPS. */
+__attribute__ ((always_inline)) inline Wide softClipPair (Wide x, Wide clipGain) noexcept
+{
+    Wide z = clipGain * x;
+    z = z < -softClipBound ? broadcastWide (-softClipBound) : z;
+    z = softClipBound < z ? broadcastWide (softClipBound) : z;
+    const Wide z2 = z * z;
+    return z * (broadcastWide (27.0f) + z2) / (broadcastWide (27.0f) + broadcastWide (9.0f) * z2);
+}
+
+/** Frames i and i + 1 of a buffer as one eight-lane vector, and back. */
+__attribute__ ((always_inline)) inline Wide loadPairOfFrames (const Frame* frames) noexcept
+{
+    Wide pair;
+    std::memcpy (&pair, frames, sizeof pair);
+    return pair;
+}
+
+__attribute__ ((always_inline)) inline void storePairOfFrames (Frame* frames, Wide pair) noexcept { std::memcpy (frames, &pair, sizeof pair); }
 
 inline float finiteOrZero (float x) { return std::isfinite (x) ? x : 0.0f; }
 
@@ -744,16 +774,37 @@ KORVA_STAGE void finishWetStage (ChainRegisters& r, Controls c, int n, FrameBuff
 
         const auto run = [&](auto clips, auto filters) __attribute__ ((always_inline))
         {
-            for (int i = 0; i < n; ++i)
+            // The clip and the gains two frames at a time; the post filters, a recurrence,
+            // after them frame by frame. Each frame still sees the same operations in the
+            // same order.
+            const Wide clipGainPair = broadcastWide (clipGain), makeupPair = broadcastWide (makeup[0]);
+            const Wide blendPair = broadcastWide (blend), trimPair = broadcastWide (pedalTrim);
+            int i = 0;
+            for (; i + 1 < n; i += 2)
+            {
+                Wide b = loadPairOfFrames (&wet[(size_t) i]);
+                if constexpr (clips)
+                    b = b + (softClipPair (b, clipGainPair) * makeupPair - b) * blendPair;
+                b = b * level.atPair (c, i) * compensation.atPair (c, i) * trimPair;
+                if constexpr (! filters)
+                    b = b * output.atPair (c, i);
+                storePairOfFrames (&wet[(size_t) i], b);
+            }
+            for (; i < n; ++i)
             {
                 Frame b = wet[(size_t) i];
                 if constexpr (clips)
                     b = b + (softClip (b, clipGain) * makeup - b) * blendFrame;
                 b = b * level.at (c, i) * compensation.at (c, i) * broadcast (pedalTrim);
-                if constexpr (filters)
-                    b = cutStage (r.postHighPass, r.postLowPass, first, b, postWeight);
-                wet[(size_t) i] = b * output.at (c, i);
+                if constexpr (! filters)
+                    b = b * output.at (c, i);
+                wet[(size_t) i] = b;
             }
+
+            if constexpr (filters)
+                for (i = 0; i < n; ++i)
+                    wet[(size_t) i] = cutStage (r.postHighPass, r.postLowPass, first, wet[(size_t) i], postWeight)
+                                      * output.at (c, i);
         };
 
         const bool clips = blend > stageSkipThreshold, filters = postWeight > stageSkipThreshold;

@@ -95,9 +95,14 @@ TEST (VectorBuilds, EveryBuildOfTheChainGivesTheSameBits)
         GTEST_SKIP() << "no AVX2 with FMA here";
 
     const std::vector<std::pair<Param, float>> everythingEngaged {
-        { Param::hpfHz, 120.0f },       { Param::lpfHz, 8000.0f },    { Param::filterButton, 1.0f },
-        { Param::limiterButton, 2.0f }, { Param::channelMode, 1.0f }, { Param::msDelayForPhase, 3.0f },
-        { Param::korvaBite, 10.0f },    { Param::korvaDrive, 10.0f },
+        { Param::hpfHz, 120.0f },
+        { Param::lpfHz, 8000.0f },
+        { Param::filterButton, 1.0f },
+        { Param::limiterButton, 2.0f },
+        { Param::channelMode, 1.0f },
+        { Param::msDelayForPhase, 3.0f },
+        { Param::korvaBite, 10.0f },
+        { Param::korvaDrive, 10.0f },
     };
 
     const Case cases[] {
@@ -105,12 +110,8 @@ TEST (VectorBuilds, EveryBuildOfTheChainGivesTheSameBits)
         { "steady, everything engaged", true, 512, {}, everythingEngaged },
         { "gains moving", true, 512, { Param::korvaLevel, Param::inputGain, Param::globalMix }, {} },
         { "gains moving, everything engaged", true, 437, { Param::outputGain, Param::korvaDrive }, everythingEngaged },
-        { "filters, delay and Bite moving", true, 300,
-          { Param::hpfHz, Param::lpfHz, Param::msDelayForPhase, Param::korvaBite, Param::korvaTone },
-          { { Param::limiterButton, 1.0f } } },
-        { "mono, everything moving", false, 129,
-          { Param::korvaLevel, Param::korvaBite, Param::hpfHz, Param::filterButton, Param::wetPolarity },
-          {} },
+        { "filters, delay and Bite moving", true, 300, { Param::hpfHz, Param::lpfHz, Param::msDelayForPhase, Param::korvaBite, Param::korvaTone }, { { Param::limiterButton, 1.0f } } },
+        { "mono, everything moving", false, 129, { Param::korvaLevel, Param::korvaBite, Param::hpfHz, Param::filterButton, Param::wetPolarity }, {} },
     };
 
     for (const auto& c : cases)
