@@ -10,7 +10,9 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchmarkSupport.h"
+#include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
+#include "support/DisplayRefreshRate.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -112,6 +114,56 @@ void BM_EditorOpenToFirstFrame (benchmark::State& state)
     }
 }
 
+/** CPU seconds per second of this process over `seconds`, the message loop idle as in a host. */
+double idleCpuShare (double seconds)
+{
+    const auto before = processCpuSeconds();
+    idleLikeAHostFor (seconds);
+    return (processCpuSeconds() - before) / seconds;
+}
+
+void measureEditorIdleCpu (benchmark::State& state)
+{
+    constexpr double seconds = 10.0;
+    double withEditor = 0.0, without = 0.0, emptyWindow = 0.0;
+
+    for (auto _ : state)
+    {
+        KorvaAudioProcessor processor;
+
+        // A host opens the editor some time after it loaded the plug-in: its timers do not
+        // start in the processor's millisecond.
+        runFor (0.507);
+
+        {
+            std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+            HostWindow window (*editor);
+            runFor (1.0); // settle: first paints, fades at their end
+            withEditor = idleCpuShare (seconds);
+        }
+
+        runFor (0.5);
+        without = idleCpuShare (seconds);
+
+        // What any window of the framework costs at this size: its peer times the display's
+        // vertical blanks on a timer of its own.
+        {
+            juce::Component empty;
+            empty.setSize (KorvaAudioProcessorEditor::editorWidth, KorvaAudioProcessorEditor::editorHeight);
+            empty.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+            empty.setVisible (true);
+            runFor (1.0);
+            emptyWindow = idleCpuShare (seconds);
+        }
+    }
+
+    state.counters["editor_percent_of_core"] = (withEditor - without) * 100.0;
+    state.counters["empty_window_percent_of_core"] = (emptyWindow - without) * 100.0;
+    state.counters["with_editor_percent"] = withEditor * 100.0;
+    state.counters["processor_only_percent"] = without * 100.0;
+}
+
+/** Xvfb's screen states no refresh rate: the framework times vertical blanks at 100 Hz. */
 void BM_EditorIdleCpu (benchmark::State& state)
 {
     if (! hasDisplay())
@@ -120,36 +172,31 @@ void BM_EditorIdleCpu (benchmark::State& state)
         return;
     }
     ignoreXErrors();
+    measureEditorIdleCpu (state);
+}
 
-    constexpr double seconds = 10.0;
-    double withEditor = 0.0, without = 0.0;
-
-    for (auto _ : state)
+/** The same on a screen at 60 Hz, as most monitors run. */
+void BM_EditorIdleCpuSixtyHertz (benchmark::State& state)
+{
+    if (! hasDisplay())
     {
-        KorvaAudioProcessor processor;
+        state.SkipWithError ("needs an X display (run under Xvfb)");
+        return;
+    }
+    ignoreXErrors();
 
-        {
-            std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
-            HostWindow window (*editor);
-            runFor (1.0); // settle: first paints, fades at their end
-
-            const auto before = processCpuSeconds();
-            idleLikeAHostFor (seconds);
-            withEditor = (processCpuSeconds() - before) / seconds;
-        }
-
-        runFor (0.5);
-        const auto before = processCpuSeconds();
-        idleLikeAHostFor (seconds);
-        without = (processCpuSeconds() - before) / seconds;
+    korva::test::ScopedDisplayRefreshRate sixtyHertz (60);
+    if (! sixtyHertz.isSet())
+    {
+        state.SkipWithError ("the X server took no 60 Hz mode");
+        return;
     }
 
-    state.counters["editor_percent_of_core"] = (withEditor - without) * 100.0;
-    state.counters["with_editor_percent"] = withEditor * 100.0;
-    state.counters["processor_only_percent"] = without * 100.0;
+    measureEditorIdleCpu (state);
 }
 
 BENCHMARK (BM_EditorOpenToFirstFrame)->UseManualTime()->Iterations (1)->Repetitions (20)->ReportAggregatesOnly (true)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_EditorIdleCpu)->Iterations (1)->Unit (benchmark::kSecond);
+BENCHMARK (BM_EditorIdleCpuSixtyHertz)->Iterations (1)->Unit (benchmark::kSecond);
 
 } // namespace

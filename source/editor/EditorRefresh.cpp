@@ -43,11 +43,13 @@ void KorvaAudioProcessorEditor::visibilityChanged()
     if (! isShowing())
     {
         stopTimer();
+        timerAligner.stop();
         return;
     }
 
     updateChannelModeButton();
     startTimer (timerIntervalMs);
+    timerAligner.start();
     lastThrottledTickMs = juce::Time::getMillisecondCounter();
     timerCallback();
 
@@ -123,10 +125,21 @@ void KorvaAudioProcessorEditor::showActiveSlot (int slot)
 //==============================================================================
 // Timer.
 
+void KorvaAudioProcessorEditor::restartTimersTogether()
+{
+    if (isClosing || ! isTimerRunning())
+        return;
+
+    processorRef.restartTimers();
+    startTimer (timerIntervalMs);
+}
+
 void KorvaAudioProcessorEditor::timerCallback()
 {
     if (isClosing)
         return;
+
+    timerAligner.noteTick();
 
     const auto now = juce::Time::getMillisecondCounter();
 

@@ -597,6 +597,7 @@ void KorvaAudioProcessorEditor::finishConstruction()
 
     lastThrottledTickMs = juce::Time::getMillisecondCounter();
     startTimer (timerIntervalMs);
+    timerAligner.start();
     timerCallback();
 }
 
@@ -634,6 +635,7 @@ KorvaAudioProcessorEditor::~KorvaAudioProcessorEditor()
     if (uiAccess)
     {
         stopTimer();
+        timerAligner.stop();
         cancelPendingUpdate();
         panelAnimator.cancelAllAnimations (true);
 

@@ -10,6 +10,7 @@
 #include "ui/toolkit/LookAndFeels.h"
 #include "ui/toolkit/Overlays.h"
 #include "ui/toolkit/ToggleImageButton.h"
+#include "ui/toolkit/VBlankTimerAligner.h"
 #include "editor/DialogStack.h"
 #include "editor/GestureShield.h"
 #include "editor/KeyCommands.h"
@@ -237,8 +238,13 @@ public:
     /** Loads, saves and deletes presets and raises their dialogs; built last, as it
         works on the controls and overlays above. */
     std::unique_ptr<PresetFlows> presetFlows;
+    /** Keeps the editor's and the processor's 16 ms timers in the wake-ups of the window's
+        vertical blank, so that an open editor adds none of its own on a 60 Hz screen. */
+    zovrin::ui::VBlankTimerAligner timerAligner { *this, timerIntervalMs, [this]
+                                                  { restartTimersTogether(); } };
 
 private:
+    void restartTimersTogether();
     void joinShortcutSubscription();
     void lookUpParameters();
     void seedSwitchStates();

@@ -13,6 +13,8 @@ using korva::params::Param;
 
 constexpr double audioFlowingSeconds = 0.05;
 constexpr double transportTimeoutSeconds = 0.2;
+constexpr int rtAsyncIntervalMs = 16;
+constexpr int timerIntervalMs = 16;
 
 /** The tracked parameters' ids, in the table's tracked order. */
 std::array<juce::String, korva::state::numTrackedParameters> trackedIdsOfTable()
@@ -61,8 +63,8 @@ KorvaAudioProcessor::KorvaAudioProcessor()
     lastAudioBlockTime.store (now, std::memory_order_relaxed);
     lastTimerTickTime.store (now, std::memory_order_relaxed);
 
-    rtAsync.startTimer (16);
-    startTimer (16);
+    rtAsync.startTimer (rtAsyncIntervalMs);
+    startTimer (timerIntervalMs);
 }
 
 KorvaAudioProcessor::~KorvaAudioProcessor()
@@ -168,6 +170,15 @@ korva::engine::BlockParameters KorvaAudioProcessor::readBlockParameters() const 
 
 void KorvaAudioProcessor::timerCallback()
 {
+    // The poller and this timer share one period; started one after the other they can
+    // land a millisecond apart, and each would then wake the message thread on its own.
+    // Restarted from inside this callback, the poller fires in this timer's wake-ups.
+    if (! timersInPhase)
+    {
+        timersInPhase = true;
+        rtAsync.startTimer (rtAsyncIntervalMs);
+    }
+
     const double now = clock();
     const double sinceLastBlock = now - lastAudioBlockTime.load (std::memory_order_relaxed);
 
@@ -186,6 +197,13 @@ void KorvaAudioProcessor::timerCallback()
     lastTimerTickTime.store (now, std::memory_order_relaxed);
 
     engine.meters().releaseIdle (dt);
+}
+
+void KorvaAudioProcessor::restartTimers()
+{
+    rtAsync.startTimer (rtAsyncIntervalMs);
+    startTimer (timerIntervalMs);
+    timersInPhase = true;
 }
 
 double KorvaAudioProcessor::getTailLengthSeconds() const { return 0.0; }

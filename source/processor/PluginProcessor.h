@@ -127,6 +127,13 @@ public:
     bool isTransportPlaying() const noexcept;
     float getInputMeterLevel() const noexcept;
     float getOutputMeterLevel() const noexcept;
+
+    /** Restarts the processor's two 16 ms timers; message thread. JUCE's timer thread wakes
+        the message thread once for each moment at which some timer is due, so timers of one
+        period that were started at different moments cost a wake-up each. Called from inside
+        another timer's callback, this puts the processor's timers into that timer's wake-ups,
+        and they stay there, as every countdown moves by the same elapsed time. */
+    void restartTimers();
     // End of editor access.
     //==============================================================================
 
@@ -168,6 +175,7 @@ private:
     // engine, the slots and rtAsync, the parameter tree last.
     juce::AudioProcessorValueTreeState parameters;
     zovrin::rt::MessageThreadPoller rtAsync;
+    bool timersInPhase = false;
 
     /** Each parameter's raw value, at its position in the parameter table. */
     std::array<std::atomic<float>*, korva::params::numParameters> rawParameterValues {};

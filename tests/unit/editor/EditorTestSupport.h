@@ -2,8 +2,11 @@
 
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
+#include "support/DisplayRefreshRate.h"
+#include "support/PrivateDisplay.h"
 #include "support/TestHelpers.h"
 #include "support/TestProcesses.h"
+#include "support/TimerStamps.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -140,7 +140,8 @@ TEST_F (EditorFixture, ClearingTheLocksWaitsWhileTheBrowserShows)
 
 TEST_F (EditorFixture, OnlyTheHeaderButtonUnderTheMouseKeepsItsHover)
 {
-    KORVA_REQUIRE_DISPLAY();
+    // The pointer is the X server's, shared by every program on it.
+    KORVA_RUN_ON_PRIVATE_DISPLAY();
     auto& e = openEditor();
     showOnDesktop();
 

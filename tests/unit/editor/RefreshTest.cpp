@@ -336,6 +336,94 @@ TEST_F (EditorFixture, TimerStopsWhileHiddenAndRunsWhileShown)
     EXPECT_EQ (e.getTimerInterval(), 16);
 }
 
+//==============================================================================
+// The timers in the window's vertical blanks. A screen's refresh rate is the X server's,
+// so these cases run on a server of their own.
+
+/** A stamping processor with its editor on the desktop, the window's blanks stamped too. */
+class BlankFixture : public EditorFixture
+{
+protected:
+    korva::test::TickStampingProcessor* stamping = nullptr;
+    std::vector<double> blanks;
+    std::unique_ptr<juce::VBlankAttachment> blankStamps;
+
+    KorvaAudioProcessorEditor& showStampedEditor()
+    {
+        stamping = new korva::test::TickStampingProcessor();
+        processor.reset (stamping);
+        auto& e = openEditor();
+        blankStamps = std::make_unique<juce::VBlankAttachment> (&e, [this]
+                                                                { blanks.push_back (korva::test::nowMs()); });
+        showOnDesktop();
+        return e;
+    }
+
+    /** How many of the processor's ticks over the next `ms` shared a blank's wake-up, and
+        how many there were. */
+    std::pair<int, int> ticksSharingBlanksOver (int ms)
+    {
+        stamping->ticks.clear();
+        blanks.clear();
+        korva::test::pumpMessagesFor (ms);
+        return { korva::test::countSharedWakeUps (stamping->ticks, blanks), (int) stamping->ticks.size() };
+    }
+
+    void TearDown() override
+    {
+        blankStamps.reset();
+        EditorFixture::TearDown();
+    }
+};
+
+TEST_F (BlankFixture, AtSixtyHertzTheProcessorTicksInTheBlanksWakeUpsAndStaysThereAfterAMove)
+{
+    KORVA_RUN_ON_PRIVATE_DISPLAY();
+    const korva::test::ScopedDisplayRefreshRate sixtyHertz (60);
+    ASSERT_TRUE (sixtyHertz.isSet());
+
+    auto& e = showStampedEditor();
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return e.timerAligner.getRestartCount() >= 1; }));
+    EXPECT_EQ (e.getTimerInterval(), 16);
+    EXPECT_EQ (stamping->getTimerInterval(), 16);
+
+    // Every tick shares a blank's wake-up (one may fall at either end of the span).
+    korva::test::pumpMessagesFor (200);
+    auto [shared, ticks] = ticksSharingBlanksOver (400);
+    EXPECT_GE (ticks, 15);
+    EXPECT_GE (shared, ticks - 1) << "before the move";
+
+    // Moving the window restarts the blanks' timer at a phase of its own; a few ticks
+    // later the timers follow it again.
+    e.setTopLeftPosition (e.getX() + 37, e.getY() + 11);
+    korva::test::pumpMessagesFor (300);
+    std::tie (shared, ticks) = ticksSharingBlanksOver (400);
+    EXPECT_GE (shared, ticks - 1) << "after the move";
+
+    // Shown again, the timers are put in the blanks' wake-ups once more.
+    e.setVisible (false);
+    EXPECT_FALSE (e.timerAligner.isFollowing());
+    e.setVisible (true);
+    EXPECT_TRUE (e.timerAligner.isFollowing());
+    EXPECT_TRUE (pumpMessagesUntil ([&]
+                                    { return e.timerAligner.getRestartCount() >= 1; }));
+}
+
+TEST_F (BlankFixture, OnAScreenOfAnotherRateTheTimersAreRestartedOnlyOnce)
+{
+    // A bare X server states no rate: the blanks come at 100 Hz and never meet the ticks
+    // for long, which must not restart the timers over and over.
+    KORVA_RUN_ON_PRIVATE_DISPLAY();
+    auto& e = showStampedEditor();
+
+    korva::test::pumpMessagesFor (400);
+    EXPECT_GE (blanks.size(), 30u);
+    EXPECT_EQ (e.timerAligner.getRestartCount(), 1);
+    EXPECT_TRUE (e.isTimerRunning());
+    EXPECT_EQ (stamping->getTimerInterval(), 16);
+}
+
 TEST_F (EditorFixture, MetersFollowTheTransportAndTheLevels)
 {
     KORVA_REQUIRE_DISPLAY();

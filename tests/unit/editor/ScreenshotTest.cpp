@@ -300,8 +300,12 @@ void expectMatchesTheCommittedPicture (const Shot& shot, const std::function<juc
 
 TEST_P (ScreenshotTest, MatchesTheCommittedPicture)
 {
+    // The size menu's rows follow the pointer, which every program on an X server shares:
+    // that shot is taken on a server of its own.
     if (GetParam().needsDisplay())
-        KORVA_REQUIRE_DISPLAY();
+    {
+        KORVA_RUN_ON_PRIVATE_DISPLAY();
+    }
     expectMatchesTheCommittedPicture (GetParam(), renderShot);
 }
 

@@ -2,6 +2,7 @@
 
 #include "processor/PluginProcessor.h"
 #include "support/TestHelpers.h"
+#include "support/TimerStamps.h"
 
 using korva::test::pumpMessagesFor;
 using korva::test::pumpMessagesUntil;
@@ -173,4 +174,46 @@ TEST (KorvaProcessor, DestroyingWithARaisedFlagRunsNoCallbackLater)
     }
     pumpMessagesFor (60);
     EXPECT_EQ (counter.count, 1);
+}
+
+TEST (KorvaProcessor, RestartedInsideAnotherTimersCallbackItTicksInThatTimersWakeUps)
+{
+    korva::test::TickStampingProcessor processor;
+
+    // A 16 ms timer of someone else's, started out of step with the processor's; its
+    // first callback restarts the processor's timers.
+    struct Pacer : juce::Timer
+    {
+        std::function<void()> onFirst;
+        std::vector<double> stamps;
+        void timerCallback() override
+        {
+            stamps.push_back (korva::test::nowMs());
+            if (stamps.size() == 1)
+                onFirst();
+        }
+    } pacer;
+
+    double restartedAt = 0.0;
+    pacer.onFirst = [&]
+    {
+        restartedAt = korva::test::nowMs();
+        processor.restartTimers();
+    };
+
+    juce::Thread::sleep (7);
+    pacer.startTimer (16);
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return pacer.stamps.size() >= 12; },
+                                    5000, 1));
+    pacer.stopTimer();
+
+    std::vector<double> ticksAfter;
+    for (auto tick : processor.ticks)
+        if (tick > restartedAt)
+            ticksAfter.push_back (tick);
+
+    ASSERT_GE (ticksAfter.size(), 8u);
+    EXPECT_EQ (korva::test::countSharedWakeUps (ticksAfter, pacer.stamps), (int) ticksAfter.size());
+    EXPECT_EQ (processor.getTimerInterval(), 16);
 }

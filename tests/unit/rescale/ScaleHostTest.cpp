@@ -4,6 +4,7 @@
 
 #include "RescaleTestSupport.h"
 
+#include "support/PrivateDisplay.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -128,6 +129,8 @@ INSTANTIATE_TEST_SUITE_P (Table, HolderOffBy,
 
 TEST_F (ScaleOnScreen, StepChosenFromTheMenuIsWrittenOnceConfirmed)
 {
+    // The click goes through the X server's pointer, shared by every program on it.
+    KORVA_RUN_ON_PRIVATE_DISPLAY();
     ShownRig shown;
     shown.settle();
 

@@ -3,6 +3,7 @@
 
 #include "RescaleTestSupport.h"
 
+#include "support/PrivateDisplay.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -173,6 +174,8 @@ TEST_F (ShownScale, MenuFadesInThenOutOnEscape)
 
 TEST_F (ShownScale, ClickElsewhereClosesTheMenu)
 {
+    // The click goes through the X server's pointer, shared by every program on it.
+    KORVA_RUN_ON_PRIVATE_DISPLAY();
     ASSERT_NE (openMenu(), nullptr);
     finishFade();
 
@@ -182,6 +185,8 @@ TEST_F (ShownScale, ClickElsewhereClosesTheMenu)
 
 TEST_F (ShownScale, ClickThatDismissesTheMenuOverTheButtonDoesNotReopenIt)
 {
+    // The click goes through the X server's pointer, shared by every program on it.
+    KORVA_RUN_ON_PRIVATE_DISPLAY();
     auto& button = surface().getResizeButton();
     clickThroughWindow (button);
     ASSERT_EQ (surface().getMenuState(), Surface::Opening) << "a click on the button opens the menu";
