@@ -286,8 +286,10 @@ struct SampleControls
 };
 
 /** Samples per pass of the staged loop: each stage runs over a chunk before the next
-    starts, so the stages' long latencies (the tanh above all) overlap across samples. */
-constexpr int chunkLength = 32;
+    starts, so the stages' long latencies (the tanh above all) overlap across samples.
+    64 spreads each pass's start and end (the tone wavefront's fill and drain, the tanh's
+    pipeline) over enough samples; the buffers of a block stay under 20 kB of stack. */
+constexpr int chunkLength = 64;
 using ChunkControls = std::array<SampleControls, chunkLength>;
 
 /** Steady path: one set of values for every sample. The stages take it by value, so the
