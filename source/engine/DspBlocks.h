@@ -101,7 +101,9 @@ private:
 
 /** A fractional delay for two channels with linear interpolation between the two
     neighbouring stored samples. Storage for the largest delay is taken once, at
-    construction, so preparing for a new rate never allocates. */
+    construction, so preparing for a new rate never allocates. The ring holds the two
+    channels of a position side by side (left, then right), so a stereo frame is written
+    and read as one 8-byte pair. */
 class PhaseDelayLine
 {
 public:
@@ -124,8 +126,7 @@ public:
 
     void reset() noexcept
     {
-        for (int channel = 0; channel < 2; ++channel)
-            std::fill (samples (channel), samples (channel) + totalSize, 0.0f);
+        std::fill (storage.begin(), storage.begin() + 2 * totalSize, 0.0f);
         writePos = {};
         readPos = {};
     }
@@ -143,21 +144,22 @@ public:
     void pushSample (int channel, float sample) noexcept
     {
         const auto ch = (size_t) channel;
-        samples (channel)[writePos[ch]] = sample;
+        frames()[2 * writePos[ch] + channel] = sample;
         writePos[ch] = stepBack (writePos[ch]);
     }
 
     float popSample (int channel) noexcept
     {
         const auto ch = (size_t) channel;
-        const float result = interpolate (samples (channel), readPos[ch], delayInt, delayFrac);
+        const float result = interpolate (frames() + channel, readPos[ch], delayInt, delayFrac);
         readPos[ch] = stepBack (readPos[ch]);
         return result;
     }
 
     //==============================================================================
     // For the block loop, which keeps the positions in registers and hands them back.
-    float* samples (int channel) noexcept { return storage.data() + (size_t) channel * (size_t) capacity; }
+    /** The ring's frames: position p holds the left sample at 2 p and the right at 2 p + 1. */
+    float* frames() noexcept { return storage.data(); }
     int size() const noexcept { return totalSize; }
     int delayWhole() const noexcept { return delayInt; }
     float delayFraction() const noexcept { return delayFrac; }
@@ -165,19 +167,20 @@ public:
     /** The write and read positions run backwards through the ring, one step a sample. */
     int stepBack (int position) const noexcept { return position == 0 ? totalSize - 1 : position - 1; }
 
+    /** The ring index of the sample `whole` positions behind `position`; the delay never
+        exceeds the ring size minus one, so one wrap suffices. */
+    int indexBehind (int position, int whole) const noexcept
+    {
+        const int index = position + whole;
+        return index >= totalSize ? index - totalSize : index;
+    }
+
     /** value1 + frac (value2 - value1), with value1 delayWhole samples behind the read
-        position; the delay never exceeds the ring size minus one, so one wrap suffices. */
+        position. channelSamples is frames() plus the channel. */
     float interpolate (const float* channelSamples, int position, int whole, float fraction) const noexcept
     {
-        int index1 = position + whole;
-        int index2 = index1 + 1;
-        if (index2 >= totalSize)
-        {
-            index1 -= index1 >= totalSize ? totalSize : 0;
-            index2 -= totalSize;
-        }
-        const float value1 = channelSamples[index1];
-        const float value2 = channelSamples[index2];
+        const float value1 = channelSamples[2 * indexBehind (position, whole)];
+        const float value2 = channelSamples[2 * indexBehind (position, whole + 1)];
         return value1 + fraction * (value2 - value1);
     }
 

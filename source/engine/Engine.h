@@ -153,7 +153,20 @@ public:
 
     /** Chooses the drive's tanh code: wide vectors where the processor has them (the
         default), or the narrow path everywhere. Both give the same bits. */
-    void setWideVectorsAllowed (bool allowed) noexcept { useWideVectors = allowed && chain::processorHasWideVectors(); }
+    void setWideVectorsAllowed (bool allowed) noexcept
+    {
+        useWideVectors = allowed && chain::processorHasWideVectors();
+        useWidestVectors = useWideVectors && widestAllowed && chain::processorHasWidestVectors();
+    }
+
+    /** Where wide vectors are used: whether the chain may take the AVX-512 build (the
+        default where the processor has it) or stays with the AVX2 one. The same bits
+        either way; for the tests. */
+    void setWidestVectorsAllowed (bool allowed) noexcept
+    {
+        widestAllowed = allowed;
+        useWidestVectors = useWideVectors && allowed && chain::processorHasWidestVectors();
+    }
 
     /** True when a smoother that steps with this block's samples is still ramping, so the
         block takes the per-sample ramping path. Without a right channel the channel-mode
@@ -180,6 +193,12 @@ private:
         useWideVectors. */
     template <bool stereo, bool ramping>
     BlockPeaks runChainWide (float* left, float* right, int numSamples);
+
+    /** runChainWide with AVX-512's 32 vector registers (the vectors stay at most 256 bits
+        wide), so the filters' states need not leave registers. Only where
+        useWidestVectors. */
+    template <bool stereo, bool ramping>
+    BlockPeaks runChainWidest (float* left, float* right, int numSamples);
 
     template <bool stereo, bool ramping>
     BlockPeaks runChainOnThisProcessor (float* left, float* right, int numSamples);
@@ -229,6 +248,10 @@ private:
 
     /** The processor has AVX2 and FMA: the drive's tanh takes two frames at a time. */
     bool useWideVectors = false;
+
+    /** The processor has AVX-512 as well: the chain runs its AVX-512 build. */
+    bool useWidestVectors = false;
+    bool widestAllowed = true;
 
     /** Raised when a non-finite wet sample was replaced; the next block clears the wet
         path's filters, delay and limiter gains so the sound recovers. */

@@ -5,7 +5,14 @@
 #include "engine/VectorTanh.h"
 
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
+
+#include <immintrin.h>
+
+// The eight-lane vectors never cross a call compiled without AVX: every function that
+// takes or returns one is inlined (GCC reports a call that is not even under this pragma).
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 // Building with KORVA_PROFILE_STAGES keeps every stage of the sample loop a function of its
 // own, so a sampling profiler can tell what each one costs.
@@ -91,12 +98,16 @@ inline Frame select (FrameMask mask, Frame ifTrue, Frame ifFalse) noexcept
     return (Frame) (((FrameMask) ifTrue & mask) | ((FrameMask) ifFalse & ~mask));
 }
 
-/** std::clamp lane by lane, NaN and signed zeros included: min (max (v, lo), hi). */
-inline Frame clampFrame (Frame v, Frame lo, Frame hi) noexcept
-{
-    v = select (v < lo, lo, v);
-    return select (hi < v, hi, v);
-}
+/** max (a, b) lane by lane as the processor's MAXPS: a where a > b, else b (so b where
+    either is NaN). */
+inline Frame maxFrame (Frame a, Frame b) noexcept { return (Frame) _mm_max_ps ((__m128) a, (__m128) b); }
+
+/** min (a, b) lane by lane as MINPS: a where a < b, else b. */
+inline Frame minFrame (Frame a, Frame b) noexcept { return (Frame) _mm_min_ps ((__m128) a, (__m128) b); }
+
+/** std::clamp lane by lane, NaN and signed zeros included: v < lo ? lo : v, then
+    hi < v ? hi : v. */
+inline Frame clampFrame (Frame v, Frame lo, Frame hi) noexcept { return minFrame (hi, maxFrame (lo, v)); }
 
 /** One pedal biquad for both channels: transposed direct form II, in the order of
     juce::dsp::IIR::Filter. */
@@ -131,6 +142,89 @@ struct StereoBiquad
         z0 = b1 * x - a1 * y + z1;
         z1 = b2 * x - a2 * y;
         return y;
+    }
+};
+
+/** Eight lanes: the two channels of four frames, or of four filters side by side. */
+using Wide = float __attribute__ ((vector_size (32)));
+using WideMask = std::int32_t __attribute__ ((vector_size (32)));
+
+__attribute__ ((always_inline)) inline Wide broadcastWide (float value) noexcept { return Wide {} + value; }
+
+/** The pedal's four tone biquads (mid peak, fixed low-pass, tone low-pass, presence peak)
+    as a wavefront over eight lanes: at step k, biquad j (lanes 2 j and 2 j + 1) takes
+    sample k - j, whose input biquad j - 1 gave the step before. Each lane keeps exactly
+    its own biquad's operations (transposed direct form II, as StereoBiquad), with a
+    quarter of the vector work. A chunk fills the wavefront in three steps and drains it
+    in three, so between chunks every biquad has seen the same samples. */
+struct ToneWavefront
+{
+    Wide b0, b1, b2, a1, a2;
+    Wide z0, z1;
+    Wide output {}; // the last step's outputs
+
+    ToneWavefront (const FilterPair& mid, const FilterPair& fixed, const FilterPair& tone,
+                   const FilterPair& presence) noexcept
+    {
+        const std::array<const FilterPair*, 4> pairs { &mid, &fixed, &tone, &presence };
+        for (size_t j = 0; j < 4; ++j)
+        {
+            const auto* c = pairs[j]->coefficients->getRawCoefficients();
+            for (size_t channel = 0; channel < 2; ++channel)
+            {
+                const size_t lane = 2 * j + channel;
+                b0[lane] = c[0];
+                b1[lane] = c[1];
+                b2[lane] = c[2];
+                a1[lane] = c[3];
+                a2[lane] = c[4];
+                z0[lane] = pairs[j]->state[channel][0];
+                z1[lane] = pairs[j]->state[channel][1];
+            }
+        }
+    }
+
+    /** A mono block leaves the right channel's states as they were. */
+    void storeTo (FilterPair& mid, FilterPair& fixed, FilterPair& tone, FilterPair& presence,
+                  bool stereo) const noexcept
+    {
+        const std::array<FilterPair*, 4> pairs { &mid, &fixed, &tone, &presence };
+        for (size_t j = 0; j < 4; ++j)
+            for (size_t channel = 0; channel < (stereo ? 2u : 1u); ++channel)
+                pairs[j]->state[channel] = { z0[2 * j + channel], z1[2 * j + channel] };
+    }
+
+    /** One step with x, the frame of sample k, in: returns the tone frame of sample
+        k - 3, the tone low-pass's output blended towards the presence peak's by bite.
+        While the wavefront fills or drains, the lanes set in keep hold their state (no
+        sample reached their biquad at this step). */
+    template <bool fillingOrDraining>
+    __attribute__ ((always_inline)) Frame step (Frame x, float bite, WideMask keep = WideMask {}) noexcept
+    {
+        // The new sample into lanes 0 and 1, each biquad's last output on to the next.
+        const Wide xWide = __builtin_shufflevector (x, x, 0, 1, 2, 3, 0, 1, 2, 3);
+        const Wide input = __builtin_shufflevector (xWide, output, 0, 1, 8, 9, 10, 11, 12, 13);
+
+        const Wide y = b0 * input + z0;
+        const Wide nextZ0 = b1 * input - a1 * y + z1;
+        const Wide nextZ1 = b2 * input - a2 * y;
+        if constexpr (fillingOrDraining)
+        {
+            z0 = (Wide) (((WideMask) z0 & keep) | ((WideMask) nextZ0 & ~keep));
+            z1 = (Wide) (((WideMask) z1 & keep) | ((WideMask) nextZ1 & ~keep));
+        }
+        else
+        {
+            z0 = nextZ0;
+            z1 = nextZ1;
+        }
+        output = y;
+
+        // Lanes 6 and 7: the tone low-pass's output t (its input this step) and the
+        // presence peak's p of the same sample; t + (p - t) bite.
+        const Wide blended = input + (y - input) * broadcastWide (bite);
+        const Frame upper = __builtin_shufflevector (blended, blended, 4, 5, 6, 7);
+        return __builtin_shufflevector (upper, Frame {}, 2, 3, 4, 5);
     }
 };
 
@@ -202,6 +296,9 @@ struct SteadyControls
 {
     SampleControls values;
     const SampleControls& operator[] (int) const noexcept { return values; }
+
+    /** Whether a ramp's value is the same for every sample of the chunk. */
+    static constexpr bool holds (Ramp) noexcept { return true; }
 };
 
 /** Ramping path: each sample's own values. */
@@ -209,21 +306,112 @@ struct RampingControls
 {
     const ChunkControls* chunk;
     const SampleControls& operator[] (int i) const noexcept { return (*chunk)[(size_t) i]; }
+
+    static constexpr bool holds (Ramp) noexcept { return false; }
 };
+
+/** The ramps that only scale the signal: while nothing else moves, a block ramps on the
+    steady path's code with just these values taken sample by sample. */
+constexpr std::array<Ramp, 8> gainRamps { Ramp::inputGain, Ramp::outputGain, Ramp::levelGain, Ramp::driveGain,
+                                          Ramp::driveCompensation, Ramp::mix, Ramp::bypassFade, Ramp::polarity };
+
+/** A ramp's row in gainRamps, or -1. */
+constexpr int gainSlotOf (Ramp r) noexcept
+{
+    for (std::size_t i = 0; i < gainRamps.size(); ++i)
+        if (gainRamps[i] == r)
+            return (int) i;
+    return -1;
+}
+
+using ChunkGains = std::array<std::array<float, chunkLength>, gainRamps.size()>;
+
+/** Ramping path while only gains move: the chunk's values, with each gain's own value per
+    sample. c[i] is a view of sample i that reads like a SampleControls. */
+struct GainRampControls
+{
+    SampleControls held;
+    const ChunkGains* gains;
+
+    struct Values
+    {
+        const RampValues& held;
+        const ChunkGains& gains;
+        int i;
+
+        float operator[] (Ramp r) const noexcept
+        {
+            const int slot = gainSlotOf (r);
+            return slot >= 0 ? gains[(size_t) slot][(size_t) i] : held[r];
+        }
+    };
+
+    struct Sample
+    {
+        Values values;
+        const CutCoefficients &highPass, &lowPass;
+        int delayWhole;
+        float delayFraction;
+    };
+
+    Sample operator[] (int i) const noexcept
+    {
+        return { { held.values, *gains, i }, held.highPass, held.lowPass, held.delayWhole, held.delayFraction };
+    }
+
+    static constexpr bool holds (Ramp r) noexcept { return gainSlotOf (r) < 0; }
+};
+
+/** A control as a frame for each sample of a loop: where this kind of chunk holds it
+    still, fetched once before the loop and kept in a register. */
+template <Ramp r, typename Controls>
+struct ControlFrame
+{
+    Frame first;
+
+    explicit ControlFrame (const Controls& c) noexcept : first (broadcast (c[0].values[r])) {}
+
+    Frame at (const Controls& c, int i) const noexcept
+    {
+        if constexpr (Controls::holds (r))
+            return first;
+        else
+            return broadcast (c[i].values[r]);
+    }
+
+    /** Samples i and i + 1 side by side, as the frames of loadPairOfFrames. */
+    __attribute__ ((always_inline)) Wide atPair (const Controls& c, int i) const noexcept
+    {
+        if constexpr (Controls::holds (r))
+            return __builtin_shufflevector (first, first, 0, 1, 2, 3, 4, 5, 6, 7);
+        else
+            return __builtin_shufflevector (broadcast (c[i].values[r]), broadcast (c[i + 1].values[r]), 0, 1, 2, 3, 4,
+                                            5, 6, 7);
+    }
+};
+
+/** Whether the chunk's cut filters, their placement, the Bite shape and the delay hold
+    still, so the decisions and coefficients of the first sample hold for all. */
+template <typename Controls>
+constexpr bool filtersHold = Controls::holds (Ramp::postWeight) && Controls::holds (Ramp::highPassOn)
+                             && Controls::holds (Ramp::lowPassOn) && Controls::holds (Ramp::highPassCutoff)
+                             && Controls::holds (Ramp::lowPassCutoff) && Controls::holds (Ramp::biteAmount)
+                             && Controls::holds (Ramp::clipGain) && Controls::holds (Ramp::clipMakeup)
+                             && Controls::holds (Ramp::clipBlend) && Controls::holds (Ramp::phaseDelay);
 
 /** The chain's filter, delay and limiter state, held in locals for the block. */
 struct ChainRegisters
 {
     StereoCutFilter preHighPass, preLowPass, postHighPass, postLowPass;
-    StereoBiquad inputHighPass, midPeak, fixedLowPass, toneLowPass, presencePeak;
+    StereoBiquad inputHighPass;
+    ToneWavefront tone;
     LimiterGains limiterGains;
     std::array<int, 2> delayWrite, delayRead;
 
     ChainRegisters (const std::array<StateVariableFilter, 4>& cut, const std::array<FilterPair, 5>& pedal,
                     const LimiterGains& gains, const PhaseDelayLine& delay) noexcept
         : preHighPass (cut[0]), preLowPass (cut[1]), postHighPass (cut[2]), postLowPass (cut[3]),
-          inputHighPass (pedal[0]), midPeak (pedal[1]), fixedLowPass (pedal[2]), toneLowPass (pedal[3]),
-          presencePeak (pedal[4]), limiterGains (gains), delayWrite (delay.writePos), delayRead (delay.readPos)
+          inputHighPass (pedal[0]), tone (pedal[1], pedal[2], pedal[3], pedal[4]), limiterGains (gains), delayWrite (delay.writePos), delayRead (delay.readPos)
     {
     }
 
@@ -235,10 +423,7 @@ struct ChainRegisters
         postHighPass.storeTo (cut[2], stereo);
         postLowPass.storeTo (cut[3], stereo);
         inputHighPass.storeTo (pedal[0], stereo);
-        midPeak.storeTo (pedal[1], stereo);
-        fixedLowPass.storeTo (pedal[2], stereo);
-        toneLowPass.storeTo (pedal[3], stereo);
-        presencePeak.storeTo (pedal[4], stereo);
+        tone.storeTo (pedal[1], pedal[2], pedal[3], pedal[4], stereo);
         delay.writePos = delayWrite;
         delay.readPos = delayRead;
     }
@@ -250,8 +435,8 @@ static_assert ((std::size_t) CutStage::preHighPass == 0 && (std::size_t) CutStag
 
 /** A high-pass then a low-pass, each faded in by its engagement, the whole faded in by
     the placement weight. */
-inline Frame cutStage (StereoCutFilter& highPass, StereoCutFilter& lowPass, const SampleControls& c, Frame x,
-                       float weight) noexcept
+template <typename Sample>
+inline Frame cutStage (StereoCutFilter& highPass, StereoCutFilter& lowPass, const Sample& c, Frame x, float weight) noexcept
 {
     const Frame h = x + (cutFilterStep<true> (highPass, c.highPass, x) - x) * broadcast (c.values[Ramp::highPassOn]);
     const Frame l = h + (cutFilterStep<false> (lowPass, c.lowPass, h) - h) * broadcast (c.values[Ramp::lowPassOn]);
@@ -265,6 +450,26 @@ inline Frame softClip (Frame x, float clipGain) noexcept
     const Frame z2 = z * z;
     return z * (broadcast (27.0f) + z2) / (broadcast (27.0f) + broadcast (9.0f) * z2);
 }
+
+/** softClip on two frames at once. The clamp's selects compile to MAXPS and MINPS. */
+__attribute__ ((always_inline)) inline Wide softClipPair (Wide x, Wide clipGain) noexcept
+{
+    Wide z = clipGain * x;
+    z = z < -softClipBound ? broadcastWide (-softClipBound) : z;
+    z = softClipBound < z ? broadcastWide (softClipBound) : z;
+    const Wide z2 = z * z;
+    return z * (broadcastWide (27.0f) + z2) / (broadcastWide (27.0f) + broadcastWide (9.0f) * z2);
+}
+
+/** Frames i and i + 1 of a buffer as one eight-lane vector, and back. */
+__attribute__ ((always_inline)) inline Wide loadPairOfFrames (const Frame* frames) noexcept
+{
+    Wide pair;
+    std::memcpy (&pair, frames, sizeof pair);
+    return pair;
+}
+
+__attribute__ ((always_inline)) inline void storePairOfFrames (Frame* frames, Wide pair) noexcept { std::memcpy (frames, &pair, sizeof pair); }
 
 inline float finiteOrZero (float x) { return std::isfinite (x) ? x : 0.0f; }
 
@@ -292,7 +497,7 @@ KORVA_STAGE void readInputStage (const float* left, const float* right, Controls
         const Frame d = select (((FrameMask) raw & exponentBits) != exponentBits, raw, Frame {});
         const Frame x = clampFrame (d * broadcast (c[i].values[Ramp::inputGain]), lowest, highest);
         const Frame magnitude = (Frame) ((FrameMask) x & magnitudeBits);
-        peak = select (peak < magnitude, magnitude, peak);
+        peak = maxFrame (magnitude, peak); // peak < magnitude ? magnitude : peak
         dry[(size_t) i] = d;
         gained[(size_t) i] = x;
     }
@@ -303,7 +508,8 @@ KORVA_STAGE void readInputStage (const float* left, const float* right, Controls
 
 /** One frame's input to the drive: the pre cut filters (below the skip threshold they do
     not run and keep their state), then the pedal's input high-pass and the drive gain. */
-inline Frame inputSample (ChainRegisters& r, const SampleControls& s, Frame x) noexcept
+template <typename Sample>
+inline Frame inputSample (ChainRegisters& r, const Sample& s, Frame x) noexcept
 {
     const float preWeight = 1.0f - s.values[Ramp::postWeight];
     if (preWeight > stageSkipThreshold)
@@ -348,7 +554,19 @@ KORVA_STAGE void inputStageWavefront (ChainRegisters& r, Controls c, int n, Fram
     Frame s1 = __builtin_shufflevector (r.preHighPass.s1, r.preLowPass.s1, 0, 1, 4, 5);
     Frame s2 = __builtin_shufflevector (r.preHighPass.s2, r.preLowPass.s2, 0, 1, 4, 5);
     Frame highPassed {}; // lanes 0 and 1: the high-pass stage's result for the sample before
-    Frame xBefore {};    // the input of the sample before
+
+    // The high-pass's value in lanes 0 and 1, the low-pass's in 2 and 3; fetched once
+    // where the chunk's filters hold still.
+    const auto lanes = [](float highPass, float lowPass) __attribute__ ((always_inline))
+    {
+        return Frame { highPass, highPass, lowPass, lowPass };
+    };
+    const auto held = c[0];
+    const Frame heldG = lanes (held.highPass.g, held.lowPass.g);
+    const Frame heldGPlusR2 = lanes (held.highPass.gPlusR2, held.lowPass.gPlusR2);
+    const Frame heldH = lanes (held.highPass.h, held.lowPass.h);
+    const Frame heldOn = lanes (held.values[Ramp::highPassOn], held.values[Ramp::lowPassOn]);
+    Frame xBefore {}; // the input of the sample before
 
     // The first step has no low-pass sample yet, the last no high-pass sample: those two
     // keep the idle filter's state as it was.
@@ -359,9 +577,9 @@ KORVA_STAGE void inputStageWavefront (ChainRegisters& r, Controls c, int n, Fram
 
         const Frame x = last ? zero : wet[(size_t) k];
         const Frame in = __builtin_shufflevector (x, highPassed, 0, 1, 4, 5);
-        const Frame g { now.highPass.g, now.highPass.g, before.lowPass.g, before.lowPass.g };
-        const Frame gPlusR2 { now.highPass.gPlusR2, now.highPass.gPlusR2, before.lowPass.gPlusR2, before.lowPass.gPlusR2 };
-        const Frame h { now.highPass.h, now.highPass.h, before.lowPass.h, before.lowPass.h };
+        const Frame g = filtersHold<Controls> ? heldG : lanes (now.highPass.g, before.lowPass.g);
+        const Frame gPlusR2 = filtersHold<Controls> ? heldGPlusR2 : lanes (now.highPass.gPlusR2, before.lowPass.gPlusR2);
+        const Frame h = filtersHold<Controls> ? heldH : lanes (now.highPass.h, before.lowPass.h);
 
         Frame nextS1 = s1, nextS2 = s2, yHP, yLP;
         cutFilterLanesStep (nextS1, nextS2, g, gPlusR2, h, in, yHP, yLP);
@@ -382,8 +600,8 @@ KORVA_STAGE void inputStageWavefront (ChainRegisters& r, Controls c, int n, Fram
         }
 
         // As cutStage: h = x + (HP - x) on in lanes 0 and 1, l = h + (LP - h) on in lanes 2 and 3.
-        const Frame on { now.values[Ramp::highPassOn], now.values[Ramp::highPassOn], before.values[Ramp::lowPassOn],
-                         before.values[Ramp::lowPassOn] };
+        const Frame on = filtersHold<Controls> ? heldOn
+                                               : lanes (now.values[Ramp::highPassOn], before.values[Ramp::lowPassOn]);
         // The high-pass result feeds the next step, so it does not wait for the low-pass's.
         highPassed = in + (yHP - in) * on;
 
@@ -419,7 +637,7 @@ template <typename Controls>
 KORVA_STAGE void inputStage (ChainRegisters& r, Controls c, int n, FrameBuffer& wet) noexcept
 {
     bool preFiltersRunThroughout = true;
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < (Controls::holds (Ramp::postWeight) ? std::min (n, 1) : n); ++i)
         preFiltersRunThroughout = preFiltersRunThroughout && 1.0f - c[i].values[Ramp::postWeight] > stageSkipThreshold;
 
     if (preFiltersRunThroughout)
@@ -450,23 +668,56 @@ KORVA_STAGE void shapeStage (int n, FrameBuffer& wet, bool wide) noexcept
     }
 }
 
-/** The rest of the pedal and the wet path up to the limiter: mid peak, fixed low-pass,
-    tone low-pass and the presence peak blended in by Bite; the soft clip, Level and drive
-    compensation with the trim, the post cut filters and the output gain. */
-inline Frame toneSample (ChainRegisters& r, const SampleControls& s, Frame x) noexcept
+/** The rest of the pedal: mid peak, fixed low-pass, tone low-pass and the presence peak
+    blended in by Bite, through the tone wavefront. step (k) for k from 0 to n + 2 takes
+    sample k in and writes the tone of sample k - 3 over it. */
+template <typename Controls>
+struct ToneChunk
 {
-    Frame a = r.midPeak.process (x);
-    a = r.fixedLowPass.process (a);
-    const Frame t = r.toneLowPass.process (a);
-    const Frame presence = r.presencePeak.process (t);
-    return t + (presence - t) * broadcast (std::clamp (s.values[Ramp::biteAmount], 0.0f, 1.0f));
-}
+    ToneWavefront& tone;
+    const Controls& c;
+    int n;
+    FrameBuffer& wet;
+    float heldBite = std::clamp (c[0].values[Ramp::biteAmount], 0.0f, 1.0f);
+
+    float biteAt (int i) const noexcept
+    {
+        if constexpr (Controls::holds (Ramp::biteAmount))
+            return heldBite;
+        else
+            return std::clamp (c[i].values[Ramp::biteAmount], 0.0f, 1.0f);
+    }
+
+    __attribute__ ((always_inline)) void step (int k) noexcept
+    {
+        if (k >= 3 && k < n) [[likely]]
+            wet[(size_t) k - 3] = tone.step<false> (wet[(size_t) k], biteAt (k - 3));
+        else
+            fillOrDrain (k);
+    }
+
+    /** A step where some biquad has no sample: biquad j (lanes 2 j and 2 j + 1) works on
+        sample k - j only where that lies in the chunk. */
+    void fillOrDrain (int k) noexcept
+    {
+        const WideMask biquad { 0, 0, 1, 1, 2, 2, 3, 3 };
+        const WideMask sample = (WideMask {} + k) - biquad;
+        const WideMask keep = (sample < 0) | (sample >= n);
+        const Frame x = k < n ? wet[(size_t) k] : Frame {};
+        const Frame toned = tone.step<true> (x, k >= 3 ? biteAt (k - 3) : 0.0f, keep);
+        if (k >= 3)
+            wet[(size_t) k - 3] = toned;
+    }
+
+    static constexpr int numSteps (int n) noexcept { return n + 3; }
+};
 
 template <typename Controls>
 KORVA_STAGE void toneStage (ChainRegisters& r, Controls c, int n, FrameBuffer& wet) noexcept
 {
-    for (int i = 0; i < n; ++i)
-        wet[(size_t) i] = toneSample (r, c[i], wet[(size_t) i]);
+    ToneChunk<Controls> tone { r.tone, c, n, wet };
+    for (int k = 0; k < ToneChunk<Controls>::numSteps (n); ++k)
+        tone.step (k);
 }
 
 /** The input filters of one chunk and the tone filters of the chunk before, in one loop:
@@ -475,12 +726,12 @@ template <typename Controls>
 KORVA_STAGE void inputAndToneStage (ChainRegisters& r, Controls c, int n, FrameBuffer& wet, Controls previousC,
                                     int previousN, FrameBuffer& previousWet) noexcept
 {
-    const int both = std::min (n, previousN);
-    const auto toneAt = [&] (int i)
-    { previousWet[(size_t) i] = toneSample (r, previousC[i], previousWet[(size_t) i]); };
+    ToneChunk<Controls> tone { r.tone, previousC, previousN, previousWet };
+    const int both = std::min (n, ToneChunk<Controls>::numSteps (previousN));
+    const auto toneAt = [&](int k) __attribute__ ((always_inline)) { tone.step (k); };
 
     bool preFiltersRunThroughout = true;
-    for (int i = 0; i < both; ++i)
+    for (int i = 0; i < (Controls::holds (Ramp::postWeight) ? std::min (both, 1) : both); ++i)
         preFiltersRunThroughout = preFiltersRunThroughout && 1.0f - c[i].values[Ramp::postWeight] > stageSkipThreshold;
 
     if (preFiltersRunThroughout)
@@ -498,8 +749,8 @@ KORVA_STAGE void inputAndToneStage (ChainRegisters& r, Controls c, int n, FrameB
 
     for (int i = both; i < n; ++i)
         wet[(size_t) i] = inputSample (r, c[i], wet[(size_t) i]);
-    for (int i = both; i < previousN; ++i)
-        toneAt (i);
+    for (int k = both; k < ToneChunk<Controls>::numSteps (previousN); ++k)
+        toneAt (k);
 }
 
 /** The soft clip, Level and drive compensation with the trim, the post cut filters and
@@ -507,27 +758,61 @@ KORVA_STAGE void inputAndToneStage (ChainRegisters& r, Controls c, int n, FrameB
 template <typename Controls>
 KORVA_STAGE void finishWetStage (ChainRegisters& r, Controls c, int n, FrameBuffer& wet) noexcept
 {
-    if constexpr (std::is_same_v<Controls, SteadyControls>)
+    if constexpr (filtersHold<Controls>)
     {
-        // One set of values for the chunk: decided and broadcast once, held in registers
-        // (the stores into wet could otherwise alias them and force a reload each sample).
-        const auto& v = c[0].values;
-        const float blend = std::clamp (v[Ramp::clipBlend], 0.0f, 1.0f);
-        if (blend > stageSkipThreshold && ! (v[Ramp::postWeight] > stageSkipThreshold))
+        // The clip and the post filters are the same for every sample: decided once, their
+        // values broadcast once and held in registers (the stores into wet could otherwise
+        // alias them and force a reload each sample).
+        const auto first = c[0];
+        const float blend = std::clamp (first.values[Ramp::clipBlend], 0.0f, 1.0f);
+        const float postWeight = first.values[Ramp::postWeight];
+        const float clipGain = first.values[Ramp::clipGain];
+        const Frame makeup = broadcast (first.values[Ramp::clipMakeup]), blendFrame = broadcast (blend);
+        const ControlFrame<Ramp::levelGain, Controls> level (c);
+        const ControlFrame<Ramp::driveCompensation, Controls> compensation (c);
+        const ControlFrame<Ramp::outputGain, Controls> output (c);
+
+        const auto run = [&](auto clips, auto filters) __attribute__ ((always_inline))
         {
-            const float clipGain = v[Ramp::clipGain];
-            const Frame makeup = broadcast (v[Ramp::clipMakeup]), blendFrame = broadcast (blend);
-            const Frame level = broadcast (v[Ramp::levelGain]), compensation = broadcast (v[Ramp::driveCompensation]);
-            const Frame output = broadcast (v[Ramp::outputGain]);
-            for (int i = 0; i < n; ++i)
+            // The clip and the gains two frames at a time; the post filters, a recurrence,
+            // after them frame by frame. Each frame still sees the same operations in the
+            // same order.
+            const Wide clipGainPair = broadcastWide (clipGain), makeupPair = broadcastWide (makeup[0]);
+            const Wide blendPair = broadcastWide (blend), trimPair = broadcastWide (pedalTrim);
+            int i = 0;
+            for (; i + 1 < n; i += 2)
+            {
+                Wide b = loadPairOfFrames (&wet[(size_t) i]);
+                if constexpr (clips)
+                    b = b + (softClipPair (b, clipGainPair) * makeupPair - b) * blendPair;
+                b = b * level.atPair (c, i) * compensation.atPair (c, i) * trimPair;
+                if constexpr (! filters)
+                    b = b * output.atPair (c, i);
+                storePairOfFrames (&wet[(size_t) i], b);
+            }
+            for (; i < n; ++i)
             {
                 Frame b = wet[(size_t) i];
-                b = b + (softClip (b, clipGain) * makeup - b) * blendFrame;
-                b = b * level * compensation * broadcast (pedalTrim);
-                wet[(size_t) i] = b * output;
+                if constexpr (clips)
+                    b = b + (softClip (b, clipGain) * makeup - b) * blendFrame;
+                b = b * level.at (c, i) * compensation.at (c, i) * broadcast (pedalTrim);
+                if constexpr (! filters)
+                    b = b * output.at (c, i);
+                wet[(size_t) i] = b;
             }
-            return;
-        }
+
+            if constexpr (filters)
+                for (i = 0; i < n; ++i)
+                    wet[(size_t) i] = cutStage (r.postHighPass, r.postLowPass, first, wet[(size_t) i], postWeight)
+                                      * output.at (c, i);
+        };
+
+        const bool clips = blend > stageSkipThreshold, filters = postWeight > stageSkipThreshold;
+        if (clips)
+            filters ? run (std::true_type {}, std::true_type {}) : run (std::true_type {}, std::false_type {});
+        else
+            filters ? run (std::false_type {}, std::true_type {}) : run (std::false_type {}, std::false_type {});
+        return;
     }
 
     for (int i = 0; i < n; ++i)
@@ -575,16 +860,16 @@ KORVA_STAGE void limiterStage (ChainRegisters& r, Controls c, int n, FrameBuffer
 }
 
 /** Phase delay, polarity and the dry/wet mix of the channels in `channels`, written to
-    the output. The channels keep their own delay positions, which differ once a mono
-    block has moved the left one alone. */
+    the output, one channel at a time. The channels keep their own delay positions, which
+    differ once a mono block has moved the left one alone. */
 template <int numChannels, typename Controls>
-KORVA_STAGE void outputStage (ChainRegisters& r, PhaseDelayLine& line, Controls c, int n, const FrameBuffer& dry,
-                              const FrameBuffer& wet, std::array<float*, 2> out, BlockPeaks& peaks,
-                              bool& wetWasBroken) noexcept
+KORVA_STAGE void outputStageByChannel (ChainRegisters& r, PhaseDelayLine& line, Controls c, int n,
+                                       const FrameBuffer& dry, const FrameBuffer& wet, std::array<float*, 2> out,
+                                       BlockPeaks& peaks, bool& wetWasBroken) noexcept
 {
     std::array<float, 2> peak { peaks.left, peaks.right };
     bool broken = false;
-    std::array<float*, 2> samples { line.samples (0), line.samples (1) };
+    float* const ring = line.frames();
     std::array<int, 2> write = r.delayWrite, read = r.delayRead;
 
     for (int i = 0; i < n; ++i)
@@ -592,9 +877,9 @@ KORVA_STAGE void outputStage (ChainRegisters& r, PhaseDelayLine& line, Controls 
         const auto& s = c[i];
         for (size_t ch = 0; ch < (size_t) numChannels; ++ch)
         {
-            samples[ch][write[ch]] = wet[(size_t) i][ch];
+            ring[2 * write[ch] + (int) ch] = wet[(size_t) i][ch];
             write[ch] = line.stepBack (write[ch]);
-            float w = line.interpolate (samples[ch], read[ch], s.delayWhole, s.delayFraction) * s.values[Ramp::polarity];
+            float w = line.interpolate (ring + ch, read[ch], s.delayWhole, s.delayFraction) * s.values[Ramp::polarity];
             read[ch] = line.stepBack (read[ch]);
 
             // A damaged wet path must never reach the output, not even through a zero mix.
@@ -619,6 +904,109 @@ KORVA_STAGE void outputStage (ChainRegisters& r, PhaseDelayLine& line, Controls 
     peaks.left = peak[0];
     peaks.right = peak[1];
     wetWasBroken = wetWasBroken || broken;
+}
+
+/** Lanes 0 and 1 of a frame to and from a ring position (MOVQ; the load zeroes lanes 2
+    and 3). */
+inline void storePair (float* destination, Frame frame) noexcept
+{
+    _mm_storel_epi64 (reinterpret_cast<__m128i*> (destination), (__m128i) frame);
+}
+
+inline Frame loadPair (const float* source) noexcept
+{
+    return (Frame) _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (source));
+}
+
+/** outputStageByChannel for a stereo chunk whose channels share their delay positions and
+    whose whole-sample delay holds still: both channels go as one frame, and the chunk is
+    cut where a ring position wraps, so no sample checks for the wrap. */
+template <typename Controls>
+KORVA_STAGE void outputStageFrames (ChainRegisters& r, PhaseDelayLine& line, Controls c, int n,
+                                    const FrameBuffer& dry, const FrameBuffer& wet, std::array<float*, 2> out,
+                                    BlockPeaks& peaks, bool& wetWasBroken) noexcept
+{
+    const FrameMask exponentBits = FrameMask {} + 0x7f800000;
+    const FrameMask magnitudeBits = FrameMask {} + 0x7fffffff;
+    float* const ring = line.frames();
+    const int size = line.size();
+    const int whole = c[0].delayWhole;
+    int write = r.delayWrite[0], read = r.delayRead[0];
+    Frame peak = pack (peaks.left, peaks.right);
+    FrameMask finiteSoFar = FrameMask {} - 1;
+
+    // What holds still for the chunk is fetched once and kept in registers (the stores to
+    // the ring and the output could otherwise alias it).
+    const Frame heldFraction = broadcast (c[0].delayFraction);
+    const ControlFrame<Ramp::polarity, Controls> polarityControl (c);
+    const ControlFrame<Ramp::mix, Controls> mixControl (c);
+    const ControlFrame<Ramp::bypassFade, Controls> fadeControl (c);
+
+    for (int i = 0; i < n;)
+    {
+        // Ring positions of this sample's write and of its two interpolation neighbours;
+        // each steps back by one a sample, and the run ends where the first of them wraps.
+        const int older = line.indexBehind (read, whole), oldest = line.indexBehind (read, whole + 1);
+        const int run = std::min (std::min (n - i, std::min (write + 1, read + 1)), std::min (older + 1, oldest + 1));
+
+        for (int j = 0; j < run; ++j, ++i)
+        {
+            const Frame fraction = Controls::holds (Ramp::phaseDelay) ? heldFraction : broadcast (c[i].delayFraction);
+            const Frame polarity = polarityControl.at (c, i);
+            const Frame mix = mixControl.at (c, i);
+            const Frame fade = fadeControl.at (c, i);
+
+            storePair (ring + 2 * (write - j), wet[(size_t) i]);
+            const Frame value1 = loadPair (ring + 2 * (older - j));
+            const Frame value2 = loadPair (ring + 2 * (oldest - j));
+            Frame w = (value1 + fraction * (value2 - value1)) * polarity;
+
+            // A damaged wet path must never reach the output, not even through a zero mix.
+            const FrameMask finite = ((FrameMask) w & exponentBits) != exponentBits;
+            finiteSoFar &= finite;
+            w = (Frame) ((FrameMask) w & finite);
+
+            const Frame d = dry[(size_t) i];
+            const Frame o = d + (w - d) * mix * fade * fade;
+            peak = maxFrame ((Frame) ((FrameMask) o & magnitudeBits), peak);
+            out[0][i] = o[0];
+            out[1][i] = o[1];
+        }
+
+        write -= run;
+        read -= run;
+        write += write < 0 ? size : 0;
+        read += read < 0 ? size : 0;
+    }
+
+    r.delayWrite = { write, write };
+    r.delayRead = { read, read };
+    peaks.left = peak[0];
+    peaks.right = peak[1];
+    wetWasBroken = wetWasBroken || (finiteSoFar[0] & finiteSoFar[1]) == 0;
+}
+
+/** Phase delay, polarity and the dry/wet mix, written to the output. */
+template <int numChannels, typename Controls>
+KORVA_STAGE void outputStage (ChainRegisters& r, PhaseDelayLine& line, Controls c, int n, const FrameBuffer& dry,
+                              const FrameBuffer& wet, std::array<float*, 2> out, BlockPeaks& peaks,
+                              bool& wetWasBroken) noexcept
+{
+    if constexpr (numChannels == 2)
+    {
+        bool wholeDelayHolds = true;
+        if constexpr (! Controls::holds (Ramp::phaseDelay))
+            for (int i = 1; i < n; ++i)
+                wholeDelayHolds = wholeDelayHolds && c[i].delayWhole == c[0].delayWhole;
+
+        if (wholeDelayHolds && r.delayWrite[0] == r.delayWrite[1] && r.delayRead[0] == r.delayRead[1])
+        {
+            outputStageFrames (r, line, c, n, dry, wet, out, peaks, wetWasBroken);
+            return;
+        }
+    }
+
+    outputStageByChannel<numChannels> (r, line, c, n, dry, wet, out, peaks, wetWasBroken);
 }
 
 /** A chunk from the tone filters' output to the output: soft clip and gains, the post
@@ -699,7 +1087,10 @@ BlockParameters BlockParameters::defaults() noexcept
     return b;
 }
 
-Engine::Engine() : useWideVectors (processorHasWideVectors()) {}
+Engine::Engine()
+    : useWideVectors (processorHasWideVectors()), useWidestVectors (useWideVectors && processorHasWidestVectors())
+{
+}
 
 float Engine::sanitised (const BlockParameters& parameters, Param p) noexcept
 {
@@ -1035,18 +1426,68 @@ BlockPeaks Engine::runChain (float* left, float* right, int numSamples)
     BlockPeaks peaks;
     bool wetWasBroken = false;
 
+    // While only gains move and the cut-offs' refresh finds nothing to do, the chunks run
+    // the steady path's code with the gains taken sample by sample.
+    bool onlyGainsMove = ! cutoffsGlide && v[Ramp::highPassCutoff] == lastHighPassCutoff
+                         && v[Ramp::lowPassCutoff] == lastLowPassCutoff;
+    for (std::size_t s = 0; s < numActive; ++s)
+        onlyGainsMove = onlyGainsMove && gainSlotOf ((Ramp) active[s]) >= 0;
+
     if constexpr (ramping)
     {
-        std::array<ChunkControls, 2> controls;
-        const auto controlsFor = [&] (size_t slot, int n)
+        if (onlyGainsMove)
         {
-            const SampleControls base = controlsNow();
-            for (int i = 0; i < n; ++i)
-                stepControls (controls[slot][(size_t) i], base);
-            return RampingControls { &controls[slot] };
-        };
-        runChunksPipelined<stereo> (r, phaseDelayLine, controlsFor, numSamples, left, right, limiterRuns,
-                                    useWideVectors, peaks, wetWasBroken);
+            std::array<ChunkGains, 2> gains;
+            const auto controlsFor = [&] (size_t slot, int n)
+            {
+                const GainRampControls c { controlsNow(), &gains[slot] };
+                for (std::size_t g = 0; g < gainRamps.size(); ++g)
+                {
+                    const auto index = (std::size_t) gainRamps[g];
+                    auto& values = gains[slot][g];
+                    if (smoothers[index].isSmoothing())
+                        smoothers[index].getNextValues (values.data(), n);
+                    else
+                        std::fill (values.begin(), values.begin() + n, v.values[index]);
+                    v.values[index] = values[(size_t) (n - 1)];
+                }
+
+                // The refresh countdown runs as it would sample by sample (in a register:
+                // only a refresh reads the member); with the cut-offs where they were last
+                // applied, a refresh changes nothing.
+                int countdown = cutoffRefreshCountdown;
+                for (int i = 0; i < n; ++i)
+                {
+                    if (countdown > 0)
+                    {
+                        --countdown;
+                    }
+                    else
+                    {
+                        cutoffRefreshCountdown = countdown;
+                        stepCutoffRefresh (v[Ramp::highPassCutoff], v[Ramp::lowPassCutoff], false);
+                        countdown = cutoffRefreshCountdown;
+                    }
+                }
+                cutoffRefreshCountdown = countdown;
+                return c;
+            };
+            runChunksPipelined<stereo> (r, phaseDelayLine, controlsFor, numSamples, left, right, limiterRuns,
+                                        useWideVectors, peaks, wetWasBroken);
+        }
+        else
+        {
+            std::array<ChunkControls, 2> controls;
+            const auto controlsFor = [&] (size_t slot, int n)
+            {
+                const SampleControls base = controlsNow();
+                for (int i = 0; i < n; ++i)
+                    stepControls (controls[slot][(size_t) i], base);
+                return RampingControls { &controls[slot] };
+            };
+            runChunksPipelined<stereo> (r, phaseDelayLine, controlsFor, numSamples, left, right, limiterRuns,
+                                        useWideVectors, peaks, wetWasBroken);
+        }
     }
     else
     {
@@ -1085,9 +1526,22 @@ __attribute__ ((target ("avx2"), flatten)) BlockPeaks Engine::runChainWide (floa
     return runChain<stereo, ramping> (left, right, numSamples);
 }
 
+// The same once more with AVX-512's 32 registers; the vectors written here stay at most
+// 256 bits wide. AVX-512 has fused multiply-adds of its own: -ffp-contract=off (this
+// file's build flag) keeps every product and sum apart here as everywhere.
+template <bool stereo, bool ramping>
+__attribute__ ((target ("avx2,avx512f,avx512vl"), flatten)) BlockPeaks Engine::runChainWidest (float* left,
+                                                                                               float* right,
+                                                                                               int numSamples)
+{
+    return runChain<stereo, ramping> (left, right, numSamples);
+}
+
 template <bool stereo, bool ramping>
 BlockPeaks Engine::runChainOnThisProcessor (float* left, float* right, int numSamples)
 {
+    if (useWidestVectors)
+        return runChainWidest<stereo, ramping> (left, right, numSamples);
     return useWideVectors ? runChainWide<stereo, ramping> (left, right, numSamples)
                           : runChain<stereo, ramping> (left, right, numSamples);
 }

@@ -23,6 +23,17 @@ public:
     }
 
     float getNextValue() noexcept { return value.getNextValue(); }
+
+    /** The next n values, as n calls of getNextValue, into destination. The smoother is
+        stepped in a local copy, so the running value stays in a register instead of
+        going through memory at every step. */
+    void getNextValues (float* destination, int n) noexcept
+    {
+        auto stepped = value;
+        for (int i = 0; i < n; ++i)
+            destination[i] = stepped.getNextValue();
+        value = stepped;
+    }
     float getCurrentValue() const noexcept { return value.getCurrentValue(); }
     float getTargetValue() const noexcept { return value.getTargetValue(); }
     bool isSmoothing() const noexcept { return value.isSmoothing(); }

@@ -1,5 +1,7 @@
 #include "engine/VectorTanh.h"
 
+#include <cstring>
+
 #if __has_include(<valgrind/valgrind.h>)
  #include <valgrind/valgrind.h>
 #endif
@@ -73,19 +75,40 @@ __attribute__ ((target ("avx512f,avx512vl,avx512dq,avx2,fma"))) void shapeFrames
     for (; i + 3 < numFrames; i += 4)
     {
         float* f = frames + 4 * i;
-        Float8 y { f[0], f[1], f[4], f[5], f[8], f[9], f[12], f[13] };
-        preciseTanhLanesInPlace<Float8, Double8, Int32x8, Int64x8> (y, stereo ? 0xffu : 0x55u);
-        for (int frame = 0; frame < 4; ++frame)
+        if constexpr (stereo)
         {
-            f[4 * frame] = y[2 * frame];
-            if constexpr (stereo)
-                f[4 * frame + 1] = y[2 * frame + 1];
+            // Whole frames in, their first two lanes packed together by shuffles, and each
+            // frame's pair written back with one 8-byte store.
+            Float4 frame0, frame1, frame2, frame3;
+            std::memcpy (&frame0, f, sizeof frame0);
+            std::memcpy (&frame1, f + 4, sizeof frame1);
+            std::memcpy (&frame2, f + 8, sizeof frame2);
+            std::memcpy (&frame3, f + 12, sizeof frame3);
+            Float8 y = __builtin_shufflevector (__builtin_shufflevector (frame0, frame1, 0, 1, 4, 5),
+                                                __builtin_shufflevector (frame2, frame3, 0, 1, 4, 5), 0, 1, 2, 3, 4,
+                                                5, 6, 7);
+            preciseTanhLanesInPlace<Float8, Double8, Int32x8, Int64x8> (y, 0xffu);
+            const Float4 low = __builtin_shufflevector (y, y, 0, 1, 2, 3);
+            const Float4 high = __builtin_shufflevector (y, y, 4, 5, 6, 7);
+            std::memcpy (f, &low, 2 * sizeof (float));
+            std::memcpy (f + 4, reinterpret_cast<const float*> (&low) + 2, 2 * sizeof (float));
+            std::memcpy (f + 8, &high, 2 * sizeof (float));
+            std::memcpy (f + 12, reinterpret_cast<const float*> (&high) + 2, 2 * sizeof (float));
+        }
+        else
+        {
+            Float8 y { f[0], f[1], f[4], f[5], f[8], f[9], f[12], f[13] };
+            preciseTanhLanesInPlace<Float8, Double8, Int32x8, Int64x8> (y, 0x55u);
+            for (int frame = 0; frame < 4; ++frame)
+                f[4 * frame] = y[2 * frame];
         }
     }
 
     if (i < numFrames)
         shapeFramesWideImpl<stereo> (frames + 4 * i, numFrames - i);
 }
+
+} // namespace
 
 bool processorHasWidestVectors() noexcept
 {
@@ -94,6 +117,8 @@ bool processorHasWidestVectors() noexcept
            && __builtin_cpu_supports ("avx512dq") && __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
 }
 
+namespace
+{
 // Asked once when the library loads, so no audio thread ever waits on a first-use guard.
 const bool widestVectors = processorHasWidestVectors();
 } // namespace

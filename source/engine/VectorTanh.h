@@ -3,6 +3,7 @@
 #include "engine/ChainMath.h"
 
 #include <cstdint>
+#include <cstring>
 
 // The wide instantiations live in functions compiled for AVX; GCC's note that 32-byte
 // vectors pass differently without AVX concerns only calls that never leave those.
@@ -69,6 +70,19 @@ __attribute__ ((always_inline)) inline Doubles expOfSmallRange (Doubles y) noexc
     operations may round differently by an ulp of a value below 2. Generous by a factor of
     ten. */
 inline constexpr double tanhDifferenceBound = 2.0e-14;
+
+/** Whether any bit of an integer vector is set. */
+template <typename Ints>
+__attribute__ ((always_inline)) inline bool anyBitSet (Ints v) noexcept
+{
+    constexpr size_t numWords = sizeof (Ints) / sizeof (std::uint64_t);
+    std::uint64_t words[numWords];
+    std::memcpy (words, &v, sizeof v);
+    std::uint64_t any = 0;
+    for (size_t i = 0; i < numWords; ++i)
+        any |= words[i];
+    return any != 0;
+}
 } // namespace detail
 
 /** preciseTanh of every lane of x whose bit is set in lanesInUse; the other lanes come
@@ -101,10 +115,16 @@ __attribute__ ((always_inline)) inline Floats preciseTanhLanes (Floats x, unsign
     result = (Floats) ((Int32s) result | ((Int32s) x & signBit));
     result = tiny ? x : result;
 
+    // One test for all lanes, which almost always finds them all certain.
+    Int32s inUse {};
     for (int lane = 0; lane < numLanes; ++lane)
-        if ((lanesInUse >> lane) & 1u)
-            if (__builtin_expect (! certain[lane], 0)) // [[unlikely]] is C++20
-                result[lane] = preciseTanh (x[lane]);
+        inUse[lane] = ((lanesInUse >> lane) & 1u) != 0 ? -1 : 0;
+
+    if (__builtin_expect (detail::anyBitSet (inUse & ~certain), 0)) // [[unlikely]] is C++20
+        for (int lane = 0; lane < numLanes; ++lane)
+            if ((lanesInUse >> lane) & 1u)
+                if (! certain[lane])
+                    result[lane] = preciseTanh (x[lane]);
 
     return result;
 }
@@ -128,6 +148,10 @@ inline Float2 preciseTanh2 (Float2 x) noexcept
 /** Whether this processor has AVX2 and FMA, for shapeFramesWide. Not for the audio
     thread's first call (it asks the processor). */
 bool processorHasWideVectors() noexcept;
+
+/** Whether this processor has AVX-512 (F, VL and DQ) besides AVX2 and FMA. Not for the
+    audio thread's first call either. */
+bool processorHasWidestVectors() noexcept;
 
 /** preciseTanh of lanes 0 and (stereo) 1 of each of n frames of four floats, in place,
     four values at a time with AVX2 and FMA. Only where processorHasWideVectors(). */
