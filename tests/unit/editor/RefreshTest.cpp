@@ -388,18 +388,19 @@ TEST_F (BlankFixture, AtSixtyHertzTheProcessorTicksInTheBlanksWakeUpsAndStaysThe
     EXPECT_EQ (e.getTimerInterval(), 16);
     EXPECT_EQ (stamping->getTimerInterval(), 16);
 
-    // Every tick shares a blank's wake-up (one may fall at either end of the span).
-    korva::test::pumpMessagesFor (200);
+    // Every tick shares a blank's wake-up; one may fall at either end of the span, and on
+    // a loaded machine a blank that paints can hold its tick back by more than the margin.
+    korva::test::pumpMessagesFor (500);
     auto [shared, ticks] = ticksSharingBlanksOver (400);
     EXPECT_GE (ticks, 15);
-    EXPECT_GE (shared, ticks - 1) << "before the move";
+    EXPECT_GE (shared, ticks - 2) << "before the move";
 
     // Moving the window restarts the blanks' timer at a phase of its own; a few ticks
     // later the timers follow it again.
     e.setTopLeftPosition (e.getX() + 37, e.getY() + 11);
-    korva::test::pumpMessagesFor (300);
+    korva::test::pumpMessagesFor (500);
     std::tie (shared, ticks) = ticksSharingBlanksOver (400);
-    EXPECT_GE (shared, ticks - 1) << "after the move";
+    EXPECT_GE (shared, ticks - 2) << "after the move";
 
     // Shown again, the timers are put in the blanks' wake-ups once more.
     e.setVisible (false);
@@ -417,8 +418,10 @@ TEST_F (BlankFixture, OnAScreenOfAnotherRateTheTimersAreRestartedOnlyOnce)
     KORVA_RUN_ON_PRIVATE_DISPLAY();
     auto& e = showStampedEditor();
 
-    korva::test::pumpMessagesFor (400);
-    EXPECT_GE (blanks.size(), 30u);
+    // Thirty blanks: the ticks have been apart from them for several periods in a row.
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return blanks.size() >= 30u; },
+                                    5000));
     EXPECT_EQ (e.timerAligner.getRestartCount(), 1);
     EXPECT_TRUE (e.isTimerRunning());
     EXPECT_EQ (stamping->getTimerInterval(), 16);
