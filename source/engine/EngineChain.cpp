@@ -692,7 +692,7 @@ struct ToneChunk
 
     __attribute__ ((always_inline)) void step (int k) noexcept
     {
-        if (k >= 3 && k < n) [[likely]]
+        if (__builtin_expect (k >= 3 && k < n, 1)) // [[likely]] is C++20
             wet[(size_t) k - 3] = tone.step<false> (wet[(size_t) k], biteAt (k - 3));
         else
             fillOrDrain (k);
