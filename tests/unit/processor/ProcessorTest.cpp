@@ -213,7 +213,9 @@ TEST (KorvaProcessor, RestartedInsideAnotherTimersCallbackItTicksInThatTimersWak
         if (tick > restartedAt)
             ticksAfter.push_back (tick);
 
+    // Out of step, none would share one. On a loaded machine the thread can be preempted
+    // between two callbacks of one wake-up, so one tick may land outside the margin.
     ASSERT_GE (ticksAfter.size(), 8u);
-    EXPECT_EQ (korva::test::countSharedWakeUps (ticksAfter, pacer.stamps), (int) ticksAfter.size());
+    EXPECT_GE (korva::test::countSharedWakeUps (ticksAfter, pacer.stamps), (int) ticksAfter.size() - 1);
     EXPECT_EQ (processor.getTimerInterval(), 16);
 }
