@@ -155,8 +155,8 @@ public:
         default), or the narrow path everywhere. Both give the same bits. */
     void setWideVectorsAllowed (bool allowed) noexcept
     {
-        useWideVectors = allowed && chain::processorHasWideVectors();
-        useWidestVectors = useWideVectors && widestAllowed && chain::processorHasWidestVectors();
+        wideAllowed = allowed;
+        chooseVectorBuilds();
     }
 
     /** Where wide vectors are used: whether the chain may take the AVX-512 build (the
@@ -165,7 +165,7 @@ public:
     void setWidestVectorsAllowed (bool allowed) noexcept
     {
         widestAllowed = allowed;
-        useWidestVectors = useWideVectors && allowed && chain::processorHasWidestVectors();
+        chooseVectorBuilds();
     }
 
     /** True when a smoother that steps with this block's samples is still ramping, so the
@@ -251,7 +251,13 @@ private:
 
     /** The processor has AVX-512 as well: the chain runs its AVX-512 build. */
     bool useWidestVectors = false;
-    bool widestAllowed = true;
+    bool wideAllowed = true, widestAllowed = true;
+
+    void chooseVectorBuilds() noexcept
+    {
+        useWideVectors = wideAllowed && chain::processorHasWideVectors();
+        useWidestVectors = useWideVectors && widestAllowed && chain::processorHasWidestVectors();
+    }
 
     /** Raised when a non-finite wet sample was replaced; the next block clears the wet
         path's filters, delay and limiter gains so the sound recovers. */

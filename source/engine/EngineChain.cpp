@@ -1089,10 +1089,7 @@ BlockParameters BlockParameters::defaults() noexcept
     return b;
 }
 
-Engine::Engine()
-    : useWideVectors (processorHasWideVectors()), useWidestVectors (useWideVectors && processorHasWidestVectors())
-{
-}
+Engine::Engine() { chooseVectorBuilds(); }
 
 float Engine::sanitised (const BlockParameters& parameters, Param p) noexcept
 {

@@ -2,6 +2,7 @@
 
 #include "processor/PluginProcessor.h"
 
+#include <cmath>
 #include <functional>
 #include <vector>
 
