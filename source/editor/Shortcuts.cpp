@@ -1,5 +1,6 @@
 #include "editor/Shortcuts.h"
 
+#include "state/SafeInput.h"
 #include "ui/toolkit/UserFiles.h"
 
 #include <memory>
@@ -84,7 +85,7 @@ void writePreferenceFile (const juce::File& file, bool enabled)
             return;
     }
 
-    temporary.overwriteTargetFileWithTemporary();
+    korva::state::overwriteTargetAtomically (temporary);
 }
 } // namespace
 

@@ -1,10 +1,12 @@
 #include "state/PresetManager.h"
+#include "state/SafeInput.h"
 #include "state/SlotSnapshot.h"
 
 #include <BinaryData.h>
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 std::atomic<bool> PresetManager::factoryPresetsInstalled { false };
 std::atomic<bool> PresetManager::factoryPresetUpdateFailed { false };
@@ -156,7 +158,7 @@ bool writeBytesAndVerify (const juce::File& target, const void* data, size_t siz
             return false;
     }
 
-    if (! temporary.overwriteTargetFileWithTemporary())
+    if (! korva::state::overwriteTargetAtomically (temporary))
         return false;
 
     return target.existsAsFile() && target.getSize() == (juce::int64) size;
@@ -278,6 +280,11 @@ PresetManager::PresetManager (juce::AudioProcessorValueTreeState& params,
     presetsRoot.createDirectory();
     factoryDir.createDirectory();
     userDir.createDirectory();
+
+    // Instances constructed at once in this process take turns: the first installs and
+    // the others find every file up to date, instead of all writing the same files.
+    static std::mutex firstUse;
+    const std::scoped_lock turn (firstUse);
 
     bool expected = false;
     if (factoryPresetsInstalled.compare_exchange_strong (expected, true))
@@ -658,7 +665,7 @@ PresetSaveResult PresetManager::savePresetFileLocked (const juce::File& target)
             return { 5, "Failed while writing temporary preset file." };
     }
 
-    if (! temporary.overwriteTargetFileWithTemporary())
+    if (! korva::state::overwriteTargetAtomically (temporary))
         return { 6, "Failed to replace preset target with temporary file." };
 
     return { 0, {} };

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -680,6 +681,19 @@ bool readRegularFileWithin (const juce::File& file, juce::int64 maxBytes, juce::
 
     ::close (fd);
     return ok;
+#endif
+}
+
+bool overwriteTargetAtomically (const juce::TemporaryFile& temporary)
+{
+#if JUCE_WINDOWS
+    return temporary.overwriteTargetFileWithTemporary();
+#else
+    // rename(2) replaces an existing target atomically, and the temporary file is always
+    // a sibling of the target, so the two are on one volume.
+    return ::rename (temporary.getFile().getFullPathName().toRawUTF8(),
+                     temporary.getTargetFile().getFullPathName().toRawUTF8())
+           == 0;
 #endif
 }
 

@@ -134,4 +134,10 @@ bool runWithoutExceptions (Function&& function) noexcept
     larger file and for one that cannot be read. */
 bool readRegularFileWithin (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& out);
 
+/** Moves a written temporary file over its target in one step, so whoever looks at the
+    target (another instance, another host process) finds the old file or the new one and
+    never nothing. The framework's own replace deletes a missing target before renaming,
+    and a writer racing it loses its freshly written file in that gap. */
+bool overwriteTargetAtomically (const juce::TemporaryFile& temporary);
+
 } // namespace korva::state

@@ -4,6 +4,10 @@
 #include "AllocationProbe.h"
 #include "StateTestSupport.h"
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 using namespace korva::statetest;
 namespace state = korva::state;
 
@@ -273,4 +277,53 @@ TEST (SafeNumbers, ASnapshotWithHugeExponentsAppliesQuietly)
     EXPECT_TRUE (processor.setSlotBlob (0, blob));
     EXPECT_FLOAT_EQ (processor.getParameterTree().getParameter ("korvaDrive")->convertFrom0to1 (processor.getParameterTree().getParameter ("korvaDrive")->getValue()), 0.0f);
     EXPECT_FLOAT_EQ (processor.getParameterTree().getParameter ("korvaLevel")->convertFrom0to1 (processor.getParameterTree().getParameter ("korvaLevel")->getValue()), 12.0f);
+}
+
+TEST (SafeFiles, WritersRacingOverAMissingTargetEachFindItWhole)
+{
+    // Instances of several host processes write the same shipped file at once on first
+    // use; each checks what it wrote. No writer may find the target gone or cut short.
+    const juce::TemporaryFile folder;
+    ASSERT_TRUE (folder.getFile().createDirectory());
+    const auto target = folder.getFile().getChildFile ("Shared.zov");
+    const juce::String content = juce::String::repeatedString ("0123456789abcdef", 256);
+
+    constexpr int numWriters = 6, numRounds = 150;
+    std::atomic<int> round { -1 }, finished { 0 }, failures { 0 };
+    std::vector<std::thread> writers;
+
+    for (int w = 0; w < numWriters; ++w)
+        writers.emplace_back ([&, w]
+                              {
+            for (int r = 0; r < numRounds; ++r)
+            {
+                while (round.load() < r)
+                    std::this_thread::yield();
+
+                const juce::TemporaryFile temporary (target, folder.getFile().getChildFile ("writer" + juce::String (w) + ".tmp"));
+                const bool written = temporary.getFile().replaceWithText (content)
+                                     && state::overwriteTargetAtomically (temporary)
+                                     && target.getSize() == (juce::int64) content.getNumBytesAsUTF8();
+
+                if (! written)
+                    ++failures;
+
+                ++finished;
+            } });
+
+    for (int r = 0; r < numRounds; ++r)
+    {
+        EXPECT_TRUE (target.deleteFile());
+        round = r;
+
+        while (finished.load() < numWriters * (r + 1))
+            std::this_thread::yield();
+    }
+
+    for (auto& writer : writers)
+        writer.join();
+
+    EXPECT_EQ (failures.load(), 0);
+    EXPECT_EQ (target.loadFileAsString(), content);
+    EXPECT_EQ (folder.getFile().getNumberOfChildFiles (juce::File::findFiles), 1);
 }
