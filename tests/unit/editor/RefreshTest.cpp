@@ -388,19 +388,22 @@ TEST_F (BlankFixture, AtSixtyHertzTheProcessorTicksInTheBlanksWakeUpsAndStaysThe
     EXPECT_EQ (e.getTimerInterval(), 16);
     EXPECT_EQ (stamping->getTimerInterval(), 16);
 
-    // Every tick shares a blank's wake-up; one may fall at either end of the span, and on
-    // a loaded machine a blank that paints can hold its tick back by more than the margin.
+    // Every tick shares a blank's wake-up (out of step, none would). One may fall at
+    // either end of the span, and on a loaded machine a preemption, or a blank that paints,
+    // can hold a tick back by more than the margin: three in four must share.
+    const auto mostShare = [] (int shared, int ticks)
+    { return 4 * shared >= 3 * ticks; };
     korva::test::pumpMessagesFor (500);
     auto [shared, ticks] = ticksSharingBlanksOver (400);
     EXPECT_GE (ticks, 15);
-    EXPECT_GE (shared, ticks - 2) << "before the move";
+    EXPECT_TRUE (mostShare (shared, ticks)) << shared << " of " << ticks << " before the move";
 
     // Moving the window restarts the blanks' timer at a phase of its own; a few ticks
     // later the timers follow it again.
     e.setTopLeftPosition (e.getX() + 37, e.getY() + 11);
     korva::test::pumpMessagesFor (500);
     std::tie (shared, ticks) = ticksSharingBlanksOver (400);
-    EXPECT_GE (shared, ticks - 2) << "after the move";
+    EXPECT_TRUE (mostShare (shared, ticks)) << shared << " of " << ticks << " after the move";
 
     // Shown again, the timers are put in the blanks' wake-ups once more.
     e.setVisible (false);

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <unistd.h>
 
 using korva::presets::PresetEntry;
@@ -16,11 +15,14 @@ class PresetFolder : public ::testing::Test
 protected:
     void SetUp() override
     {
-        root = korva::test::makeScratchFolder ("korva-presetlist");
-        ASSERT_TRUE (root.isDirectory());
+        // The preset folder sits one level down, so that links climbing out of it reach
+        // only this test's own folder and never the whole temporary directory.
+        scratch = korva::test::makeScratchFolder ("korva-presetlist");
+        root = scratch.getChildFile ("Presets");
+        ASSERT_TRUE (root.createDirectory());
     }
 
-    void TearDown() override { root.deleteRecursively(); }
+    void TearDown() override { scratch.deleteRecursively(); }
 
     void add (const juce::String& relativePath)
     {
@@ -37,7 +39,7 @@ protected:
         return ids;
     }
 
-    juce::File root;
+    juce::File scratch, root;
 };
 
 std::vector<juce::String> idsOf (const std::vector<PresetEntry>& entries)
@@ -202,13 +204,15 @@ TEST_F (PresetFolder, LinksBackUpTheTreeListEachPresetOncePromptly)
     ASSERT_EQ (symlink ("..", root.getChildFile ("User/loop").getFullPathName().toRawUTF8()), 0);
     ASSERT_EQ (symlink ("../..", root.getChildFile ("User/up").getFullPathName().toRawUTF8()), 0);
 
-    const auto start = std::chrono::steady_clock::now();
+    // Without the cycle check the scan walks "User/loop/loop/..." until the paths grow too
+    // long, listing every preset again at each depth.
     const auto ids = scannedIds();
-    const auto elapsed = std::chrono::steady_clock::now() - start;
 
     EXPECT_EQ (std::count (ids.begin(), ids.end(), juce::String ("Factory/Heat")), 1);
     EXPECT_EQ (std::count (ids.begin(), ids.end(), juce::String ("User/Mine")), 1);
-    EXPECT_LT (elapsed, std::chrono::seconds (5)); // without the cycle check this runs for minutes
+    EXPECT_EQ (std::count_if (ids.begin(), ids.end(), [] (const juce::String& id)
+                              { return id.contains ("/loop/"); }),
+               0);
 }
 
 //==============================================================================

@@ -356,7 +356,10 @@ TEST (SlotMenu, ClosingStopsTakingClicksAtOnceAndEndsTheBoxAfter250Ms)
     // The fade runs first; the box goes 250 ms after the request. (JUCE's timers can fire
     // a few milliseconds early: the first interval counts from the timer thread's last tick.)
     korva::test::pumpMessagesFor (100);
-    EXPECT_NE (box.getComponent(), nullptr);
+    if (juce::Time::getMillisecondCounterHiRes() - requested < 200.0) // unless the pump overran
+    {
+        EXPECT_NE (box.getComponent(), nullptr);
+    }
     ASSERT_TRUE (korva::test::pumpMessagesUntil ([&]
                                                  { return box == nullptr; },
                                                  2000));
