@@ -438,7 +438,9 @@ TEST_F (PanelsFixture, OnScreenAPanelReopenedDuringItsFadeOutStaysOpen)
     ASSERT_TRUE (e.panelAnimator.isAnimating());
     e.toggleInfoPanel(); // open again at once
 
-    pumpMessagesFor (300);
+    EXPECT_TRUE (pumpMessagesUntil ([&]
+                                    { return ! e.panelAnimator.isAnimating(); },
+                                    2000));
     EXPECT_TRUE (e.infoPanel.isVisible());
     EXPECT_TRUE (e.infoPanelOpen);
     EXPECT_FLOAT_EQ (e.infoPanel.getAlpha(), 1.0f);

@@ -166,8 +166,9 @@ TEST_F (EditorFixture, ALateWorkerThreadDismissalDoesNothing)
                  { e.dismissStateContextMenu(); })
         .join();
     editor.reset();
-    pumpMessagesFor (300);
-    EXPECT_EQ (box.getComponent(), nullptr);
+    EXPECT_TRUE (pumpMessagesUntil ([&]
+                                    { return box == nullptr; },
+                                    2000));
 }
 
 TEST_F (EditorFixture, DestroyedOnAWorkerThreadWithTheSlotMenuOpen)

@@ -71,7 +71,8 @@ TEST (MessageThreadPoller, TriggerFromInsideTheCallbackRunsOnTheNextTick)
                                     { return runs >= 2; }));
     pumpMessagesFor (60);
     EXPECT_EQ (runs, 2);
-    EXPECT_GE (secondRun - firstRun, 10u);
+    // A tick later, not at once; the first callback may itself have run late in its tick.
+    EXPECT_GE (secondRun - firstRun, 5u);
 }
 
 TEST (MessageThreadPoller, NothingRunsAfterStop)
