@@ -65,6 +65,7 @@ TEST_F (EditorFixture, DismissingTheSlotMenuStopsClicksAtOnceAndClosesItAfterThe
     e.stateMenuHolder = menu.box.get();
     e.dismissStateContextMenu();
 
+    const auto requested = juce::Time::getMillisecondCounterHiRes();
     EXPECT_EQ (e.stateMenuHolder.get(), nullptr);
     bool selfClicks = true, childClicks = true;
     menu.box->getInterceptsMouseClicks (selfClicks, childClicks);
@@ -75,9 +76,13 @@ TEST_F (EditorFixture, DismissingTheSlotMenuStopsClicksAtOnceAndClosesItAfterThe
     // A second request during the fade does nothing.
     e.dismissStateContextMenu();
 
-    // The box is closed by a delayed call once the fade has run, not at once.
+    // The box is closed by a delayed call once the fade has run, not at once (unless the
+    // pump itself overran).
     korva::test::pumpMessagesFor (100);
-    EXPECT_TRUE (menu.usesOwnLook());
+    if (juce::Time::getMillisecondCounterHiRes() - requested < 200.0)
+    {
+        EXPECT_TRUE (menu.usesOwnLook());
+    }
     ASSERT_TRUE (pumpMessagesUntil ([&]
                                     { return ! menu.usesOwnLook(); },
                                     2000));

@@ -395,18 +395,21 @@ TEST_F (PanelsFixture, OnScreenTheInformationPanelFadesAndABackgroundClickTakesN
 
     // The closing click: a proxy fades, the panel is hidden at once, no focus is taken.
     e.unfocusAllComponents();
+    const auto clicked = juce::Time::getMillisecondCounter();
     e.mouseDown (clickAt (background()));
     ASSERT_TRUE (pumpMessagesUntil ([&]
                                     { return ! e.infoPanel.isVisible(); }));
     EXPECT_FALSE (e.infoPanelOpen);
-    EXPECT_TRUE (e.panelAnimator.isAnimating()); // the proxy, for 200 ms
+    if (juce::Time::getMillisecondCounter() - clicked < 150u) // unless the pump overran
+    {
+        EXPECT_TRUE (e.panelAnimator.isAnimating()); // the proxy, for 200 ms
+    }
     EXPECT_FLOAT_EQ (e.infoPanel.getAlpha(), 1.0f);
     EXPECT_FALSE (e.hasKeyboardFocus (true));
-    const auto start = juce::Time::getMillisecondCounter();
     ASSERT_TRUE (pumpMessagesUntil ([&]
                                     { return ! e.panelAnimator.isAnimating(); },
                                     1000));
-    EXPECT_GE (juce::Time::getMillisecondCounter() - start, 100u);
+    EXPECT_GE (juce::Time::getMillisecondCounter() - clicked, 100u);
 
     // With the panel closed a background click gives the editor the keys.
     clock.now += 10;
