@@ -197,7 +197,7 @@ TEST_F (PresetFolder, AFileNamedOnlyTheExtensionIsUncategorised)
     EXPECT_EQ (grouped.uncategorised[0].id, "User/");
 }
 
-TEST_F (PresetFolder, LinksBackUpTheTreeListEachPresetOncePromptly)
+TEST_F (PresetFolder, LinksBackUpTheTreeListEachPresetOnce)
 {
     add ("Factory/Heat.zov");
     add ("User/Mine.zov");
