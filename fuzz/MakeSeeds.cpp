@@ -7,6 +7,7 @@
 
 #include <BinaryData.h>
 
+#include <cstring>
 #include <iostream>
 
 namespace
@@ -36,9 +37,21 @@ void writeStateSeeds (const juce::File& folder, KorvaAudioProcessor& processor, 
 }
 
 /** The preset fuzzer's seeds: mode byte 0 then a file's bytes, or mode byte 1, the
-    factory preset's index and an empty edit script. */
+    factory preset's index and an empty edit script; and mode byte 2 then a file name
+    (with folders) below User. */
 void writePresetSeeds (const juce::File& folder)
 {
+    const char* const fileNames[] { "Mine.zov", "Bass/Fat.zov", "\xc3\x9cn\xc3\xaf"
+                                                                "code \xf0\x9f\x8e\xb8.zov" };
+
+    for (size_t i = 0; i < sizeof (fileNames) / sizeof (fileNames[0]); ++i)
+    {
+        juce::MemoryBlock seed;
+        seed.append ("\x02", 1);
+        seed.append (fileNames[i], std::strlen (fileNames[i]));
+        folder.getChildFile ("name-" + juce::String ((int) i)).replaceWithData (seed.getData(), seed.getSize());
+    }
+
     int index = 0;
 
     for (int i = 0; i < BinaryData::namedResourceListSize; ++i)

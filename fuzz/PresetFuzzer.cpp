@@ -1,17 +1,30 @@
-// Feeds outside preset files to the preset loader, in two modes chosen by the first byte:
-// raw bytes as the file, or a factory preset edited by a small script (the structured
-// mode, which keeps most inputs close to a real preset so the fuzzer reaches the checks
-// past the parser). After every input it checks what must always hold: nothing is left
-// half-loaded, a refused file changes nothing, the bypass never moves, audio stays
-// finite, and the state and a preset saved now both read back. Built with AddressSanitizer
-// and UndefinedBehaviorSanitizer; any report or abort is a finding.
+// Feeds outside preset files to the preset loader, in three modes chosen by the first
+// byte (its value modulo 4): 0, raw bytes as the file; 1 and 3, a factory preset edited
+// by a small script (the structured mode, which keeps most inputs close to a real preset
+// so the fuzzer reaches the checks past the parser); 2, the bytes as the file's name and
+// folders below User (a preset folder's names are outside input too: they come from
+// other file systems, archives and sync tools), scanned as the editor scans the folder,
+// with every listed user preset resolved and loaded. After every input it checks what
+// must always hold: nothing is left half-loaded, a refused file changes nothing, the
+// bypass never moves, audio stays finite, and the state and a preset saved now both read
+// back. Built with AddressSanitizer and UndefinedBehaviorSanitizer; any report or abort
+// is a finding.
 
 #include "FuzzSupport.h"
+#include "editor/presets/PresetList.h"
+#include "state/PresetFolderScan.h"
 #include "state/PresetManager.h"
 
 #include <BinaryData.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -149,6 +162,99 @@ juce::MemoryBlock editedText (const juce::String& original, const uint8_t* scrip
     return text;
 }
 
+/** The file-name mode's names: the input split at "/" and cut at the first NUL, as the
+    system would take them (no empty, "." or ".." name, none past 255 bytes), so that
+    every file it makes lies below User. */
+std::vector<std::string> namesFrom (const uint8_t* bytes, size_t size)
+{
+    std::vector<std::string> names;
+    std::string name;
+
+    const auto finish = [&]
+    {
+        if (! name.empty() && name != "." && name != ".." && name.size() <= 255)
+            names.push_back (name);
+        name.clear();
+    };
+
+    for (size_t i = 0; i < size && bytes[i] != 0; ++i)
+    {
+        if (bytes[i] == '/')
+            finish();
+        else
+            name += (char) bytes[i];
+    }
+
+    finish();
+    return names;
+}
+
+/** Writes a factory preset under the given names below User, scans the preset folder
+    and resolves every listed id, loading the user presets. Returns whether one loaded.
+    The files are removed again afterwards. */
+bool loadThroughFileName (PresetManager& manager, const uint8_t* bytes, size_t size)
+{
+    const auto names = namesFrom (bytes, size);
+
+    if (names.empty())
+        return false;
+
+    const auto user = manager.userDir.getFullPathName().toStdString();
+    auto path = user;
+
+    for (size_t i = 0; i + 1 < names.size(); ++i)
+    {
+        path += "/" + names[i];
+        ::mkdir (path.c_str(), 0755);
+    }
+
+    path += "/" + names.back();
+
+    const auto text = factoryPresetText (0);
+    const auto* preset = text.toRawUTF8();
+    const auto presetBytes = (ssize_t) std::strlen (preset);
+
+    if (const int fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644); fd >= 0)
+    {
+        require (::write (fd, preset, (size_t) presetBytes) == presetBytes);
+        ::close (fd);
+    }
+
+    // The path as text, when it is text: it must never count as inside unless every
+    // name in it is one the list would show.
+    if (korva::state::isStrictUtf8 (path.data(), path.size()))
+    {
+        const juce::File file (juce::String::fromUTF8 (path.data(), (int) path.size()));
+        bool usable = true;
+
+        for (const auto& name : names)
+            usable = usable && korva::state::isUsablePresetName (juce::String::fromUTF8 (name.data(), (int) name.size()));
+
+        require (manager.isInsidePresetFolders (file) == usable);
+    }
+
+    bool loaded = false;
+
+    for (const auto& entry : korva::presets::scanPresetFolder (manager.presetsRoot))
+    {
+        juce::StringArray parts;
+        parts.addTokens (entry.id, "/", {});
+
+        for (const auto& part : parts)
+            require (part.isEmpty() || korva::state::isUsablePresetName (part));
+
+        const auto file = resolvePresetFile (manager, entry.id);
+        require (file == juce::File() || manager.isInsidePresetFolders (file));
+
+        if (file != juce::File() && entry.id.startsWith ("User/"))
+            loaded = manager.loadPresetFile (file) || loaded;
+    }
+
+    std::error_code ignored;
+    std::filesystem::remove_all (user + "/" + names.front(), ignored);
+    return loaded;
+}
+
 std::vector<float> liveValues (KorvaAudioProcessor& p)
 {
     std::vector<float> values;
@@ -225,17 +331,27 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (auto* bypass = p.getParameterTree().getParameter ("bypassOn"))
         bypass->setValueNotifyingHost ((size % 2) == 0 ? 1.0f : 0.0f);
 
-    const bool structured = (data[0] % 2) == 1;
-    const auto text = structured && size >= 2
-                          ? editedText (factoryPresetText (data[1]), data + 2, size - 2)
-                          : juce::MemoryBlock (data + 1, size - 1);
-
-    const auto file = p.getPresetManager()->userDir.getChildFile ("Fuzz.zov");
-    require (file.replaceWithData (text.getData(), text.getSize()) || text.isEmpty());
-
+    const auto mode = data[0] % 4;
     const auto before = liveValues (p);
     const auto bypassBefore = bypassOf (p);
-    const bool loaded = p.getPresetManager()->loadPresetFile (file);
+    bool loaded = false;
+
+    if (mode == 2)
+    {
+        loaded = loadThroughFileName (*p.getPresetManager(), data + 1, size - 1);
+    }
+    else
+    {
+        const bool structured = (mode % 2) == 1;
+        const auto text = structured && size >= 2
+                              ? editedText (factoryPresetText (data[1]), data + 2, size - 2)
+                              : juce::MemoryBlock (data + 1, size - 1);
+
+        const auto file = p.getPresetManager()->userDir.getChildFile ("Fuzz.zov");
+        require (file.replaceWithData (text.getData(), text.getSize()) || text.isEmpty());
+
+        loaded = p.getPresetManager()->loadPresetFile (file);
+    }
 
     p.handleAsyncUpdate();
     checkInvariants (both, before, bypassBefore, loaded);

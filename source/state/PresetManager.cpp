@@ -1,4 +1,5 @@
 #include "state/PresetManager.h"
+#include "state/PresetFolderScan.h"
 #include "state/SafeInput.h"
 #include "state/SlotSnapshot.h"
 
@@ -483,13 +484,50 @@ bool isPlainRelativePath (const juce::String& path)
 
     return true;
 }
+
+bool isStrictUtf8Text (const juce::String& text)
+{
+    const auto* bytes = text.toRawUTF8();
+    return korva::state::isStrictUtf8 (bytes, std::strlen (bytes));
+}
 } // namespace
 
 bool PresetManager::isInsidePresetFolders (const juce::File& file) const
 {
-    const auto below = [&file] (const juce::File& folder)
+    // Compared as text, name by name. The framework's isAChildOf climbs one parent at a
+    // time, and on a path that is not valid UTF-8 (a name ending in a lone lead byte)
+    // its steps read past the names and it never stops. Such a path, and any name that
+    // the preset list leaves out, is never inside.
+    const auto& path = file.getFullPathName();
+
+    if (! isStrictUtf8Text (path))
+        return false;
+
+    const auto below = [&path] (const juce::File& folder)
     {
-        return file.isAChildOf (folder) && isPlainRelativePath (file.getRelativePathFrom (folder));
+        const auto& folderPath = folder.getFullPathName();
+
+        if (folderPath.isEmpty() || ! isStrictUtf8Text (folderPath))
+            return false;
+
+        const auto prefix = folderPath + juce::File::getSeparatorString();
+
+        if (! (juce::File::areFileNamesCaseSensitive() ? path.startsWith (prefix) : path.startsWithIgnoreCase (prefix)))
+            return false;
+
+        // Every name below the folder an ordinary one: no empty, "." or ".." name, and no
+        // ":" (a drive or a stream on some systems). A leading "~" is a plain character
+        // here, in a path that is already whole.
+        const auto rest = path.substring (prefix.length());
+
+        if (rest.containsChar (':'))
+            return false;
+
+        juce::StringArray names;
+        names.addTokens (rest, juce::String ("/") + juce::File::getSeparatorString(), {});
+
+        return std::all_of (names.begin(), names.end(), [] (const juce::String& name)
+                            { return korva::state::isUsablePresetName (name); });
     };
 
     return below (factoryDir) || below (userDir);

@@ -37,7 +37,10 @@ public:
     juce::File getFactoryPresetFile (const juce::String& name) const;
 
     /** Whether a file lies inside the Factory or User folder, by a path without "." or
-        ".." components. Preset files are only ever written there. */
+        ".." components whose names below the folder are all usable preset names
+        (korva::state::isUsablePresetName). Decided on the path's text alone, so it is
+        safe for any path, one that is not valid UTF-8 included (never inside). Preset
+        files are only ever written there. */
     bool isInsidePresetFolders (const juce::File& file) const;
     bool loadPresetFile (const juce::File& file);
     PresetSaveResult savePresetFile (const juce::File& target);

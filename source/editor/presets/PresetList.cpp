@@ -1,5 +1,7 @@
 #include "editor/presets/PresetList.h"
 
+#include "state/PresetFolderScan.h"
+
 #include <algorithm>
 
 namespace korva::presets
@@ -45,18 +47,15 @@ bool isFactoryPresetId (const juce::String& id)
 
 std::vector<PresetEntry> scanPresetFolder (const juce::File& presetsRoot)
 {
+    // The folder is outside input: names that are not text, or not fit to show, are left
+    // out, and links are walked by the folders' real identity within fixed bounds.
     juce::StringArray paths;
 
-    // noCycles: a link such as "User/loop -> .." would otherwise be walked again and again
-    // until the paths grow too long, with the message thread stuck in the scan.
-    for (const auto& file : presetsRoot.findChildFiles (juce::File::findFiles, true, "*.zov",
-                                                        juce::File::FollowSymlinks::noCycles))
+    for (const auto& relative : korva::state::scanPresetFiles (presetsRoot, ".zov").relativePaths)
     {
-        const auto relative = file.getRelativePathFrom (presetsRoot).upToLastOccurrenceOf (".zov", false, false);
-
         // Files lying directly in the preset folder belong to no folder and are not listed.
         if (relative.containsChar ('/'))
-            paths.add (relative);
+            paths.add (relative.upToLastOccurrenceOf (".zov", false, false));
     }
 
     paths.sort (true);

@@ -47,8 +47,10 @@ bool splitPresetId (const juce::String& id, juce::String& category, juce::String
 bool isFactoryPresetId (const juce::String& id);
 
 /** Lists the ".zov" files at any depth below the preset folder in list order, with
-    "Factory/Default" appended when it is missing. Symbolic links are followed, but never
-    round a cycle, so a link back up the tree cannot make the scan run away. */
+    "Factory/Default" appended when it is missing. Only files and folders whose names are
+    valid text without control characters are listed (see korva::state::scanPresetFiles).
+    Symbolic links are followed, but each real folder is entered once and each real file
+    listed once, by its path with the fewest links, within a bound on depth and entries. */
 std::vector<PresetEntry> scanPresetFolder (const juce::File& presetsRoot);
 
 /** Sorts entries into list order (natural order of the ids, ignoring case). */

@@ -1,8 +1,13 @@
 #include "editor/presets/PresetList.h"
+#include "state/PresetFolderScan.h"
 #include "support/TestHelpers.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using korva::presets::PresetEntry;
@@ -22,13 +27,44 @@ protected:
         ASSERT_TRUE (root.createDirectory());
     }
 
-    void TearDown() override { scratch.deleteRecursively(); }
+    // Removed by the standard library, which takes names as bytes: the framework's own
+    // recursive delete would build juce::Strings from the odd names some cases leave.
+    void TearDown() override
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all (scratch.getFullPathName().toStdString(), ignored);
+    }
 
     void add (const juce::String& relativePath)
     {
         auto file = root.getChildFile (relativePath);
         ASSERT_TRUE (file.getParentDirectory().createDirectory());
         ASSERT_TRUE (file.replaceWithText ("<preset/>"));
+    }
+
+    /** Creates a preset file, and the folders on its way, by a path of raw bytes below
+        the preset folder: some of these names cannot pass through juce::String. */
+    static void addRaw (const juce::File& folder, const std::string& relativePath)
+    {
+        const auto base = folder.getFullPathName().toStdString() + "/";
+
+        for (auto slash = relativePath.find ('/'); slash != std::string::npos; slash = relativePath.find ('/', slash + 1))
+            ::mkdir ((base + relativePath.substr (0, slash)).c_str(), 0755);
+
+        const int fd = ::open ((base + relativePath).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE (fd, 0) << relativePath;
+        ASSERT_EQ (::write (fd, "<preset/>", 9), 9);
+        ::close (fd);
+    }
+
+    void addRaw (const std::string& relativePath) { addRaw (root, relativePath); }
+
+    /** A symbolic link at a path below the preset folder, pointing where it says. */
+    void link (const juce::String& target, const juce::String& relativePath)
+    {
+        const auto at = root.getChildFile (relativePath);
+        ASSERT_TRUE (at.getParentDirectory().createDirectory());
+        ASSERT_EQ (::symlink (target.toRawUTF8(), at.getFullPathName().toRawUTF8()), 0) << relativePath;
     }
 
     std::vector<juce::String> scannedIds() const
@@ -213,6 +249,279 @@ TEST_F (PresetFolder, LinksBackUpTheTreeListEachPresetOnce)
     EXPECT_EQ (std::count_if (ids.begin(), ids.end(), [] (const juce::String& id)
                               { return id.contains ("/loop/"); }),
                0);
+}
+
+//==============================================================================
+// Names as outside input. A folder's names come from other file systems, archives and
+// sync tools as bytes: only names that are UTF-8 text without control characters are
+// listed (and so shown, loaded or deleted); the rest are left out, whether they name the
+// file or a folder on its way.
+TEST_F (PresetFolder, OnlyNamesThatAreTextFitToShowAreListed)
+{
+    const auto repeated = [] (const std::string& piece, int times)
+    {
+        std::string text;
+        for (int i = 0; i < times; ++i)
+            text += piece;
+        return text;
+    };
+
+    const auto utf8 = [] (const std::string& bytes)
+    { return juce::String (juce::CharPointer_UTF8 (bytes.c_str())); };
+
+    struct Case
+    {
+        const char* what;
+        std::string path;   // raw bytes below the preset folder
+        juce::String id;    // the listed id, or empty when the file is left out
+        juce::String shown; // the name shown for it
+    };
+
+    const auto leftOut = [] (const char* what, const std::string& path)
+    { return Case { what, path, {}, {} }; };
+
+    const auto listed = [&] (const char* what, const std::string& path, const std::string& shown)
+    {
+        const auto id = path.substr (0, path.size() - 4); // without ".zov"
+        return Case { what, path, utf8 (id), utf8 (shown) };
+    };
+
+    const Case cases[] = {
+        // Not UTF-8: left out.
+        leftOut ("overlong '/' repeated", "User/Bass " + repeated ("\xc0\xaf", 40) + ".zov"),
+        leftOut ("overlong '/' without the extension", "User/Bass " + repeated ("\xc0\xaf", 40)),
+        leftOut ("three-byte overlong", "User/Over\xe0\x80\xaf.zov"),
+        leftOut ("name ending in a lone lead byte", "User/Trail\xe2"),
+        leftOut ("lead byte cut short", "User/Cut\xe2\x82.zov"),
+        leftOut ("stray continuation byte", "User/\x80Stray.zov"),
+        leftOut ("encoded UTF-16 surrogate half", "User/Half \xed\xa0\x80.zov"),
+        leftOut ("past U+10FFFF", "User/Big \xf4\x90\x80\x80.zov"),
+        leftOut ("five-byte form", "User/Five \xf8\x88\x80\x80\x80.zov"),
+        leftOut ("bytes never in UTF-8", "User/\xfe\xff.zov"),
+        leftOut ("folder ending in a lone lead byte", "User/dir\xe2/Crash.zov"),
+        leftOut ("overlong folder", "User/Dir\xc0\xaf/Inside.zov"),
+        // Text, but not fit for a one-line label or the host state's XML: left out.
+        leftOut ("newline", "User/Line\nBreak.zov"),
+        leftOut ("carriage return", "User/Return\r.zov"),
+        leftOut ("tab", "User/Tab\tStop.zov"),
+        leftOut ("terminal escape sequence", "User/\x1b[31mRed\x1b[0m.zov"),
+        leftOut ("bell", "User/Bell\x07.zov"),
+        leftOut ("delete", "User/Del\x7f.zov"),
+        leftOut ("C1 control sequence introducer", "User/CSI \xc2\x9b"
+                                                   "31m.zov"),
+        leftOut ("U+FFFE", "User/Non\xef\xbf\xbe.zov"),
+        leftOut ("control character in a folder", "User/Tab\tDir/Inside.zov"),
+        // Odd, but ordinary text: listed as they are.
+        listed ("backslash", "User/Back\\slash.zov", "Back\\slash"),
+        listed ("backslashes that look like a path", "User/..\\..\\Factory\\Heat.zov", "..\\..\\Factory\\Heat"),
+        listed ("255 bytes", "User/" + std::string (251, 'L') + ".zov", std::string (251, 'L')),
+        listed ("255 bytes of two-byte characters", "User/" + repeated ("\xc3\xa9", 125) + "x.zov",
+                repeated ("\xc3\xa9", 125) + "x"),
+        listed ("four-byte character", "User/Amp \xf0\x9f\x8e\xb8.zov", "Amp \xf0\x9f\x8e\xb8"),
+        listed ("accents", "User/\xc3\x9cn\xc3\xaf"
+                           "code.zov",
+                "\xc3\x9cn\xc3\xaf"
+                "code"),
+        listed ("ordinary folder", "User/Good Dir/Inside.zov", "Inside"),
+    };
+
+    for (const auto& c : cases)
+        addRaw (c.path);
+
+    const auto list = korva::presets::scanPresetFolder (root);
+    const auto ids = idsOf (list);
+    size_t expectedSize = 1; // "Factory/Default", appended
+
+    for (const auto& c : cases)
+    {
+        if (c.id.isEmpty())
+            continue;
+
+        ++expectedSize;
+        ASSERT_EQ (std::count (ids.begin(), ids.end(), c.id), 1) << c.what;
+        EXPECT_EQ (list[(size_t) korva::presets::findPresetIndex (list, c.id)].displayName, c.shown) << c.what;
+    }
+
+    // Everything else was left out: the list holds just the above.
+    EXPECT_EQ (list.size(), expectedSize);
+
+    for (const auto& entry : list)
+    {
+        juce::StringArray names;
+        names.addTokens (entry.id, "/", {});
+
+        for (const auto& name : names)
+            EXPECT_TRUE (korva::state::isUsablePresetName (name)) << entry.id;
+    }
+}
+
+TEST (PresetNameRules, StrictUtf8)
+{
+    struct Case
+    {
+        std::string bytes;
+        bool valid;
+    };
+
+    const Case cases[] = {
+        { "", true },
+        { "Plain ASCII", true },
+        { "\xc2\x80", true },                  // U+0080, the smallest two-byte form
+        { "\xdf\xbf", true },                  // U+07FF
+        { "\xe0\xa0\x80", true },              // U+0800
+        { "\xed\x9f\xbf", true },              // U+D7FF, just below the surrogates
+        { "\xee\x80\x80", true },              // U+E000, just above them
+        { "\xef\xbf\xbf", true },              // U+FFFF
+        { "\xf0\x90\x80\x80", true },          // U+10000
+        { "\xf4\x8f\xbf\xbf", true },          // U+10FFFF
+        { "\xc0\xaf", false },                 // overlong '/'
+        { "\xc1\xbf", false },                 // overlong
+        { "\xe0\x9f\xbf", false },             // overlong three-byte
+        { "\xf0\x8f\xbf\xbf", false },         // overlong four-byte
+        { "\xed\xa0\x80", false },             // U+D800
+        { "\xed\xbf\xbf", false },             // U+DFFF
+        { "\xf4\x90\x80\x80", false },         // U+110000
+        { "\xf5\x80\x80\x80", false },         // lead byte past the range
+        { "\xf8\x88\x80\x80\x80", false },     // five-byte form
+        { "\xfc\x84\x80\x80\x80\x80", false }, // six-byte form
+        { "\xff", false },
+        { "\x80", false },  // continuation without a lead
+        { "a\xe2", false }, // cut short at the end
+        { "\xe2\x82", false },
+        { "\xe2\x82x", false }, // cut short by an ordinary byte
+        { "\xf0\x9f\x8e", false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (korva::state::isStrictUtf8 (c.bytes.data(), c.bytes.size()), c.valid)
+            << juce::String::toHexString (c.bytes.data(), (int) c.bytes.size());
+}
+
+//==============================================================================
+// Links, walked by the real folders and files they lead to.
+TEST_F (PresetFolder, ATwoLinkCycleIsWalkedOnce)
+{
+    add ("Factory/Heat.zov");
+    add ("User/Mine.zov");
+    link ("b", "User/a");
+    link ("..", "User/b");
+
+    EXPECT_EQ (scannedIds(), (std::vector<juce::String> { "Factory/Heat", "User/Mine", "Factory/Default" }));
+}
+
+TEST_F (PresetFolder, AnAbsoluteLinkBackThroughALinkedParentIsWalkedOnce)
+{
+    // The preset folder's own path passes through a link, as with a linked ~/.config;
+    // a link written with that path leads back to the preset folder.
+    const auto real = scratch.getChildFile ("real");
+    const auto linked = scratch.getChildFile ("linked");
+    ASSERT_TRUE (real.getChildFile ("Presets").createDirectory());
+    ASSERT_EQ (::symlink ("real", linked.getFullPathName().toRawUTF8()), 0);
+
+    root = linked.getChildFile ("Presets");
+    add ("Factory/Heat.zov");
+    add ("User/Mine.zov");
+    link (root.getFullPathName(), "User/back");
+    link (linked.getFullPathName(), "User/above");
+
+    EXPECT_EQ (scannedIds(), (std::vector<juce::String> { "Factory/Heat", "User/Mine", "Factory/Default" }));
+}
+
+TEST_F (PresetFolder, FactoryPresetsReachedThroughLinksAreListedOnlyAsFactoryPresets)
+{
+    add ("Factory/Default.zov");
+    add ("Factory/Heat.zov");
+    link ("../Factory", "User/Shortcut");
+    link ("../Factory/Heat.zov", "User/Heat.zov");
+    link ("../Factory/Heat.zov", "Aardvark/Heat.zov"); // a folder that sorts before Factory
+
+    // A folder outside the preset folder, linked from User, is still the user's.
+    addRaw (scratch, "Elsewhere/Fat.zov");
+    link (scratch.getChildFile ("Elsewhere").getFullPathName(), "User/Shared");
+
+    EXPECT_EQ (scannedIds(), (std::vector<juce::String> { "Factory/Default", "Factory/Heat", "User/Shared/Fat" }));
+}
+
+TEST_F (PresetFolder, AFolderOfLinksWithTwoPathsPerLevelListsEachPresetOnce)
+{
+    // Each level's folder holds a preset and two links to the next level: 2^n paths lead
+    // to level n, but it is one real folder with one real file.
+    constexpr int levels = 16;
+    const auto level = [] (int i)
+    { return "User/Levels/L" + juce::String (i).paddedLeft ('0', 2); };
+
+    for (int i = 0; i < levels; ++i)
+    {
+        add (level (i) + "/P" + juce::String (i) + ".zov");
+
+        if (i + 1 < levels)
+        {
+            const auto next = "../L" + juce::String (i + 1).paddedLeft ('0', 2);
+            link (next, level (i) + "/a");
+            link (next, level (i) + "/b");
+        }
+    }
+
+    const auto ids = scannedIds();
+    ASSERT_EQ (ids.size(), (size_t) levels + 1);
+
+    for (int i = 0; i < levels; ++i)
+        EXPECT_EQ (std::count (ids.begin(), ids.end(), level (i) + "/P" + juce::String (i)), 1) << i;
+}
+
+TEST_F (PresetFolder, FoldersReachedOnlyThroughLinksStopAtTheDepthBound)
+{
+    // The same chain of levels outside the preset folder, reached by one link from User:
+    // every level lies one link further down, so the depth bound ends the walk.
+    constexpr int levels = 30;
+    const auto chain = scratch.getChildFile ("Chain");
+    ASSERT_TRUE (chain.createDirectory());
+    const auto level = [] (int i)
+    { return "L" + juce::String (i).paddedLeft ('0', 2); };
+
+    for (int i = 0; i < levels; ++i)
+    {
+        addRaw (chain, (level (i) + "/P" + juce::String (i) + ".zov").toStdString());
+
+        if (i + 1 < levels)
+        {
+            const auto next = ("../" + level (i + 1)).toStdString();
+            const auto at = chain.getChildFile (level (i)).getFullPathName();
+            ASSERT_EQ (::symlink (next.c_str(), (at + "/a").toRawUTF8()), 0);
+            ASSERT_EQ (::symlink (next.c_str(), (at + "/b").toRawUTF8()), 0);
+        }
+    }
+
+    link (chain.getChildFile (level (0)).getFullPathName(), "User/in");
+
+    const korva::state::PresetFolderScanLimits limits;
+    const auto scan = korva::state::scanPresetFiles (root, ".zov", limits);
+
+    // Level i's preset lies at "User/in" then i times "/a": i + 3 names.
+    const int reachable = limits.maxDepth - 2;
+    juce::StringArray expected;
+    auto folder = juce::String ("User/in");
+
+    for (int i = 0; i < reachable; ++i, folder += "/a")
+        expected.add (folder + "/P" + juce::String (i) + ".zov");
+
+    EXPECT_EQ (scan.relativePaths, expected);
+    EXPECT_TRUE (scan.reachedLimit);
+}
+
+TEST_F (PresetFolder, TheScanEndsAfterItsEntryBound)
+{
+    for (int i = 0; i < 40; ++i)
+        add ("User/P" + juce::String (i) + ".zov");
+
+    // One entry is "User" itself.
+    const auto scan = korva::state::scanPresetFiles (root, ".zov", { 16, 25 });
+    EXPECT_EQ (scan.relativePaths.size(), 24);
+    EXPECT_TRUE (scan.reachedLimit);
+
+    const auto whole = korva::state::scanPresetFiles (root, ".zov");
+    EXPECT_EQ (whole.relativePaths.size(), 40);
+    EXPECT_FALSE (whole.reachedLimit);
 }
 
 //==============================================================================

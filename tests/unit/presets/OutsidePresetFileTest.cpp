@@ -170,6 +170,57 @@ TEST_F (OutsidePresetFileTest, PresetIdsResolveOnlyInsideFactoryAndUser)
     }
 }
 
+TEST_F (OutsidePresetFileTest, OddNamesAreInsideOnlyWhenTheListWouldShowThem)
+{
+    // Paths as the directory walk of the framework builds them from raw names. A folder
+    // name ending in a lone UTF-8 lead byte sent the framework's isAChildOf climbing
+    // for ever (a stack overflow); such a path is never inside, nor is any name the
+    // preset list leaves out. The others are ordinary names.
+    const auto user = manager->userDir.getFullPathName().toStdString();
+    const auto factory = manager->factoryDir.getFullPathName().toStdString();
+
+    struct Case
+    {
+        std::string path;
+        bool inside;
+    };
+
+    const Case cases[] = {
+        { user + "/dir\xe2/Crash.zov", false },
+        { user + "/Line\nBreak.zov", false },
+        { user + "/Bass/Tab\tStop.zov", false },
+        { user + "/\x1b[31mRed.zov", false },
+        { user + "/Del\x7f.zov", false },
+        { user + "/CSI \xc2\x9b"
+                 "31m.zov",
+          false },
+        { user + "/Non\xef\xbf\xbe.zov", false },
+        { user + "/Mine.zov", true },
+        { user + "/Bass/Fat.zov", true },
+        { user + "/Back\\slash.zov", true },
+        { user + "/Amp \xf0\x9f\x8e\xb8.zov", true },
+        { user + "/" + std::string (251, 'L') + ".zov", true },
+        { factory + "/Heat.zov", true },
+        { user, false },
+        { user + "/~Lead.zov", true }, // a name, not the home folder
+        { user + "/A:B.zov", false },
+        { manager->presetsRoot.getFullPathName().toStdString() + "/Loose.zov", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const juce::File file (juce::String (juce::CharPointer_UTF8 (c.path.c_str())));
+        EXPECT_EQ (manager->isInsidePresetFolders (file), c.inside) << juce::String::toHexString (c.path.data(), (int) c.path.size(), 0);
+    }
+
+    // What is inside can be saved, found by its id and loaded.
+    const auto backslash = manager->userDir.getChildFile ("Back\\slash.zov");
+    ASSERT_EQ (manager->savePresetFile (backslash).code, 0);
+    EXPECT_EQ (resolvePresetFile (*manager, "User/Back\\slash"), backslash);
+    EXPECT_TRUE (manager->loadPresetFile (backslash));
+    EXPECT_EQ (host.loadedIds, juce::StringArray ("User/Back\\slash"));
+}
+
 TEST_F (OutsidePresetFileTest, NothingIsSavedOutsideThePresetFolders)
 {
     const auto escape = manager->userDir.getFullPathName() + "/../../../Escaped.zov";
