@@ -41,8 +41,7 @@ void writeStateSeeds (const juce::File& folder, KorvaAudioProcessor& processor, 
     (with folders) below User. */
 void writePresetSeeds (const juce::File& folder)
 {
-    const char* const fileNames[] { "Mine.zov", "Bass/Fat.zov", "\xc3\x9cn\xc3\xaf"
-                                                                "code \xf0\x9f\x8e\xb8.zov" };
+    const char* const fileNames[] { "Mine.zov", "Bass/Fat.zov", "\xc3\x9cn\xc3\xaf\x63ode \xf0\x9f\x8e\xb8.zov" };
 
     for (size_t i = 0; i < sizeof (fileNames) / sizeof (fileNames[0]); ++i)
     {

@@ -307,8 +307,7 @@ TEST_F (PresetFolder, OnlyNamesThatAreTextFitToShowAreListed)
         leftOut ("terminal escape sequence", "User/\x1b[31mRed\x1b[0m.zov"),
         leftOut ("bell", "User/Bell\x07.zov"),
         leftOut ("delete", "User/Del\x7f.zov"),
-        leftOut ("C1 control sequence introducer", "User/CSI \xc2\x9b"
-                                                   "31m.zov"),
+        leftOut ("C1 control sequence introducer", "User/CSI \xc2\x9b\x33\x31m.zov"),
         leftOut ("U+FFFE", "User/Non\xef\xbf\xbe.zov"),
         leftOut ("control character in a folder", "User/Tab\tDir/Inside.zov"),
         // Odd, but ordinary text: listed as they are.
@@ -318,10 +317,8 @@ TEST_F (PresetFolder, OnlyNamesThatAreTextFitToShowAreListed)
         listed ("255 bytes of two-byte characters", "User/" + repeated ("\xc3\xa9", 125) + "x.zov",
                 repeated ("\xc3\xa9", 125) + "x"),
         listed ("four-byte character", "User/Amp \xf0\x9f\x8e\xb8.zov", "Amp \xf0\x9f\x8e\xb8"),
-        listed ("accents", "User/\xc3\x9cn\xc3\xaf"
-                           "code.zov",
-                "\xc3\x9cn\xc3\xaf"
-                "code"),
+        listed ("accents", "User/\xc3\x9cn\xc3\xaf\x63ode.zov",
+                "\xc3\x9cn\xc3\xaf\x63ode"),
         listed ("ordinary folder", "User/Good Dir/Inside.zov", "Inside"),
     };
 

@@ -191,8 +191,7 @@ TEST_F (OutsidePresetFileTest, OddNamesAreInsideOnlyWhenTheListWouldShowThem)
         { user + "/Bass/Tab\tStop.zov", false },
         { user + "/\x1b[31mRed.zov", false },
         { user + "/Del\x7f.zov", false },
-        { user + "/CSI \xc2\x9b"
-                 "31m.zov",
+        { user + "/CSI \xc2\x9b\x33\x31m.zov",
           false },
         { user + "/Non\xef\xbf\xbe.zov", false },
         { user + "/Mine.zov", true },
