@@ -232,7 +232,7 @@ void expectUsersFilesUntouched (const UsersFiles& mine)
     EXPECT_EQ (fileNamesIn (mine.folder), juce::StringArray ({ "Default.zov", "Heat.zov" }));
 
     for (auto& [name, bytes] : mine.bytes)
-        EXPECT_EQ (fileBytes (mine.folder.getChildFile (name)), bytes) << name;
+        EXPECT_EQ (fileBytes (mine.folder.getChildFile (name)).toString(), bytes.toString()) << name;
 }
 
 /** In a fresh process, so the first instance installs; a second one only syncs. */

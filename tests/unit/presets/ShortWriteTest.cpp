@@ -14,11 +14,12 @@ using namespace korva::test;
 
 namespace
 {
-juce::MemoryBlock bytesOf (const juce::File& file)
+/** A file's bytes as text (all these files are text), so a failure shows them. */
+juce::String bytesOf (const juce::File& file)
 {
     juce::MemoryBlock data;
     file.loadFileAsData (data);
-    return data;
+    return data.toString();
 }
 
 juce::StringArray namesIn (const juce::File& folder)
@@ -147,7 +148,7 @@ TEST (ShortWrites, LeaveEveryWritersOldFileAsItWas)
         const auto file = writer.writeOldFile();
         const auto before = bytesOf (file);
         const auto namesBefore = namesIn (file.getParentDirectory());
-        ASSERT_GT (before.getSize(), 0u);
+        ASSERT_TRUE (before.isNotEmpty());
 
         bool reported = false;
         {

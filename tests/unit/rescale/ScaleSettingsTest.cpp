@@ -217,15 +217,18 @@ TEST_P (BadSettingsFile, OpensAtOneHundredPromptlyAndIsLeftAsItIs)
     const auto bytesBefore = smallRegularFile ? file.loadFileAsString() : juce::String();
 
     {
+        // The watchdog also covers the direct read below.
         FifoWatchdog watchdog (file);
         {
             ScaleRig rig;
-            watchdog.finish();
-            EXPECT_FALSE (watchdog.hadToFreeAReader()) << "opening the editor blocked on the file";
             EXPECT_EQ (rig.surface().getStoredPercent(), 100);
             EXPECT_EQ (rig.surface().getPendingStep(), 100);
             EXPECT_EQ (rig.editor->getLocalBounds(), juce::Rectangle<int> (512, 528));
         }
+
+        EXPECT_EQ (zovRescale::readScaleSettingsFile (file), std::nullopt);
+        watchdog.finish();
+        EXPECT_FALSE (watchdog.hadToFreeAReader()) << "reading the file blocked";
     }
 
     EXPECT_TRUE (FileFacts::of (file) == factsBefore) << "the file was touched";
@@ -235,7 +238,6 @@ TEST_P (BadSettingsFile, OpensAtOneHundredPromptlyAndIsLeftAsItIs)
         EXPECT_EQ (file.loadFileAsString(), bytesBefore);
     }
 
-    EXPECT_EQ (zovRescale::readScaleSettingsFile (file), std::nullopt);
     file.deleteRecursively();
 }
 
