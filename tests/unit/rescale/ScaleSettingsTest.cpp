@@ -201,6 +201,9 @@ struct BadSettingsCase
     std::function<bool (const juce::File&)> make;
 };
 
+// Names each case after what it puts there (in the test list, too).
+void PrintTo (const BadSettingsCase& c, std::ostream* out) { *out << c.what; }
+
 class BadSettingsFile : public ::testing::TestWithParam<BadSettingsCase>
 {
 };
@@ -258,9 +261,9 @@ INSTANTIATE_TEST_SUITE_P (
                           { return ::mkfifo (f.getFullPathName().toRawUTF8(), 0644) == 0; } },
         BadSettingsCase { "a folder", [] (const juce::File& f)
                           { return f.createDirectory().wasOk(); } },
-        BadSettingsCase { "XML nested 30,000 deep", [] (const juce::File& f)
+        BadSettingsCase { "XML nested 30000 deep", [] (const juce::File& f)
                           { return f.replaceWithText ("<PROPERTIES>" + juce::String::repeatedString ("<a>", 30000)); } },
-        BadSettingsCase { "a stored step below elements nested 5,000 deep, within the size bound",
+        BadSettingsCase { "a stored step below elements nested 5000 deep within the size bound",
                           [] (const juce::File& f)
                           { return f.replaceWithText (settingsDocument ("150", deepElements (5000))); } },
         BadSettingsCase { "the root tag followed by a 64 GiB hole",
