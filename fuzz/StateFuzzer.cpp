@@ -1,13 +1,16 @@
 // Feeds outside bytes to everything that reads them: the host state reader, the slot
 // snapshot check and store, the safe XML and base-64 readers, and the interface scale's
-// settings file reader. Built with
-// AddressSanitizer and UndefinedBehaviorSanitizer; any report or abort is a finding.
+// settings file reader. Built with AddressSanitizer and UndefinedBehaviorSanitizer; any
+// report or abort is a finding.
 
 #include "FuzzSupport.h"
 #include "state/SlotSnapshot.h"
 #include "ui/rescale/ScaleSettingsFile.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace
@@ -31,7 +34,8 @@ void require (bool condition)
         std::abort();
 }
 
-/** The one scratch file the settings inputs are written to, in a folder of this run. */
+/** The one scratch file the settings inputs are written to, in a folder of this run
+    that is removed when the run ends. */
 juce::File settingsFile()
 {
     static const auto folder = []
@@ -39,6 +43,13 @@ juce::File settingsFile()
         auto f = juce::File::getSpecialLocation (juce::File::tempDirectory)
                      .getNonexistentChildFile ("korva-fuzz-settings", {}, false);
         f.createDirectory();
+
+        static std::string path;
+        path = f.getFullPathName().toStdString();
+        std::atexit ([]
+                     {
+                         ::unlink ((path + "/Rescale-KORVA.settings").c_str());
+                         ::rmdir (path.c_str()); });
         return f;
     }();
     return folder.getChildFile ("Rescale-KORVA.settings");

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -384,7 +385,10 @@ TEST (SafeFiles, ADurableWriteReplacesTheTargetOnlyWhenEveryByteWasTaken)
 
         juce::MemoryBlock after;
         ASSERT_TRUE (target.loadFileAsData (after));
-        EXPECT_EQ (after, c.expected == state::DurableWrite::written ? fresh : before);
+        // Compared as text (empty blocks hold no data pointer to compare).
+        const auto text = [] (const juce::MemoryBlock& b)
+        { return b.isEmpty() ? std::string() : std::string (static_cast<const char*> (b.getData()), b.getSize()); };
+        EXPECT_EQ (text (after), text (c.expected == state::DurableWrite::written ? fresh : before));
 
         // Nothing is left beside the target, whatever happened.
         EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
