@@ -14,7 +14,8 @@ enum Mode : juce::uint8
     slotBlobBytes = 2,  // the rest as a slot snapshot
     slotBlobXml = 3,    // the rest as XML text, framed, as a slot snapshot
     outsideText = 4,    // the rest as text for the safe XML parser and the base-64 decoder
-    numModes = 5
+    scaleSettings = 5,  // the rest as the interface scale's settings file
+    numModes = 6
 };
 
 /** The framework's binary XML framing around arbitrary text. */

@@ -1,9 +1,11 @@
 // Writes the fuzz targets' starting corpora: for the state fuzzer valid host states (slot
 // A and slot B active), their XML texts, a slot snapshot and its XML text, and a base-64
-// slot text; for the preset fuzzer every factory preset, raw and as a structured seed.
+// slot text, and a scale settings file; for the preset fuzzer every factory preset, raw
+// and as a structured seed.
 // Usage: korva_fuzz_seeds <state corpus folder> [<preset corpus folder>]
 
 #include "FuzzSupport.h"
+#include "ui/rescale/ScaleSettingsFile.h"
 
 #include <BinaryData.h>
 
@@ -111,6 +113,16 @@ int main (int argc, char** argv)
 
     const auto base64 = snapshot.toBase64Encoding();
     writeSeed (folder, "slot-text", outsideText, base64.toRawUTF8(), base64.getNumBytesAsUTF8());
+
+    // The scale settings file as it is written.
+    const auto settings = folder.getChildFile ("settings.tmp");
+    if (zovRescale::writeScaleSettingsFile (settings, 150))
+    {
+        juce::MemoryBlock bytes;
+        settings.loadFileAsData (bytes);
+        writeSeed (folder, "scale-settings", scaleSettings, bytes.getData(), bytes.getSize());
+    }
+    settings.deleteFile();
 
     if (argc == 3)
     {

@@ -1,11 +1,16 @@
 // Feeds outside bytes to everything that reads them: the host state reader, the slot
-// snapshot check and store, and the safe XML and base-64 readers. Built with
-// AddressSanitizer and UndefinedBehaviorSanitizer; any report or abort is a finding.
+// snapshot check and store, the safe XML and base-64 readers, and the interface scale's
+// settings file reader. Built with AddressSanitizer and UndefinedBehaviorSanitizer; any
+// report or abort is a finding.
 
 #include "FuzzSupport.h"
 #include "state/SlotSnapshot.h"
+#include "ui/rescale/ScaleSettingsFile.h"
+
+#include <unistd.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace
@@ -27,6 +32,27 @@ void require (bool condition)
 {
     if (! condition)
         std::abort();
+}
+
+/** The one scratch file the settings inputs are written to, in a folder of this run
+    that is removed when the run ends. */
+juce::File settingsFile()
+{
+    static const auto folder = []
+    {
+        auto f = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                     .getNonexistentChildFile ("korva-fuzz-settings", {}, false);
+        f.createDirectory();
+
+        static std::string path;
+        path = f.getFullPathName().toStdString();
+        std::atexit ([]
+                     {
+                         ::unlink ((path + "/Rescale-KORVA.settings").c_str());
+                         ::rmdir (path.c_str()); });
+        return f;
+    }();
+    return folder.getChildFile ("Rescale-KORVA.settings");
 }
 
 /** How deep the elements of a parsed document nest (text nodes are not elements). */
@@ -117,6 +143,16 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             juce::MemoryBlock decoded;
             if (korva::state::decodeBase64Safely (text, decoded, KorvaAudioProcessor::maxSlotBlobBytes))
                 require (decoded.getSize() >= 1 && decoded.getSize() <= KorvaAudioProcessor::maxSlotBlobBytes);
+            break;
+        }
+
+        case scaleSettings:
+        {
+            // Read back from a file, as the editor reads it: whatever the bytes, a stored
+            // step or none, and never a crash, a hang or an exception.
+            const auto file = settingsFile();
+            require (file.replaceWithData (rest, restSize) || restSize == 0);
+            juce::ignoreUnused (zovRescale::readScaleSettingsFile (file));
             break;
         }
 

@@ -64,28 +64,16 @@ bool isRegularFile (const juce::File& file)
 #endif
 }
 
-/** Replaces the file through a temporary file beside it, so a failed write leaves the old
-    content. Failures are silent: the switch has already changed. */
+/** Replaces the file through a temporary file beside it, only once both bytes are on
+    the disk, so a failed or short write leaves the old content. Failures are silent: the
+    switch has already changed. */
 void writePreferenceFile (const juce::File& file, bool enabled)
 {
     if (file.getParentDirectory().createDirectory().failed())
         return;
 
-    juce::TemporaryFile temporary (file); // deletes what is left of it in every case
-
-    {
-        juce::FileOutputStream out (temporary.getFile(), 16384);
-
-        if (! out.openedOk() || ! out.write (enabled ? onBytes : offBytes, 2))
-            return;
-
-        out.flush();
-
-        if (out.getStatus().failed())
-            return;
-    }
-
-    korva::state::overwriteTargetAtomically (temporary);
+    const juce::TemporaryFile temporary (file); // deletes what is left of it in every case
+    korva::state::writeFileDurably (temporary, enabled ? onBytes : offBytes, 2);
 }
 } // namespace
 

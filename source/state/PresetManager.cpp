@@ -9,6 +9,10 @@
 #include <cstring>
 #include <mutex>
 
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+#endif
+
 std::atomic<bool> PresetManager::factoryPresetsInstalled { false };
 std::atomic<bool> PresetManager::factoryPresetUpdateFailed { false };
 
@@ -144,25 +148,36 @@ bool writeBytesAndVerify (const juce::File& target, const void* data, size_t siz
     if (! folder.hasWriteAccess())
         return false;
 
-    juce::TemporaryFile temporary (target, temporarySiblingFor (target));
+    const juce::TemporaryFile temporary (target, temporarySiblingFor (target));
 
-    {
-        juce::FileOutputStream out (temporary.getFile(), writeBufferBytes);
-
-        if (! out.openedOk())
-            return false;
-
-        const bool written = out.write (data, size);
-        out.flush();
-
-        if (! written || out.getStatus().failed())
-            return false;
-    }
-
-    if (! korva::state::overwriteTargetAtomically (temporary))
+    if (korva::state::writeFileDurably (temporary, data, size) != korva::state::DurableWrite::written)
         return false;
 
     return target.existsAsFile() && target.getSize() == (juce::int64) size;
+}
+
+/** Whether the path ends in a link (the link itself, not what it points to). */
+bool isLink (const juce::File& file)
+{
+#if JUCE_WINDOWS
+    return file.isSymbolicLink();
+#else
+    struct stat info
+    {
+    };
+    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISLNK (info.st_mode);
+#endif
+}
+
+/** Factory files are only ever written into a real Factory folder, and never in place
+    of a link: a Factory folder that is a link leads into a folder of the user's, and a
+    link in place of a preset leads to a file of the user's. Both are the user's to keep
+    (the retiring of old presets refuses them too); a rename over a link would replace
+    the link itself, which is just as much the user's. */
+bool isWritableFactoryTarget (const juce::File& factoryDir, const juce::File& target)
+{
+    return factoryDir.isDirectory() && ! isLink (factoryDir)
+           && target.getParentDirectory() == factoryDir && ! isLink (target);
 }
 
 /** Whether the target is a regular file holding exactly the resource's bytes. One read
@@ -293,9 +308,11 @@ PresetManager::PresetManager (juce::AudioProcessorValueTreeState& params,
 
     syncShippedPresets();
 
-    // The parameters still hold their defaults here, so this writes the default preset.
-    if (! factoryDir.getChildFile ("Default.zov").existsAsFile())
-        savePresetFile (getFactoryPresetFile ("Default"));
+    // The parameters still hold their defaults here, so this writes the default preset,
+    // into a real Factory folder only (as the install and the sync).
+    if (const auto defaultFile = getFactoryPresetFile ("Default");
+        ! defaultFile.existsAsFile() && isWritableFactoryTarget (factoryDir, defaultFile))
+        savePresetFile (defaultFile);
 }
 
 PresetManager::~PresetManager() = default;
@@ -355,6 +372,9 @@ void PresetManager::installFactoryPresets()
         if (! folder.isDirectory() && ! folder.createDirectory())
             continue;
 
+        if (! isWritableFactoryTarget (factoryDir, target))
+            continue;
+
         if (! (target.existsAsFile() ? target : folder).hasWriteAccess())
             continue;
 
@@ -379,6 +399,9 @@ void PresetManager::syncShippedPresets()
     int failures = 0, missing = 0;
     juce::StringArray newList;
 
+    if (! factoryDir.isDirectory())
+        factoryDir.createDirectory();
+
     for (auto& fileName : shippedFactoryPresetFileNames())
     {
         const auto rel = normaliseRelativePresetPath ("Factory/" + fileName);
@@ -402,6 +425,14 @@ void PresetManager::syncShippedPresets()
         const auto target = presetsRoot.getChildFile (rel);
 
         if (! target.isAChildOf (presetsRoot))
+        {
+            ++failures;
+            continue;
+        }
+
+        // Not written through a link (even one whose file holds the shipped bytes, which
+        // may change at any time): the update is reported as failed instead.
+        if (! isWritableFactoryTarget (factoryDir, target))
         {
             ++failures;
             continue;
@@ -688,23 +719,24 @@ PresetSaveResult PresetManager::savePresetFileLocked (const juce::File& target)
     if (xml == nullptr)
         return { 7, "Could not serialise preset state." };
 
-    juce::TemporaryFile temporary (target, temporarySiblingFor (target));
+    // The whole text first, then one checked write: the old file is replaced only by a
+    // complete new one.
+    juce::MemoryOutputStream text (writeBufferBytes);
+    xml->writeTo (text);
 
+    const juce::TemporaryFile temporary (target, temporarySiblingFor (target));
+
+    switch (korva::state::writeFileDurably (temporary, text.getData(), text.getDataSize()))
     {
-        juce::FileOutputStream out (temporary.getFile(), writeBufferBytes);
-
-        if (! out.openedOk())
+        case korva::state::DurableWrite::written:
+            return { 0, {} };
+        case korva::state::DurableWrite::couldNotOpen:
             return { 4, "Failed to open temporary preset file." };
-
-        xml->writeTo (out);
-        out.flush();
-
-        if (out.getStatus().failed())
+        case korva::state::DurableWrite::couldNotWrite:
             return { 5, "Failed while writing temporary preset file." };
+        case korva::state::DurableWrite::couldNotReplace:
+            break;
     }
 
-    if (! korva::state::overwriteTargetAtomically (temporary))
-        return { 6, "Failed to replace preset target with temporary file." };
-
-    return { 0, {} };
+    return { 6, "Failed to replace preset target with temporary file." };
 }

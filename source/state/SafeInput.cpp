@@ -697,4 +697,103 @@ bool overwriteTargetAtomically (const juce::TemporaryFile& temporary)
 #endif
 }
 
+DurableWrite writeFileDurably (const juce::TemporaryFile& temporary, const void* data, size_t size)
+{
+    if (data == nullptr && size > 0)
+        return DurableWrite::couldNotWrite;
+
+#if JUCE_WINDOWS
+    bool written = false;
+
+    {
+        juce::FileOutputStream out (temporary.getFile());
+
+        if (! out.openedOk())
+            return DurableWrite::couldNotOpen;
+
+        written = out.write (data, size);
+        out.flush();
+        written = written && ! out.getStatus().failed();
+    }
+
+    // The stream does not report a short write: the size on disk tells.
+    if (! written || temporary.getFile().getSize() != (juce::int64) size)
+    {
+        temporary.deleteTemporaryFile();
+        return DurableWrite::couldNotWrite;
+    }
+
+    if (! overwriteTargetAtomically (temporary))
+    {
+        temporary.deleteTemporaryFile();
+        return DurableWrite::couldNotReplace;
+    }
+
+    return DurableWrite::written;
+#else
+    const auto temporaryPath = temporary.getFile().getFullPathName();
+
+    // O_EXCL: a name another writer has just taken is never written into, and a link
+    // planted under the temporary's name is never followed.
+    const auto fd = ::open (temporaryPath.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+
+    if (fd < 0)
+        return DurableWrite::couldNotOpen;
+
+    const auto* bytes = static_cast<const char*> (data);
+    size_t done = 0;
+    bool ok = true;
+
+    while (ok && done < size)
+    {
+        const auto n = ::write (fd, bytes + done, size - done);
+
+        if (n < 0 && errno == EINTR)
+            continue;
+
+        // A short count is not an error by itself (the next write says why), but no
+        // progress is: both end the write.
+        if (n <= 0)
+            ok = false;
+        else
+            done += (size_t) n;
+    }
+
+    // The data must be on the disk before the rename makes it the target: otherwise a
+    // crash can leave the new name pointing at an empty or partial file.
+    while (ok && ::fsync (fd) != 0)
+        ok = (errno == EINTR);
+
+    // Some file systems report a failed write only when the file is closed.
+    if (::close (fd) != 0 && errno != EINTR)
+        ok = false;
+
+    if (! ok)
+    {
+        ::unlink (temporaryPath.toRawUTF8());
+        return DurableWrite::couldNotWrite;
+    }
+
+    if (! overwriteTargetAtomically (temporary))
+    {
+        ::unlink (temporaryPath.toRawUTF8());
+        return DurableWrite::couldNotReplace;
+    }
+
+    // The rename is a change to the folder; sync it too. The target already holds the
+    // complete new file, so a folder that cannot be synced (some file systems refuse)
+    // does not undo the write.
+    const auto folderFd = ::open (temporary.getTargetFile().getParentDirectory().getFullPathName().toRawUTF8(),
+                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+
+    if (folderFd >= 0)
+    {
+        ::fsync (folderFd);
+        ::close (folderFd);
+    }
+
+    return DurableWrite::written;
+#endif
+}
+
 } // namespace korva::state

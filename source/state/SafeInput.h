@@ -140,4 +140,22 @@ bool readRegularFileWithin (const juce::File& file, juce::int64 maxBytes, juce::
     and a writer racing it loses its freshly written file in that gap. */
 bool overwriteTargetAtomically (const juce::TemporaryFile& temporary);
 
+/** How a durable write ended; the target is replaced only for `written`. */
+enum class DurableWrite
+{
+    written,
+    couldNotOpen,   ///< the temporary file could not be created
+    couldNotWrite,  ///< a write took fewer bytes than given, or failed, or the data could not be synced
+    couldNotReplace ///< the complete temporary file could not be moved over the target
+};
+
+/** Writes bytes to the temporary file and moves it over its target only once every byte
+    is on the disk. A full disk, a quota or a file-size limit lets a write take fewer
+    bytes than it was given, and the framework's stream does not report that: each count
+    is checked here, the file is synced, then renamed over the target (see
+    overwriteTargetAtomically), then the folder is synced so that the rename itself
+    survives a crash. On any failure the temporary file is removed and the target is left
+    exactly as it was. */
+DurableWrite writeFileDurably (const juce::TemporaryFile& temporary, const void* data, size_t size);
+
 } // namespace korva::state

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdlib>
 #include <string>
@@ -126,6 +129,27 @@ void handOverToUnprivilegedUser (const juce::File& folder)
     chownToNobody (folder);
     for (auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, true))
         chownToNobody (f);
+}
+
+//==============================================================================
+ScopedFileSizeLimit::ScopedFileSizeLimit (juce::int64 maxBytes)
+{
+    previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+
+    rlimit limit {};
+    ::getrlimit (RLIMIT_FSIZE, &limit);
+    previousLimit = (juce::uint64) limit.rlim_cur;
+    limit.rlim_cur = (rlim_t) maxBytes;
+    EXPECT_EQ (::setrlimit (RLIMIT_FSIZE, &limit), 0);
+}
+
+ScopedFileSizeLimit::~ScopedFileSizeLimit()
+{
+    rlimit limit {};
+    ::getrlimit (RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = (rlim_t) previousLimit;
+    ::setrlimit (RLIMIT_FSIZE, &limit);
+    std::signal (SIGXFSZ, previousHandler);
 }
 
 } // namespace korva::test

@@ -59,4 +59,22 @@ int runCurrentTestInChild (const juce::File& home, ChildUser user = ChildUser::s
 /** Gives the folder and everything in it to the user an unprivileged child runs as. */
 void handOverToUnprivilegedUser (const juce::File& folder);
 
+/** Limits the size of any file this process writes (RLIMIT_FSIZE), as a full disk or a
+    quota does, for the lifetime of the object: a write past the limit takes only the
+    bytes below it, and the next one fails. SIGXFSZ, which would end the process, is
+    ignored meanwhile. Process-wide, so for test children only. */
+class ScopedFileSizeLimit
+{
+public:
+    explicit ScopedFileSizeLimit (juce::int64 maxBytes);
+    ~ScopedFileSizeLimit();
+
+    ScopedFileSizeLimit (const ScopedFileSizeLimit&) = delete;
+    ScopedFileSizeLimit& operator= (const ScopedFileSizeLimit&) = delete;
+
+private:
+    juce::uint64 previousLimit = 0;
+    void (*previousHandler) (int) = nullptr;
+};
+
 } // namespace korva::test

@@ -1,5 +1,6 @@
 #include "RescaleSurface.h"
 
+#include "ScaleSettingsFile.h"
 #include "ui/toolkit/UserFiles.h"
 
 #include <algorithm>
@@ -282,18 +283,20 @@ Surface::~Surface()
 
 void Surface::readStoredPercent()
 {
-    juce::PropertiesFile settings (makeSettingsOptions());
-    const int stored = settings.getIntValue ("percent", 100);
+    // A file that cannot be read as a small plain settings document counts as none, and
+    // is left as it is until a step is chosen.
+    const int stored = readScaleSettingsFile (makeSettingsOptions().getDefaultFile()).value_or (100);
     storedPercent = isStep (stored) ? stored : 100;
 }
 
 void Surface::writeStoredPercent (int percent) const
 {
-    // Saved at once rather than after the file's delay: nothing keeps the file open.
-    // A failed write is not reported; the step then simply is not remembered.
-    juce::PropertiesFile settings (makeSettingsOptions());
-    settings.setValue ("percent", percent);
-    settings.saveIfNeeded();
+    // Saved at once, and only when the value changed: nothing keeps the file open. A
+    // failed write is not reported; the step then simply is not remembered.
+    const auto file = makeSettingsOptions().getDefaultFile();
+
+    if (readScaleSettingsFile (file) != percent)
+        writeScaleSettingsFile (file, percent);
 }
 
 juce::PropertiesFile::Options Surface::makeSettingsOptions() const

@@ -5,6 +5,8 @@
 
 #include "PresetTestSupport.h"
 
+#include <map>
+
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -197,6 +199,104 @@ TEST (PresetFirstUse, UnwritableFoldersAreLeftUntouched)
     const auto result = manager->savePresetFile (manager->userDir.getChildFile ("Mine.zov"));
     EXPECT_EQ (result.code, 3);
     EXPECT_EQ (result.reason, "Write access denied for preset target.");
+}
+
+// Links the user put into the Factory folder: the install and the sync never write
+// through them, and report the factory update as failed instead.
+namespace
+{
+struct UsersFiles
+{
+    juce::File folder;
+    std::map<juce::String, juce::MemoryBlock> bytes;
+};
+
+/** A folder of the user's holding their own Default.zov and Heat.zov. */
+UsersFiles makeUsersFolder (const juce::File& home)
+{
+    UsersFiles mine { home.getChildFile ("My Presets"), {} };
+    EXPECT_TRUE (mine.folder.createDirectory().wasOk());
+
+    for (auto* name : { "Default.zov", "Heat.zov" })
+    {
+        const juce::String text ("the user's own " + juce::String (name));
+        EXPECT_TRUE (mine.folder.getChildFile (name).replaceWithText (text));
+        mine.bytes[name] = fileBytes (mine.folder.getChildFile (name));
+    }
+
+    return mine;
+}
+
+void expectUsersFilesUntouched (const UsersFiles& mine)
+{
+    EXPECT_EQ (fileNamesIn (mine.folder), juce::StringArray ({ "Default.zov", "Heat.zov" }));
+
+    for (auto& [name, bytes] : mine.bytes)
+        EXPECT_EQ (fileBytes (mine.folder.getChildFile (name)).toString(), bytes.toString()) << name;
+}
+
+/** In a fresh process, so the first instance installs; a second one only syncs. */
+void constructTwoInstancesReportingFailure()
+{
+    ASSERT_FALSE (PresetManager::factoryPresetsInstalled.load());
+
+    for (int instance = 0; instance < 2; ++instance)
+    {
+        constructInstance();
+        EXPECT_TRUE (PresetManager::factoryPresetUpdateFailed.load()) << instance;
+    }
+}
+} // namespace
+
+TEST (PresetFactoryLinks, AFactoryFolderLinkedToTheUsersFolderIsNotWrittenThrough)
+{
+    if (! isTestChild())
+    {
+        ScopedFreshHome home;
+        const auto root = presetsRootIn (home.home());
+        ASSERT_TRUE (root.createDirectory().wasOk());
+        const auto mine = makeUsersFolder (home.home());
+        ASSERT_TRUE (mine.folder.createSymbolicLink (root.getChildFile ("Factory"), false));
+
+        EXPECT_EQ (runCurrentTestInChild (home.home()), 0);
+
+        expectUsersFilesUntouched (mine);
+        EXPECT_TRUE (root.getChildFile ("Factory").isSymbolicLink());
+
+        // Nothing was retired on the strength of it, and the old list was kept.
+        EXPECT_FALSE (root.getChildFile (PresetManager::shippedListFileName).exists());
+        return;
+    }
+
+    constructTwoInstancesReportingFailure();
+}
+
+TEST (PresetFactoryLinks, LinksInPlaceOfFactoryPresetsAreLeftAsTheyAre)
+{
+    if (! isTestChild())
+    {
+        ScopedFreshHome home;
+        const auto factory = presetsRootIn (home.home()).getChildFile ("Factory");
+        ASSERT_TRUE (factory.createDirectory().wasOk());
+        const auto mine = makeUsersFolder (home.home());
+
+        // Default.zov is rewritten by every install, Heat.zov by every sync.
+        for (auto& [name, bytes] : mine.bytes)
+            ASSERT_TRUE (mine.folder.getChildFile (name).createSymbolicLink (factory.getChildFile (name), false));
+
+        EXPECT_EQ (runCurrentTestInChild (home.home()), 0);
+
+        expectUsersFilesUntouched (mine);
+
+        for (auto& [name, bytes] : mine.bytes)
+            EXPECT_TRUE (factory.getChildFile (name).isSymbolicLink()) << name;
+
+        // The other shipped presets are installed as usual.
+        EXPECT_EQ (fileBytes (factory.getChildFile ("Solo Sizzler.zov")), embeddedPreset ("Solo Sizzler.zov"));
+        return;
+    }
+
+    constructTwoInstancesReportingFailure();
 }
 
 //==============================================================================

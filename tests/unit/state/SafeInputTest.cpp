@@ -3,8 +3,11 @@
 
 #include "AllocationProbe.h"
 #include "StateTestSupport.h"
+#include "support/TestProcesses.h"
 
 #include <atomic>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -326,4 +329,89 @@ TEST (SafeFiles, WritersRacingOverAMissingTargetEachFindItWhole)
     EXPECT_EQ (failures.load(), 0);
     EXPECT_EQ (target.loadFileAsString(), content);
     EXPECT_EQ (folder.getFile().getNumberOfChildFiles (juce::File::findFiles), 1);
+}
+
+TEST (SafeFiles, ADurableWriteReplacesTheTargetOnlyWhenEveryByteWasTaken)
+{
+    // The file-size limit is process-wide: the cases run in a child of their own.
+    if (! korva::test::isTestChild())
+    {
+        const korva::test::ScopedFreshHome home;
+        EXPECT_EQ (korva::test::runCurrentTestInChild (home.home()), 0);
+        return;
+    }
+
+    struct Case
+    {
+        const char* what;
+        juce::int64 limit; // 0: none
+        size_t newSize;
+        state::DurableWrite expected;
+    };
+
+    const Case cases[] = {
+        { "no limit", 0, 1000, state::DurableWrite::written },
+        { "the limit cuts the write short", 600, 1000, state::DurableWrite::couldNotWrite },
+        { "a limit of one byte", 1, 2, state::DurableWrite::couldNotWrite },
+        { "exactly at the limit", 1000, 1000, state::DurableWrite::written },
+        { "one byte past the limit", 999, 1000, state::DurableWrite::couldNotWrite },
+        { "an empty file", 1, 0, state::DurableWrite::written },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto folder = juce::File ("~").getChildFile (c.what);
+        ASSERT_TRUE (folder.createDirectory().wasOk());
+        const auto target = folder.getChildFile ("Mine.zov");
+
+        const juce::MemoryBlock before (juce::String::repeatedString ("old ", 187).toRawUTF8(), 748);
+        ASSERT_TRUE (target.replaceWithData (before.getData(), before.getSize()));
+
+        juce::MemoryBlock fresh (c.newSize);
+        for (size_t i = 0; i < c.newSize; ++i)
+            fresh[i] = (char) ('a' + (char) (i % 26));
+
+        auto result = state::DurableWrite::couldNotOpen;
+        {
+            const juce::TemporaryFile temporary (target, folder.getChildFile ("Mine_temp.tmp"));
+            std::optional<korva::test::ScopedFileSizeLimit> limit;
+            if (c.limit > 0)
+                limit.emplace (c.limit);
+            result = state::writeFileDurably (temporary, fresh.getData(), fresh.getSize());
+        }
+
+        EXPECT_EQ (result, c.expected);
+
+        juce::MemoryBlock after;
+        ASSERT_TRUE (target.loadFileAsData (after));
+        // Compared as text (empty blocks hold no data pointer to compare).
+        const auto text = [] (const juce::MemoryBlock& b)
+        { return b.isEmpty() ? std::string() : std::string (static_cast<const char*> (b.getData()), b.getSize()); };
+        EXPECT_EQ (text (after), text (c.expected == state::DurableWrite::written ? fresh : before));
+
+        // Nothing is left beside the target, whatever happened.
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    }
+
+    // A temporary file's name already taken is never written into.
+    const auto folder = juce::File ("~").getChildFile ("taken");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+    const auto taken = folder.getChildFile ("Mine_temp.tmp");
+    ASSERT_TRUE (taken.replaceWithText ("someone else's"));
+    {
+        const juce::TemporaryFile temporary (folder.getChildFile ("Mine.zov"), taken);
+        EXPECT_EQ (state::writeFileDurably (temporary, "new", 3), state::DurableWrite::couldNotOpen);
+    }
+    EXPECT_FALSE (folder.getChildFile ("Mine.zov").exists());
+
+    // A target that cannot be replaced (a folder with content) stays; the temporary goes.
+    const auto blocked = folder.getChildFile ("Blocked.zov");
+    ASSERT_TRUE (blocked.getChildFile ("inside").create().wasOk());
+    {
+        const juce::TemporaryFile temporary (blocked, folder.getChildFile ("Blocked_temp.tmp"));
+        EXPECT_EQ (state::writeFileDurably (temporary, "new", 3), state::DurableWrite::couldNotReplace);
+        EXPECT_FALSE (temporary.getFile().exists());
+    }
+    EXPECT_TRUE (blocked.getChildFile ("inside").existsAsFile());
 }
