@@ -331,6 +331,13 @@ TEST_F (PresetFlowsTest, EveryNameTheCheckAcceptsIsSaved)
 
     // Each name its own file, and no temporary left behind.
     EXPECT_EQ (manager().userDir.findChildFiles (juce::File::findFiles, true).size(), (int) std::size (cases));
+
+    // The overwrite question asks about the same file.
+    saveAs ("~Lead");
+    const auto shown = shownConfirm();
+    ASSERT_TRUE (shown.has_value());
+    EXPECT_EQ (shown->message, "\"~Lead\" already exists. Overwrite it?");
+    answer (0);
 }
 
 TEST_F (PresetFlowsTest, TheSaveDialogProposesANameFromTheCurrentPreset)
