@@ -125,14 +125,14 @@ bool isRetirableFactoryPreset (const juce::String& rel, const juce::File& preset
 }
 
 /** A sibling of the target for writing it whole before a rename. Its extension is never
-    the target's: a file left behind by a crash must not show up as a preset. */
+    the target's: a file left behind by a crash must not show up as a preset. Nor does its
+    name carry the target's: a preset name may fill the file system's 255-byte limit on
+    its own, and one that begins with "~" would name a home folder. */
 juce::File temporarySiblingFor (const juce::File& target)
 {
     juce::Random random; // a local generator: constructors run on several threads at once
     return target.getParentDirectory()
-        .getNonexistentChildFile (target.getFileNameWithoutExtension() + "_temp"
-                                      + juce::String::toHexString (random.nextInt()),
-                                  ".tmp", false);
+        .getNonexistentChildFile ("korva_temp" + juce::String::toHexString (random.nextInt()), ".tmp", false);
 }
 
 bool writeBytesAndVerify (const juce::File& target, const void* data, size_t size)
@@ -500,10 +500,11 @@ juce::File PresetManager::getFactoryPresetFile (const juce::String& name) const
 namespace
 {
 /** A relative path made only of ordinary names: no empty, "." or ".." component, no
-    absolute start, no drive or home part. */
+    absolute start, no drive part. A leading "~" is an ordinary character of a name here:
+    such paths are joined with fileBelow, never with getChildFile. */
 bool isPlainRelativePath (const juce::String& path)
 {
-    if (path.isEmpty() || path.startsWithChar ('~') || path.containsChar (':') || juce::File::isAbsolutePath (path))
+    if (path.isEmpty() || path.containsChar (':') || path.startsWithChar (juce::File::getSeparatorChar()) || path.startsWithChar ('/'))
         return false;
 
     juce::StringArray parts;
@@ -564,52 +565,37 @@ bool PresetManager::isInsidePresetFolders (const juce::File& file) const
     return below (factoryDir) || below (userDir);
 }
 
-namespace
+juce::File fileBelow (const juce::File& folder, const juce::String& relativePath)
 {
-/** An id with a folder names its own file first: "User/A.zov" is the listed file
-    "User/A.zov.zov" when that exists, else "User/A.zov" itself when that exists (also
-    spelled ".ZOV"); only then is its ".zov" ending taken off. */
-juce::File ownFileOfFolderId (const PresetManager& manager, const juce::String& id)
-{
-    if (! id.containsChar ('/') || ! isPlainRelativePath (id))
-        return {};
-
-    const auto isPresetFile = [&manager] (const juce::File& file)
-    {
-        return manager.isInsidePresetFolders (file) && file.existsAsFile();
-    };
-
-    if (const auto file = manager.presetsRoot.getChildFile (id + ".zov"); isPresetFile (file))
-        return file;
-
-    if (const auto file = manager.presetsRoot.getChildFile (id); id.endsWithIgnoreCase (".zov") && isPresetFile (file))
-        return file;
-
-    return {};
+    return juce::File (folder.getFullPathName() + juce::File::getSeparatorString() + relativePath);
 }
-} // namespace
 
 juce::File resolvePresetFile (const PresetManager& manager, const juce::String& presetId)
 {
     auto id = presetId.trim();
 
-    if (const auto own = ownFileOfFolderId (manager, id); own != juce::File())
-        return own;
+    // An id with a folder names one file and only that one. "User/Lead.zov" is the id of
+    // "Lead.zov.zov"; once that file is gone the id names nothing, never "Lead.zov" (the
+    // preset "User/Lead"), so a stale id cannot load or delete another preset.
+    if (id.containsChar ('/'))
+    {
+        if (! isPlainRelativePath (id))
+            return {};
 
+        const auto file = fileBelow (manager.presetsRoot, id + ".zov");
+        return manager.isInsidePresetFolders (file) ? file : juce::File();
+    }
+
+    // A bare name, as older host states carry it: a typed ".zov" goes, then the User
+    // folder is asked before the Factory folder.
     if (id.endsWithIgnoreCase (".zov"))
         id = id.upToLastOccurrenceOf (".zov", false, false).trim();
 
     if (! isPlainRelativePath (id))
         return {};
 
-    if (id.containsChar ('/'))
-    {
-        const auto file = manager.presetsRoot.getChildFile (id + ".zov");
-        return manager.isInsidePresetFolders (file) ? file : juce::File();
-    }
-
-    const auto user = manager.userDir.getChildFile (id + ".zov");
-    const auto factory = manager.factoryDir.getChildFile (id + ".zov");
+    const auto user = fileBelow (manager.userDir, id + ".zov");
+    const auto factory = fileBelow (manager.factoryDir, id + ".zov");
 
     if (! manager.isInsidePresetFolders (user) || ! manager.isInsidePresetFolders (factory))
         return {};

@@ -74,11 +74,16 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
 };
 
-/** The file a preset id names: "Folder/Name" below the Presets folder, a bare name in
-    User first, then Factory (the User path when neither exists). An id with a folder
-    names its own file first: "Folder/Name" + ".zov" when that exists, else "Folder/Name"
-    itself when it exists and ends in ".zov" in any case; otherwise a ".zov" ending is
-    taken off first. Ids come from host states and the editor, so an id that would
-    name anything outside the Factory and User folders (a ".." or "." component, an
+/** The file a preset id names: an id with a folder names exactly "Folder/Name" + ".zov"
+    below the Presets folder, whether or not it exists; a bare name (older host states)
+    loses a typed ".zov" and names the file in User, else the one in Factory (the User
+    path when neither exists). Ids come from host states and the editor, so an id that
+    would name anything outside the Factory and User folders (a ".." or "." component, an
     absolute or drive part, an empty component) gives no file (juce::File()). */
 juce::File resolvePresetFile (const PresetManager& manager, const juce::String& presetId);
+
+/** The file at a relative path below a folder, joined as written. Unlike
+    juce::File::getChildFile, a name that begins with "~" stays a name in that folder
+    instead of naming a home folder. The framework still resolves "." and ".."
+    components, so callers check where the result lies. */
+juce::File fileBelow (const juce::File& folder, const juce::String& relativePath);

@@ -87,6 +87,8 @@ public:
     zovrin::ui::MillisecondClock clock;
 
     static constexpr int maxPresetNameLength = 64;
+    /** A file name holds at most 255 bytes, and the name is followed by ".zov". */
+    static constexpr size_t maxPresetNameBytes = 255 - 4;
 
 private:
     void showNotice (const juce::String& title, const juce::String& message);

@@ -176,6 +176,9 @@ protected:
 //==============================================================================
 TEST (PresetNameSanitiser, MakesTypedNamesSafeOrRefusesThem)
 {
+    const auto guitars = [] (int count)
+    { return juce::String::repeatedString (juce::String::charToString ((juce::juce_wchar) 0x1f3b8), count); };
+    const auto euro = juce::String::charToString ((juce::juce_wchar) 0x20ac);
     const juce::String seventy = juce::String::repeatedString ("a", 70);
     const juce::String sixtyFour = juce::String::repeatedString ("a", 64);
     const juce::String sixtyThree = juce::String::repeatedString ("b", 63);
@@ -199,6 +202,14 @@ TEST (PresetNameSanitiser, MakesTypedNamesSafeOrRefusesThem)
         { "Über Drive", "Über Drive" },
         { seventy, sixtyFour },
         { sixtyThree + " ....", sixtyThree }, // cut to 64, then the trailing space goes
+        { "~Lead", "~Lead" },
+        { "~/Lead", "~ Lead" },
+        // The name and ".zov" fit in 255 bytes: cut by whole characters to 251 bytes.
+        { guitars (60), guitars (60) },
+        { guitars (62) + euro, guitars (62) + euro }, // 251 bytes
+        { guitars (64), guitars (62) },
+        { guitars (63) + euro, guitars (62) },
+        { guitars (62) + " " + euro, guitars (62) }, // then the trailing space goes
         // Nothing usable left.
         { "", "" },
         { "   ", "" },
@@ -270,6 +281,63 @@ TEST_F (PresetFlowsTest, TypedNamesBecomeTheirSanitisedFiles)
     }
 
     EXPECT_EQ (manager().userDir.findChildFiles (juce::File::findFiles, true).size(), 3);
+}
+
+// Every name the check lets through is saved under that name and loads back.
+TEST_F (PresetFlowsTest, EveryNameTheCheckAcceptsIsSaved)
+{
+    const auto guitars = [] (int count)
+    { return juce::String::repeatedString (juce::String::charToString ((juce::juce_wchar) 0x1f3b8), count); };
+    const auto euro = juce::String::charToString ((juce::juce_wchar) 0x20ac);
+
+    const struct
+    {
+        juce::String typed, name;
+    } cases[] {
+        { "~Lead", "~Lead" },
+        { "~", "~" },
+        { "~/Lead", "~ Lead" },
+        { guitars (60), guitars (60) },               // 240 bytes
+        { guitars (62) + euro, guitars (62) + euro }, // a file name of 255 bytes
+        { guitars (64), guitars (62) },
+        { "My.Preset. v2", "My.Preset. v2" },
+        { "a . b", "a . b" },
+        { ".hidden", ".hidden" },
+        { "..a", "..a" },
+        { "Lead (2)", "Lead (2)" },
+    };
+
+    float value = 1.0f;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        value += 0.25f;
+        setPlainValue (parameters(), "korvaDrive", value);
+
+        saveAs (c.typed);
+        expectNoDialog();
+
+        const auto file = juce::File (manager().userDir.getFullPathName() + "/" + c.name + ".zov");
+        EXPECT_TRUE (file.existsAsFile());
+        EXPECT_EQ (shownIds[0], "User/" + c.name);
+        EXPECT_TRUE (listed ("User/" + c.name));
+
+        setPlainValue (parameters(), "korvaDrive", 0.0f);
+        flows->loadPresetByName ("User/" + c.name);
+        expectNoDialog();
+        EXPECT_FLOAT_EQ (drive(), value);
+    }
+
+    // Each name its own file, and no temporary left behind.
+    EXPECT_EQ (manager().userDir.findChildFiles (juce::File::findFiles, true).size(), (int) std::size (cases));
+
+    // The overwrite question asks about the same file.
+    saveAs ("~Lead");
+    const auto shown = shownConfirm();
+    ASSERT_TRUE (shown.has_value());
+    EXPECT_EQ (shown->message, "\"~Lead\" already exists. Overwrite it?");
+    answer (0);
 }
 
 TEST_F (PresetFlowsTest, TheSaveDialogProposesANameFromTheCurrentPreset)
@@ -378,7 +446,8 @@ TEST_F (PresetFlowsTest, ANameEndingInTheExtensionNeverReplacesAnotherPreset)
     answer (0);
 }
 
-TEST_F (PresetFlowsTest, FolderIdsResolveToTheirOwnFileFirst)
+// An id with a folder names exactly the id plus ".zov", whether or not that exists.
+TEST_F (PresetFlowsTest, AFolderIdNamesOnlyItsOwnFile)
 {
     writeUserPreset ("A.zov", 1.0f);
     writeUserPreset ("A.zov.zov", 3.0f);
@@ -391,8 +460,9 @@ TEST_F (PresetFlowsTest, FolderIdsResolveToTheirOwnFileFirst)
     } cases[] {
         { "User/A.zov", userFile ("A.zov.zov") }, // the listed id of "A.zov.zov"
         { "User/A", userFile ("A.zov") },
-        { "User/Upper.ZOV", userFile ("Upper.ZOV") }, // listed with its ".ZOV"
-        { "User/Missing.zov", userFile ("Missing.zov") },
+        { "User/Upper.ZOV", userFile ("Upper.ZOV.zov") }, // never "Upper.ZOV" itself
+        { "User/Missing.zov", userFile ("Missing.zov.zov") },
+        { "User/~Lead", juce::File (manager().userDir.getFullPathName() + "/~Lead.zov") },
         { "User/../../x.zov", {} },
     };
 
@@ -401,9 +471,68 @@ TEST_F (PresetFlowsTest, FolderIdsResolveToTheirOwnFileFirst)
 
     flows->loadPresetByName ("User/A.zov");
     EXPECT_FLOAT_EQ (drive(), 3.0f);
-    flows->loadPresetByName ("User/Upper.ZOV");
-    EXPECT_FLOAT_EQ (drive(), 6.0f);
-    EXPECT_EQ (shownIds[0], "User/Upper.ZOV");
+    EXPECT_EQ (shownIds[0], "User/A.zov");
+}
+
+// A stale id (its file deleted, from another slot or a host state) names a missing file:
+// it loads nothing, and deleting it deletes nothing, whatever lies beside it.
+TEST_F (PresetFlowsTest, AStaleIdNeverLoadsOrDeletesAnotherPreset)
+{
+    const struct
+    {
+        juce::String otherFile, staleId;
+    } cases[] {
+        { "Lead.zov", "User/Lead.zov" },   // "Lead.zov.zov" was deleted
+        { "Upper.ZOV", "User/Upper.ZOV" }, // "Upper.ZOV.zov" was deleted
+        { "Sub/Deep.zov", "User/Sub/Deep.zov" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.staleId);
+        const auto other = writeUserPreset (c.otherFile, 2.0f);
+        const auto content = other.loadFileAsString();
+        setPlainValue (parameters(), "korvaDrive", 7.0f);
+
+        flows->loadPresetByName (c.staleId);
+        expectNotice ("Preset not loaded", "We couldn't load this preset. Please try again.");
+        answer (1);
+        EXPECT_FLOAT_EQ (drive(), 7.0f);
+
+        shownIds[0] = c.staleId;
+        flows->confirmAndDeleteCurrent();
+        answer (1);
+
+        expectNoDialog(); // already gone counts as deleted
+        EXPECT_EQ (other.loadFileAsString(), content);
+        EXPECT_EQ (shownIds[0], "Factory/Default");
+    }
+}
+
+// As a user met it: "Lead" and "Lead.zov" saved, the second copied to slot B, deleted in
+// A, then deleted again in B.
+TEST_F (PresetFlowsTest, DeletingACopiedPresetTwiceKeepsTheOtherPreset)
+{
+    saveAs ("Lead");
+    saveAs ("Lead.zov.zov"); // saved as "Lead.zov.zov", id "User/Lead.zov"
+    ASSERT_EQ (shownIds[0], "User/Lead.zov");
+    const auto lead = userFile ("Lead.zov");
+    ASSERT_TRUE (lead.existsAsFile());
+
+    shownIds[1] = shownIds[0]; // copy A to B
+    processor->setSlotPresetName (1, shownIds[0]);
+
+    flows->confirmAndDeleteCurrent();
+    answer (1);
+    expectNoDialog();
+    EXPECT_FALSE (userFile ("Lead.zov.zov").exists());
+
+    currentSlot = 1;
+    flows->confirmAndDeleteCurrent();
+    answer (1);
+    expectNoDialog();
+    EXPECT_TRUE (lead.existsAsFile());
+    EXPECT_TRUE (listed ("User/Lead"));
 }
 
 //==============================================================================
@@ -578,6 +707,82 @@ TEST_F (PresetFlowsTest, DeleteRemovesThePresetTheDialogShowed)
     EXPECT_TRUE (lead.existsAsFile());
 }
 
+// A path below User may pass through a link, or be one; a delete removes only what
+// really lies in the User folder.
+TEST_F (PresetFlowsTest, ADeleteNeverRemovesAFileThatReallyLiesOutsideTheUserFolder)
+{
+    const auto elsewhere = home.home().getChildFile ("Elsewhere");
+    ASSERT_TRUE (elsewhere.createDirectory());
+    ASSERT_TRUE (elsewhere.getChildFile ("Mine.zov").replaceWithText ("<KORVAParamsV1/>"));
+    const auto real = writeUserPreset ("Real.zov", 2.0f);
+
+    const auto link = [] (const juce::File& target, const juce::File& linkFile)
+    { ASSERT_TRUE (target.createSymbolicLink (linkFile, true)) << linkFile.getFullPathName(); };
+
+    link (manager().factoryDir, userFile ("a"));
+    link (elsewhere, userFile ("out"));
+    link (factoryFile ("Heat.zov"), userFile ("Link.zov"));
+    link (real, userFile ("Alias.zov"));
+
+    const struct
+    {
+        juce::String id;
+        juce::File kept; // what must still be there afterwards
+        bool deletes;
+    } cases[] {
+        { "User/a/Classic OD", factoryFile ("Classic OD.zov"), false },
+        { "User/out/Mine", elsewhere.getChildFile ("Mine.zov"), false },
+        { "User/Link", factoryFile ("Heat.zov"), false },
+        { "User/Alias", real, true }, // a link to a user preset: the link goes
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        shownIds[0] = c.id;
+        flows->confirmAndDeleteCurrent();
+        answer (1);
+
+        if (c.deletes)
+            expectNoDialog();
+        else
+            expectNotice ("Delete Preset", "We couldn't delete this preset. Please try again.");
+
+        if (! c.deletes)
+            answer (1);
+
+        EXPECT_TRUE (c.kept.existsAsFile());
+        EXPECT_EQ (resolvePresetFile (manager(), c.id).existsAsFile(), ! c.deletes);
+    }
+
+    EXPECT_TRUE (userFile ("Link.zov").isSymbolicLink());
+    EXPECT_FALSE (userFile ("Alias.zov").isSymbolicLink());
+}
+
+// With the preset folder reached through a link (a linked ~/.config), a user preset is
+// still the user's to delete.
+TEST_F (PresetFlowsTest, DeletingWorksWhenThePresetFolderIsReachedThroughALink)
+{
+    flows.reset();
+    ScopedFreshHome linkedHome;
+    const auto config = linkedHome.home().getChildFile ("config-elsewhere");
+    ASSERT_TRUE (config.createDirectory());
+    ASSERT_TRUE (config.createSymbolicLink (linkedHome.home().getChildFile (".config"), true));
+    processor = std::make_unique<KorvaAudioProcessor>();
+    makeFlows (processor->getPresetManager());
+
+    const auto fat = writeUserPreset ("Fat.zov", 3.0f);
+    ASSERT_TRUE (config.getChildFile (fat.getRelativePathFrom (linkedHome.home().getChildFile (".config"))).existsAsFile());
+    shownIds[0] = "User/Fat";
+
+    flows->confirmAndDeleteCurrent();
+    answer (1);
+
+    expectNoDialog();
+    EXPECT_FALSE (fat.exists());
+    flows.reset();
+}
+
 TEST_F (PresetFlowsTest, WithoutAPresetManagerLoadAndSaveDoNothingAndDeleteFails)
 {
     makeFlows (nullptr);
@@ -735,5 +940,53 @@ TEST (PresetFlowsUnprivileged, ASaveIntoAReadOnlyUserFolderShowsItsNotice)
     ASSERT_NE (notice, nullptr);
     EXPECT_EQ (notice->titleLabel.getText(), "Preset not saved");
     EXPECT_EQ (notice->messageLabel.getText(), "We couldn't save your preset. Please try again.");
+    editor.stack.closeAllAtOnce (true);
+}
+
+// A delete that leaves the file in place is a failure, also when the User folder cannot
+// even be read (root reads anything, so this runs as an unprivileged user).
+TEST (PresetFlowsUnprivileged, ADeleteThatLeavesTheFileShowsItsNotice)
+{
+    if (! isTestChild())
+    {
+        if (! canRunUnprivileged())
+            GTEST_SKIP() << "setpriv is needed to drop root's access";
+
+        for (const int mode : { 0000, 0555 })
+        {
+            SCOPED_TRACE (mode);
+            ScopedFreshHome home;
+            const auto user = presetsRootIn (home.home()).getChildFile ("User");
+            const auto mine = user.getChildFile ("Mine.zov");
+            ASSERT_TRUE (user.createDirectory());
+            ASSERT_TRUE (mine.replaceWithText ("<KORVAParamsV1/>"));
+            handOverToUnprivilegedUser (home.home());
+            setMode (user, mode);
+
+            EXPECT_EQ (runCurrentTestInChild (home.home(), ChildUser::nobody), 0);
+            setMode (user, 0755);
+            EXPECT_TRUE (mine.existsAsFile());
+        }
+
+        return;
+    }
+
+    KorvaAudioProcessor processor;
+    StackEditor editor;
+
+    PresetFlows::EditorLink link;
+    link.dialogParent = &editor;
+    link.currentPresetId = []
+    { return juce::String ("User/Mine"); };
+    PresetFlows flows (processor, processor.getPresetManager(), std::move (link));
+
+    flows.confirmAndDeleteCurrent();
+    ASSERT_NE (editor.topOpenHost(), nullptr);
+    editor.topOpenHost()->closeFunction (1);
+
+    auto* notice = editor.topContent<ZovDialog::ConfirmContent>();
+    ASSERT_NE (notice, nullptr);
+    EXPECT_EQ (notice->titleLabel.getText(), "Delete Preset");
+    EXPECT_EQ (notice->messageLabel.getText(), "We couldn't delete this preset. Please try again.");
     editor.stack.closeAllAtOnce (true);
 }

@@ -134,7 +134,7 @@ TEST_F (OutsidePresetFileTest, PresetIdsResolveOnlyInsideFactoryAndUser)
         juce::File expected;
     } cases[] {
         { "User/Mine", user ("Mine.zov") },
-        { "User/Mine.zov", user ("Mine.zov") },
+        { "User/Mine.zov", user ("Mine.zov.zov") }, // an id with a folder names only its own file
         { "Factory/Heat", factory ("Heat.zov") },
         { "User/Sub Folder/Deep", user ("Sub Folder/Deep.zov") },
         { "Mine", user ("Mine.zov") },
@@ -155,6 +155,9 @@ TEST_F (OutsidePresetFileTest, PresetIdsResolveOnlyInsideFactoryAndUser)
         { "User//Mine", {} },
         { "Other/Thing", {} },
         { "Factory", user ("Factory.zov") }, // a bare name: the User path
+        { "Mine.zov", user ("Mine.zov") },   // a bare name loses a typed ".zov"
+        { "User/~Mine", juce::File (manager->userDir.getFullPathName() + "/~Mine.zov") },
+        { "~Mine", juce::File (manager->userDir.getFullPathName() + "/~Mine.zov") },
         { "", {} },
     };
 
