@@ -105,6 +105,8 @@ TEST_P (ShiftMidDragTest, ValueMovesOnFromWhereItIsAtTheNewRate)
             position.y -= step.pixelsUp;
             slider.mouseDrag (korva::test::makeMouseEvent (slider, step.mods, position));
             const auto after = slider.valueToProportionOfLength (slider.getValue());
+            // Within a thousandth of the travel, the main knobs' 0.01 step; the smallest
+            // move checked is twice that.
             EXPECT_NEAR (after - before, step.expectedMove, 1.0e-3)
                 << step.pixelsUp << " px up " << (step.mods.isShiftDown() ? "with" : "without") << " Shift";
             before = after;
