@@ -143,6 +143,7 @@ void IOVerticalSlider::mouseDown (const juce::MouseEvent& e)
     pressed = true;
     retargetHover (isEnabled() ? 1.0f : 0.0f);
     useDragSensitivityFor (e);
+    dragAnchor.press (*this, e);
     juce::Slider::mouseDown (e);
     showValue();
     repaint();
@@ -150,9 +151,10 @@ void IOVerticalSlider::mouseDown (const juce::MouseEvent& e)
 
 void IOVerticalSlider::mouseDrag (const juce::MouseEvent& e)
 {
+    // Shift pressed or released mid-drag changes the rate from there on, without a jump.
     useDragSensitivityFor (e);
     if (isEnabled())
-        juce::Slider::mouseDrag (e);
+        juce::Slider::mouseDrag (dragAnchor.drag (*this, e));
     showValue();
     repaint();
 }

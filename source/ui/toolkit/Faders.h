@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/toolkit/Clock.h"
+#include "ui/toolkit/DragAnchor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -93,6 +94,7 @@ private:
     bool pressed = false;
     juce::uint32 stateTime = 0;
 
+    SliderDragAnchor dragAnchor;
     IoInteractionLnf interactionLookAndFeel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (IOVerticalSlider)

@@ -21,14 +21,20 @@ InteractiveSlider::~InteractiveSlider()
     retiredLabel.reset();
 }
 
+void InteractiveSlider::mouseDown (const juce::MouseEvent& e)
+{
+    dragAnchor.press (*this, e);
+    juce::Slider::mouseDown (e);
+}
+
 void InteractiveSlider::mouseDrag (const juce::MouseEvent& e)
 {
     // Chosen on every event, so Shift pressed or released mid-drag changes the rate from
-    // there on.
+    // there on; the anchor keeps the value moving on from where it is when it does.
     setMouseDragSensitivity (e.mods.isShiftDown() ? dragPixelsFine : dragPixelsNormal);
 
     if (isEnabled())
-        juce::Slider::mouseDrag (e);
+        juce::Slider::mouseDrag (dragAnchor.drag (*this, e));
 }
 
 void InteractiveSlider::mouseDoubleClick (const juce::MouseEvent& e)

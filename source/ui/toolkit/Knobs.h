@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/toolkit/DragAnchor.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -31,6 +33,7 @@ public:
 
     bool isDismissalPending() const noexcept { return dismissalPending; }
 
+    void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
@@ -42,6 +45,7 @@ private:
 
     std::unique_ptr<juce::Label> retiredLabel;
     bool dismissalPending = false;
+    SliderDragAnchor dragAnchor;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InteractiveSlider)
 };

@@ -226,6 +226,65 @@ TEST (Fader, DragSensitivityFollowsShiftOnEachEvent)
     }
 }
 
+TEST (Fader, ShiftMidDragMovesOnFromWhereTheValueIs)
+{
+    // 100 px up from 0 dB reach +12 dB; 10 px more with Shift add 60 * 10 / 4000 dB from
+    // there (not a re-scaling of the whole drag, which would drop to +1.65 dB).
+    struct Case
+    {
+        const char* name;
+        juce::ModifierKeys pressMods;
+        std::vector<std::tuple<juce::ModifierKeys, float, double>> steps; // mods, px up, dB
+    };
+    const Case cases[] = {
+        {
+            "Shift pressed mid-drag, then released",
+            leftButton,
+            {
+                { leftButton, 100.0f, 12.0 },
+                { shiftLeft, 10.0f, 12.15 },
+                { leftButton, 10.0f, 13.35 },
+                { leftButton, -20.0f, 10.95 },
+            },
+        },
+        {
+            "held at the press, released, pressed again",
+            shiftLeft,
+            {
+                { shiftLeft, 100.0f, 1.5 },
+                { leftButton, 10.0f, 2.7 },
+                { shiftLeft, -40.0f, 2.1 },
+            },
+        },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EditorFader f;
+        f.fader.setRange (-30.0, 30.0); // no snapping to a grid
+        f.fader.setValue (0.0);
+        int dragsStarted = 0, dragsEnded = 0;
+        f.fader.onDragStart = [&]
+        { ++dragsStarted; };
+        f.fader.onDragEnd = [&]
+        { ++dragsEnded; };
+
+        float y = 200.0f;
+        f.press (y, c.pressMods);
+        for (auto [mods, pixelsUp, expected] : c.steps)
+        {
+            y -= pixelsUp;
+            f.fader.mouseDrag (mouseEventAt (f.fader, { 40.0f, y }, mods, 1, { 40.0f, 200.0f }));
+            EXPECT_NEAR (f.fader.getValue(), expected, 1e-6) << pixelsUp << " px";
+        }
+        f.release (y);
+
+        EXPECT_EQ (dragsStarted, 1); // one gesture for the host
+        EXPECT_EQ (dragsEnded, 1);
+    }
+}
+
 TEST (Fader, DisabledFaderIgnoresDragsButShowsItsValue)
 {
     EditorFader f;

@@ -196,6 +196,109 @@ TEST (InteractiveKnob, DragRateFollowsShiftOnEveryEvent)
     }
 }
 
+TEST (InteractiveKnob, ShiftMidDragMovesOnFromWhereTheValueIs)
+{
+    // A 0..1 knob at 0.5: 100 px reach 0.7; 10 px more with Shift add 10/4000, not a
+    // re-scaling of the whole drag; Shift released, 20 px add 20/500. For each drag style,
+    // moving along the direction that raises the value.
+    struct Case
+    {
+        const char* name;
+        juce::Slider::SliderStyle style;
+        juce::Point<float> unit; // one pixel of travel
+    };
+    const Case cases[] = {
+        { "horizontal-vertical, up", juce::Slider::RotaryHorizontalVerticalDrag, { 0.0f, -1.0f } },
+        { "horizontal-vertical, right", juce::Slider::RotaryHorizontalVerticalDrag, { 1.0f, 0.0f } },
+        { "vertical", juce::Slider::RotaryVerticalDrag, { 0.0f, -1.0f } },
+        { "horizontal", juce::Slider::RotaryHorizontalDrag, { 1.0f, 0.0f } },
+    };
+    const std::tuple<juce::ModifierKeys, float, double> steps[] = {
+        { leftButton, 100.0f, 0.7 },
+        { shiftLeft, 10.0f, 0.7025 },
+        { shiftLeft, 10.0f, 0.705 },
+        { leftButton, 20.0f, 0.745 },
+        { shiftLeft, -40.0f, 0.735 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Knob k;
+        k.knob.setSliderStyle (c.style);
+        k.knob.setRange (0.0, 1.0);
+        k.knob.setValue (0.5);
+        int dragsStarted = 0, dragsEnded = 0;
+        k.knob.onDragStart = [&]
+        { ++dragsStarted; };
+        k.knob.onDragEnd = [&]
+        { ++dragsEnded; };
+
+        const juce::Point<float> press { 40.0f, 40.0f };
+        auto position = press;
+        k.knob.mouseDown (mouseEventAt (k.knob, position, leftButton, 1, press));
+
+        for (auto [mods, pixels, expected] : steps)
+        {
+            position += c.unit * pixels;
+            k.knob.mouseDrag (mouseEventAt (k.knob, position, mods, 1, press));
+            EXPECT_NEAR (k.knob.getValue(), expected, 1e-6) << pixels << " px";
+        }
+
+        k.knob.mouseUp (mouseEventAt (k.knob, position, juce::ModifierKeys(), 1, press));
+        EXPECT_EQ (dragsStarted, 1); // one gesture for the host
+        EXPECT_EQ (dragsEnded, 1);
+    }
+}
+
+TEST (InteractiveKnob, VelocityDragsAndResetsAreTheFrameworksOwn)
+{
+    // Velocity mode ignores the drag rate: with Shift toggled mid-drag the knob moves
+    // exactly as a plain slider does. Alt-click and double-click still reset.
+    Knob k;
+    juce::Slider plain;
+    for (juce::Slider* s : { (juce::Slider*) &k.knob, &plain })
+    {
+        s->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+        s->setSize (80, 80);
+        s->setRange (0.0, 1.0);
+        s->setValue (0.5);
+        s->setVelocityBasedMode (true);
+        s->setDoubleClickReturnValue (true, 0.25, juce::ModifierKeys::altModifier);
+    }
+
+    const juce::Point<float> press { 40.0f, 40.0f };
+    const std::pair<juce::ModifierKeys, float> steps[] = {
+        { leftButton, -6.0f },
+        { shiftLeft, -3.0f },
+        { leftButton, -9.0f },
+        { shiftLeft, 4.0f },
+    };
+    k.knob.mouseDown (mouseEventAt (k.knob, press, leftButton, 1, press));
+    plain.mouseDown (mouseEventAt (plain, press, leftButton, 1, press));
+    auto position = press;
+    for (auto [mods, dy] : steps)
+    {
+        position.y += dy;
+        k.knob.mouseDrag (mouseEventAt (k.knob, position, mods, 1, press));
+        plain.mouseDrag (mouseEventAt (plain, position, mods, 1, press));
+        EXPECT_DOUBLE_EQ (k.knob.getValue(), plain.getValue());
+    }
+    EXPECT_GT (k.knob.getValue(), 0.5);
+    k.knob.mouseUp (mouseEventAt (k.knob, position, juce::ModifierKeys(), 1, press));
+    plain.mouseUp (mouseEventAt (plain, position, juce::ModifierKeys(), 1, press));
+
+    k.knob.mouseDoubleClick (mouseEventAt (k.knob, press, leftButton, 2, press));
+    EXPECT_DOUBLE_EQ (k.knob.getValue(), 0.25);
+
+    k.knob.setVelocityBasedMode (false);
+    k.knob.setValue (0.5);
+    k.knob.mouseDown (mouseEventAt (k.knob, press, altLeft, 1, press));
+    EXPECT_DOUBLE_EQ (k.knob.getValue(), 0.25);
+    k.knob.mouseDrag (mouseEventAt (k.knob, press + juce::Point<float> (0.0f, -50.0f), shiftLeft, 1, press));
+    EXPECT_DOUBLE_EQ (k.knob.getValue(), 0.25); // an alt-click does not drag
+}
+
 TEST (InteractiveKnob, DisabledKnobIgnoresDragsAndDoubleClicks)
 {
     juce::Component parent;

@@ -101,6 +101,18 @@ void openSizeMenu (zovRescale::Surface& surface, int percent)
     korva::test::pumpMessagesFor (60); // the button's hover reaches its end
 }
 
+/** A click as the user makes it: the press, drawn pressed on the next frame, the release,
+    and the pointer moving on, so the button rests in its normal look. */
+void clickThenMoveAway (juce::Button& button, juce::MouseEvent (*press) (juce::Component&) = korva::test::leftButton)
+{
+    juce::Component& target = button; // the mouse handlers as the framework calls them
+    target.mouseDown (press (button));
+    button.createComponentSnapshot (button.getLocalBounds()); // the frame that shows the press
+    target.mouseUp (press (button));
+    target.mouseExit (korva::test::noButton (button));
+    EXPECT_EQ (button.getState(), juce::Button::buttonNormal) << button.getName();
+}
+
 /** Opens the editor as the host does, at the shot's stored scale, puts it into the shot's
     state with every animation at its end, and renders what the host shows. */
 juce::Image renderShot (const Shot& shot)
@@ -116,10 +128,13 @@ juce::Image renderShot (const Shot& shot)
     const juce::String state (shot.state);
     std::unique_ptr<HostWindow> window;
 
+    // Every state is reached as a user reaches it: a click on the control, or the key
+    // that sends its command. The pictures then show what the click leaves behind (the
+    // "+" button's toggle colours, the switches' own state), not a state set from outside.
     if (state == "bypassed")
-        params.getParameter ("bypassOn")->setValueNotifyingHost (1.0f);
+        clickThenMoveAway (editor.bypassSwitch);
     else if (state == "mode")
-        params.getParameter ("korvaMode")->setValueNotifyingHost (1.0f);
+        clickThenMoveAway (editor.modeSwitch);
 
     korva::test::pumpMessagesUntil ([&]
                                     { return false; },
@@ -127,15 +142,28 @@ juce::Image renderShot (const Shot& shot)
     editor.syncUiFromParameters();
     editor.bypassOverlay.tick (editor.bypassOverlay.phaseStartMs + 1000);
 
+    if (state == "bypassed" || state == "mode")
+    {
+        EXPECT_GT (params.getParameter (state == "mode" ? "korvaMode" : "bypassOn")->getValue(), 0.5f);
+    }
+
     if (state == "info")
-        editor.toggleInfoPanel();
+    {
+        clickThenMoveAway (editor.panelToggleHitbox);
+        EXPECT_TRUE (editor.infoPanel.isVisible());
+    }
     else if (state == "extra")
-        editor.setExtraControlsOpen (true);
+    {
+        clickThenMoveAway (editor.extraControlsButton);
+        EXPECT_TRUE (editor.extraControlsPanel.isVisible());
+    }
     else if (state == "tuning")
-        editor.toggleTuningPanel();
+    {
+        EXPECT_TRUE (editor.keyListener->keyPressed (juce::KeyPress ('g', {}, 'g'), &editor));
+    }
     else if (state == "slotmenu")
     {
-        editor.slotAButton.onContextMenu (korva::test::rightButton (editor.slotAButton));
+        clickThenMoveAway (editor.slotAButton, korva::test::rightButton);
         auto* box = editor.stateMenuHolder.get();
         juce::Desktop::getInstance().getAnimator().cancelAnimation (box, true);
         box->toFront (false); // as the editor's restacking does once the box is on screen
@@ -352,6 +380,35 @@ TEST (ScreenshotStates, EachOverlayShowsSomethingOfItsOwn)
     EXPECT_GT (compare (browser, defaults).differingShare, 0.1);
     EXPECT_GT (compare (collapsed, browser).differingShare, 0.02);
     EXPECT_GT (compare (warning, browser).differingShare, 0.005);
+}
+
+TEST (ScreenshotStates, ThePlusButtonShowsTheStateItsClickLeaves)
+{
+    // Closed, the "+" reads dark; opened by its click, the "-" reads light. A picture of
+    // the open panel with a dark "-" shows a state no click reaches. The glyph is too small
+    // for the picture comparison to notice, so its brightness is checked here.
+    juce::Rectangle<int> button;
+    {
+        ScopedFreshHome home;
+        KorvaAudioProcessor processor;
+        KorvaAudioProcessorEditor editor (processor);
+        button = editor.extraControlsButton.getBounds(); // at 100 %, as the pictures below
+    }
+
+    const auto brightestInkIn = [&] (const juce::Image& image)
+    {
+        int brightest = 0;
+        for (int y = button.getY(); y < button.getBottom(); ++y)
+            for (int x = button.getX(); x < button.getRight(); ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                brightest = juce::jmax (brightest, (int) juce::jmin (c.getRed(), c.getGreen(), c.getBlue()));
+            }
+        return brightest;
+    };
+
+    EXPECT_LT (brightestInkIn (renderShot ({ "defaults", 100 })), 100);
+    EXPECT_GT (brightestInkIn (renderShot ({ "extra", 100 })), 200);
 }
 
 // Writes the reference pictures; run only through scripts/record-editor-screenshots.sh.
