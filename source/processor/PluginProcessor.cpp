@@ -16,6 +16,19 @@ constexpr double transportTimeoutSeconds = 0.2;
 constexpr int rtAsyncIntervalMs = 16;
 constexpr int timerIntervalMs = 16;
 
+/** Holds dirty tracking's mute counter raised for its lifetime. */
+class MutedDirtyTracking
+{
+public:
+    explicit MutedDirtyTracking (std::atomic<int>& c) : counter (c) { counter.fetch_add (1); }
+    ~MutedDirtyTracking() { counter.fetch_sub (1); }
+
+private:
+    std::atomic<int>& counter;
+
+    JUCE_DECLARE_NON_COPYABLE (MutedDirtyTracking)
+};
+
 /** The tracked parameters' ids, in the table's tracked order. */
 std::array<juce::String, korva::state::numTrackedParameters> trackedIdsOfTable()
 {
@@ -106,6 +119,8 @@ void KorvaAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
     engine.prepare (sampleRate, preparedSize, readBlockParameters());
 
     preparedBlockSize.store (preparedSize, std::memory_order_relaxed);
+
+    announceParameterValuesToLv2Host();
 }
 
 void KorvaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -204,6 +219,31 @@ void KorvaAudioProcessor::restartTimers()
     rtAsync.startTimer (rtAsyncIntervalMs);
     startTimer (timerIntervalMs);
     timersInPhase = true;
+}
+
+void KorvaAudioProcessor::announceParameterValuesToLv2Host()
+{
+    // JUCE 7's LV2 wrapper sends the host a parameter's value (a patch:Set on the notify
+    // port) only when the parameter changes, and does not answer a host's patch:Get, so a
+    // host that keeps its own copy of the values for its controls never learns the ones
+    // that did not move: those the instance started with, and those a restored state left
+    // as they were. The wrapper listens to the processor, not to the values: telling it of
+    // each parameter at its unchanged value queues a patch:Set for every one, sent with the
+    // next block. The VST3 wrapper would pass the same call to its host as an edit by the
+    // user (an automation write, a changed project), so only the LV2 wrapper hears it.
+    //
+    // Called from prepareToPlay (the LV2 wrapper prepares once, when the host instantiates
+    // the plug-in) and after a restored state: host threads, never the audio thread, as
+    // the editor's attachments may post a message from here.
+    if (wrapperType != wrapperType_LV2)
+        return;
+
+    // No value changes, so dirty tracking has nothing to compare: muted, each call only
+    // asks for the recompute, which gives the slots the edited flags they had.
+    const MutedDirtyTracking muted (slots.getDirtyTrackingMuteCounter());
+
+    for (auto* parameter : getParameters())
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
 }
 
 double KorvaAudioProcessor::getTailLengthSeconds() const { return 0.0; }

@@ -170,6 +170,7 @@ public:
 
 private:
     void onPresetLoaded (const juce::String& presetId);
+    void announceParameterValuesToLv2Host();
 
     // Declaration order matters for destruction: presetManager goes first, then the
     // engine, the slots and rtAsync, the parameter tree last.

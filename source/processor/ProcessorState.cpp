@@ -51,7 +51,8 @@ void KorvaAudioProcessor::setStateInformation (const void* data, int sizeInBytes
             if (auto* bypass = parameters.getParameter (korva::params::bypassOn))
                 bypass->setValueNotifyingHost (*document->bypassOn ? 1.0f : 0.0f);
 
-        slots.notifyStateChanged(); });
+        slots.notifyStateChanged();
+        announceParameterValuesToLv2Host(); });
 }
 
 //==============================================================================
