@@ -8,7 +8,7 @@
 #include "engine/Meters.h"
 #include "engine/OutputLimiter.h"
 #include "engine/VectorTanh.h"
-#include "processor/ParameterTable.h"
+#include "params/ParameterTable.h"
 
 #include <array>
 #include <optional>
