@@ -3,10 +3,14 @@
 // Included only by EngineChain.cpp: the chain's frame of two channels and its SIMD
 // helpers, in an unnamed namespace so that each of the chain's builds inlines its own.
 
+#include "engine/ProcessorFamily.h"
+
 #include <cstdint>
 #include <cstring>
 
-#include <immintrin.h>
+#if KORVA_X86_CHAIN_BUILDS
+ #include <immintrin.h>
+#endif
 
 namespace korva::engine
 {
@@ -29,12 +33,21 @@ inline Frame select (FrameMask mask, Frame ifTrue, Frame ifFalse) noexcept
     return (Frame) (((FrameMask) ifTrue & mask) | ((FrameMask) ifFalse & ~mask));
 }
 
+#if KORVA_X86_CHAIN_BUILDS
 /** max (a, b) lane by lane as the processor's MAXPS: a where a > b, else b (so b where
     either is NaN). */
 inline Frame maxFrame (Frame a, Frame b) noexcept { return (Frame) _mm_max_ps ((__m128) a, (__m128) b); }
 
 /** min (a, b) lane by lane as MINPS: a where a < b, else b. */
 inline Frame minFrame (Frame a, Frame b) noexcept { return (Frame) _mm_min_ps ((__m128) a, (__m128) b); }
+#else
+/** The same selections as x86's MAXPS and MINPS, written out: a where a > b (a < b),
+    else b, so b where either is NaN. Other processors' own max and min instructions
+    treat NaN and signed zeros otherwise, so they are not asked for. */
+inline Frame maxFrame (Frame a, Frame b) noexcept { return select (a > b, a, b); }
+
+inline Frame minFrame (Frame a, Frame b) noexcept { return select (a < b, a, b); }
+#endif
 
 /** std::clamp lane by lane, NaN and signed zeros included: v < lo ? lo : v, then
     hi < v ? hi : v. */
@@ -56,8 +69,9 @@ __attribute__ ((always_inline)) inline Wide loadPairOfFrames (const Frame* frame
 
 __attribute__ ((always_inline)) inline void storePairOfFrames (Frame* frames, Wide pair) noexcept { std::memcpy (frames, &pair, sizeof pair); }
 
-/** Lanes 0 and 1 of a frame to and from a ring position (MOVQ; the load zeroes lanes 2
-    and 3). */
+/** Lanes 0 and 1 of a frame to and from a ring position (on x86 MOVQ; the load zeroes
+    lanes 2 and 3). */
+#if KORVA_X86_CHAIN_BUILDS
 inline void storePair (float* destination, Frame frame) noexcept
 {
     _mm_storel_epi64 (reinterpret_cast<__m128i*> (destination), (__m128i) frame);
@@ -67,5 +81,18 @@ inline Frame loadPair (const float* source) noexcept
 {
     return (Frame) _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (source));
 }
+#else
+inline void storePair (float* destination, Frame frame) noexcept
+{
+    std::memcpy (destination, &frame, 2 * sizeof (float));
+}
+
+inline Frame loadPair (const float* source) noexcept
+{
+    Frame frame {};
+    std::memcpy (&frame, source, 2 * sizeof (float));
+    return frame;
+}
+#endif
 } // namespace
 } // namespace korva::engine

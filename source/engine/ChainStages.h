@@ -8,6 +8,7 @@
 #include "engine/ChainFrames.h"
 #include "engine/ChainKernels.h"
 #include "engine/Engine.h"
+#include "engine/ProcessorFamily.h"
 #include "engine/VectorTanh.h"
 
 #include <algorithm>
@@ -242,11 +243,15 @@ KORVA_STAGE void inputStage (ChainRegisters& r, Controls c, int n, FrameBuffer& 
 template <bool stereo>
 KORVA_STAGE void shapeStage (int n, FrameBuffer& wet, bool wide) noexcept
 {
+#if KORVA_X86_CHAIN_BUILDS
     if (wide)
     {
         shapeFramesWide (reinterpret_cast<float*> (wet.data()), n, stereo);
         return;
     }
+#else
+    juce::ignoreUnused (wide); // never set where the x86 builds are left out
+#endif
 
     for (int i = 0; i < n; ++i)
     {

@@ -7,6 +7,7 @@
 
 #include "engine/ChainStages.h"
 #include "engine/Engine.h"
+#include "engine/ProcessorFamily.h"
 #include "engine/RampSpecs.h"
 
 #include <algorithm>
@@ -242,6 +243,7 @@ BlockPeaks Engine::runChain (float* left, float* right, int numSamples)
     return peaks;
 }
 
+#if KORVA_X86_CHAIN_BUILDS
 // flatten compiles everything runChain calls inline for AVX2 as well. Without "fma" in the
 // target no multiply-add can be fused, so each lane rounds exactly as the baseline code.
 template <bool stereo, bool ramping>
@@ -269,5 +271,13 @@ BlockPeaks Engine::runChainOnThisProcessor (float* left, float* right, int numSa
     return useWideVectors ? runChainWide<stereo, ramping> (left, right, numSamples)
                           : runChain<stereo, ramping> (left, right, numSamples);
 }
+#else
+// Other processors have the portable build only.
+template <bool stereo, bool ramping>
+BlockPeaks Engine::runChainOnThisProcessor (float* left, float* right, int numSamples)
+{
+    return runChain<stereo, ramping> (left, right, numSamples);
+}
+#endif
 
 } // namespace korva::engine
