@@ -2,6 +2,8 @@
 # Records the engine's reference data anew, after a deliberate change to the sound:
 #   tests/unit/engine/data/bitexact_digests.txt  (bit-exact digests of the generated scenarios)
 #   tests/unit/engine/data/format_reference.f32  (the output the format tests compare with)
+#   tests/unit/engine/data/chain_digests.txt     (bit-exact digests of the engine alone, also
+#                                                 checked on aarch64 by the cross stage)
 # Test runs only ever check these files; this is the one command that writes them. Review
 # the difference (git diff) and say in the commit why the sound changed.
 #   record-references.sh [build-dir]   (default: build)

@@ -7,8 +7,9 @@
 #include "engine/LinearSmoother.h"
 #include "engine/Meters.h"
 #include "engine/OutputLimiter.h"
+#include "engine/ProcessorFamily.h"
 #include "engine/VectorTanh.h"
-#include "processor/ParameterTable.h"
+#include "params/ParameterTable.h"
 
 #include <array>
 #include <optional>
@@ -188,6 +189,7 @@ private:
     template <bool stereo, bool ramping>
     BlockPeaks runChain (float* left, float* right, int numSamples);
 
+#if KORVA_X86_CHAIN_BUILDS
     /** runChain compiled for AVX2 (no FMA, so every sample rounds as in runChain): the
         same operations with three-operand encodings and wider registers. Only where
         useWideVectors. */
@@ -199,6 +201,7 @@ private:
         useWidestVectors. */
     template <bool stereo, bool ramping>
     BlockPeaks runChainWidest (float* left, float* right, int numSamples);
+#endif
 
     template <bool stereo, bool ramping>
     BlockPeaks runChainOnThisProcessor (float* left, float* right, int numSamples);

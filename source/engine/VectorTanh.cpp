@@ -11,6 +11,11 @@
 
 namespace korva::chain
 {
+#if ! KORVA_X86_CHAIN_BUILDS
+// The wide paths are x86 code; every other processor shapes with preciseTanh2.
+bool processorHasWideVectors() noexcept { return false; }
+bool processorHasWidestVectors() noexcept { return false; }
+#else
 namespace
 {
 /** Valgrind cannot decode every AVX form the compiler writes (a register-to-register
@@ -18,11 +23,11 @@ namespace
     takes the portable path; the output is the same to the bit either way. */
 bool runningUnderValgrind() noexcept
 {
-#ifdef RUNNING_ON_VALGRIND
+ #ifdef RUNNING_ON_VALGRIND
     return RUNNING_ON_VALGRIND != 0;
-#else
+ #else
     return false;
-#endif
+ #endif
 }
 
 using Float4 = float __attribute__ ((vector_size (16)));
@@ -149,5 +154,7 @@ void shapeFramesWide (float* frames, int numFrames, bool stereo) noexcept
         shapeFramesWideImpl<false> (frames, numFrames);
     }
 }
+
+#endif
 
 } // namespace korva::chain

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ChainMath.h"
+#include "engine/ProcessorFamily.h"
 
 #include <cstdint>
 #include <cstring>
@@ -146,16 +147,19 @@ inline Float2 preciseTanh2 (Float2 x) noexcept
 }
 
 /** Whether this processor has AVX2 and FMA, for shapeFramesWide. Not for the audio
-    thread's first call (it asks the processor). */
+    thread's first call (it asks the processor). Never true where the x86 builds are left
+    out. */
 bool processorHasWideVectors() noexcept;
 
 /** Whether this processor has AVX-512 (F, VL and DQ) besides AVX2 and FMA. Not for the
     audio thread's first call either. */
 bool processorHasWidestVectors() noexcept;
 
+#if KORVA_X86_CHAIN_BUILDS
 /** preciseTanh of lanes 0 and (stereo) 1 of each of n frames of four floats, in place,
     four values at a time with AVX2 and FMA. Only where processorHasWideVectors(). */
 void shapeFramesWide (float* frames, int numFrames, bool stereo) noexcept;
+#endif
 
 } // namespace korva::chain
 

@@ -2,7 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "processor/ParameterTable.h"
+#include "params/ParameterTable.h"
 
 /** The parameter layout the processor's tree is built from, made from the table. */
 namespace korva::params

@@ -1,5 +1,5 @@
 #include "state/SlotSnapshot.h"
-#include "processor/ParameterTable.h"
+#include "params/ParameterTable.h"
 #include "state/PresetIds.h"
 
 #include <algorithm>

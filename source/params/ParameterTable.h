@@ -94,7 +94,7 @@ inline constexpr float hpfOffValue = highPassScale.offValue;
 inline constexpr float lpfOffValue = lowPassScale.offValue;
 
 //==============================================================================
-// Text conversions (ParameterLayout.cpp). A switch's value arrives as 0 or 1.
+// Text conversions (ParameterTexts.cpp). A switch's value arrives as 0 or 1.
 juce::String decibelText (float value);
 juce::String millisecondText (float value);
 juce::String percentText (float value);
