@@ -88,19 +88,29 @@ TEST (FormatStandalone, StoresTheStepChosenFromItsMenuAndOpensThereNextTime)
         const juce::Point<int> editor { window->getX() + border, window->getBottom() - border - 528 };
         ASSERT_GE (window->getHeight(), 528 + 30) << "the notification bar is expected above the editor";
 
-        juce::Thread::sleep (1000);                               // the first step is confirmed (two checks 200 ms apart)
-        clicker.clickAt (editor + juce::Point<int> { 490, 508 }); // the size button
-
-        // 75, 100 and 150 fit the 1280 x 1024 screen: three rows of 32 under 4 px of padding,
-        // the box 8 px above the editor's bottom and 4 px left of the button.
-        juce::Thread::sleep (500);
+        // A click may come before the app is ready for it (the first step is confirmed by
+        // two checks 200 ms apart; the menu opens on a later tick), and then lands on
+        // nothing; then the test clicks again, as a user would. A click on the size button
+        // while a late menu is open closes it, and the next try opens it again.
+        // 75, 100 and 150 fit the 1280 x 1024 screen: three rows of 32 under 4 px of
+        // padding, the box 8 px above the editor's bottom and 4 px left of the button.
         const int boxTop = 528 - (3 * 32 + 8) - 8;
-        clicker.clickAt (editor + juce::Point<int> { 476 - 84 + 40, boxTop + 4 + 2 * 32 + 16 });
+        const auto chose150 = [&]
+        { return pumpMessagesUntil ([&]
+                                    { return korva::test::readStoredScalePercent() == 150; },
+                                    3000, pollMs); };
+        bool stored = false;
 
-        ASSERT_TRUE (pumpMessagesUntil ([&]
-                                        { return korva::test::readStoredScalePercent() == 150; },
-                                        5000, pollMs))
-            << settings.loadFileAsString();
+        for (int attempt = 0; attempt < 6 && ! stored; ++attempt)
+        {
+            juce::Thread::sleep (attempt == 0 ? 1000 : 500);
+            clicker.clickAt (editor + juce::Point<int> { 490, 508 }); // the size button
+            juce::Thread::sleep (500);
+            clicker.clickAt (editor + juce::Point<int> { 476 - 84 + 40, boxTop + 4 + 2 * 32 + 16 });
+            stored = chose150();
+        }
+
+        ASSERT_TRUE (stored) << settings.loadFileAsString();
         window = findStandaloneWindow();
         ASSERT_TRUE (window.has_value());
         EXPECT_EQ (window->getWidth() - 2 * border, 768);
