@@ -258,8 +258,15 @@ TEST_F (PresetFileTest, LoadAndSaveWaitForTheOwnersOperationLock)
 {
     const auto file = manager->userDir.getChildFile ("Locked.zov");
 
+    PresetSaveResult saved { -1, {} };
     EXPECT_TRUE (waitsForTheLock (host.operationLock, [&]
-                                  { EXPECT_EQ (manager->savePresetFile (file).code, 0); }));
+                                  { saved = manager->savePresetFile (file); }))
+        << "the save did not wait for the lock";
+    EXPECT_EQ (saved.code, 0);
+
+    bool loaded = false;
     EXPECT_TRUE (waitsForTheLock (host.operationLock, [&]
-                                  { EXPECT_TRUE (manager->loadPresetFile (file)); }));
+                                  { loaded = manager->loadPresetFile (file); }))
+        << "the load did not wait for the lock";
+    EXPECT_TRUE (loaded);
 }

@@ -38,8 +38,11 @@ TEST (ProcessorPresets, LoadsWaitForTheSlotOperationLock)
     KorvaAudioProcessor processor;
     auto& manager = *processor.getPresetManager();
 
+    bool loaded = false;
     EXPECT_TRUE (waitsForTheLock (processor.getSlots().getOperationLock(), [&]
-                                  { EXPECT_TRUE (manager.loadPresetFile (manager.getFactoryPresetFile ("Heat"))); }));
+                                  { loaded = manager.loadPresetFile (manager.getFactoryPresetFile ("Heat")); }))
+        << "the load did not wait for the lock";
+    EXPECT_TRUE (loaded);
     EXPECT_EQ (processor.getSlotPresetName (0), "Factory/Heat");
 }
 
