@@ -148,12 +148,15 @@ TEST_F (PanelsFixture, APostedCloseDoesNothingOnceTheEditorOrThePanelIsGone)
     pumpMessagesFor (30);
     EXPECT_FALSE (e.infoPanel.isVisible()); // not reopened by the posted toggle
 
+    // The second close is posted and the editor goes before it runs. What it must not do
+    // is reach into the freed editor, which only the address sanitizer stage can see; this
+    // part exists for that stage. Flushing the posted calls makes sure the close has run
+    // by the end of the test.
     e.toggleInfoPanel();
     clock.now += 5;
     e.mouseDown (clickAt (background()));
     editor.reset();
-    pumpMessagesFor (30);
-    SUCCEED();
+    korva::test::flushPostedCalls();
 }
 
 //==============================================================================

@@ -157,10 +157,12 @@ TEST_F (EditorFixture, EditorsComeAndGoWithoutLeavingListeners)
         editor.reset();
     }
 
-    // The processor's change messages reach no editor that is gone.
+    // The processor's change messages reach no editor that is gone. The processor does
+    // not show who listens to it, so this test asserts nothing itself: it exists for the
+    // address sanitizer stage, which reports a message delivered to a freed editor (a
+    // Release build may carry on through one unnoticed).
     processor->setSlotPresetName (0, "User/After");
     processor->sendSynchronousChangeMessage();
-    SUCCEED();
 }
 
 } // namespace

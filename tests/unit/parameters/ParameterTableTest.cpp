@@ -12,7 +12,10 @@
 namespace params = korva::params;
 using params::Param;
 
-TEST (ParameterTable, TheLayoutIsBuiltFromTheRowsInTheirOrder)
+// The ids, names, labels, groups, ranges, defaults and steps the host sees are pinned as
+// literal values in ParameterLayoutTest. What is left to the table is the kind of each
+// parameter and every choice's name.
+TEST (ParameterTable, ChoiceAndSwitchRowsBecomeTheirKindOfParameter)
 {
     korva::test::ParameterTreeHost holder;
     const auto& all = holder.getParameters();
@@ -21,20 +24,7 @@ TEST (ParameterTable, TheLayoutIsBuiltFromTheRowsInTheirOrder)
     for (const auto& row : params::table)
     {
         SCOPED_TRACE (row.id);
-        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (all[(int) params::indexOf (row.param)]);
-        ASSERT_NE (parameter, nullptr);
-        EXPECT_EQ (parameter->paramID, row.id);
-        EXPECT_EQ (parameter->getName (100), row.name);
-        EXPECT_EQ (parameter->getLabel(), row.label);
-
-        const auto& range = parameter->getNormalisableRange();
-        EXPECT_EQ (range.start, row.start);
-        EXPECT_EQ (range.end, row.end);
-        EXPECT_EQ (parameter->convertFrom0to1 (parameter->getDefaultValue()), row.defaultValue);
-
-        auto* group = holder.getParameterTree().getGroupsForParameter (parameter).getFirst();
-        ASSERT_NE (group, nullptr);
-        EXPECT_EQ (group->getID(), params::groups[(size_t) row.group].id);
+        auto* parameter = all[(int) params::indexOf (row.param)];
 
         if (row.kind == params::Kind::choice)
         {
@@ -47,10 +37,6 @@ TEST (ParameterTable, TheLayoutIsBuiltFromTheRowsInTheirOrder)
         else if (row.kind == params::Kind::toggle)
         {
             EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (parameter), nullptr);
-        }
-        else if (row.step > 0.0f)
-        {
-            EXPECT_EQ (range.interval, row.step);
         }
     }
 }

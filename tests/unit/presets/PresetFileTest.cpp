@@ -5,8 +5,6 @@
 #include "PresetTestSupport.h"
 #include "support/TestHelpers.h"
 
-#include <thread>
-
 using namespace korva::test;
 
 namespace
@@ -258,19 +256,17 @@ TEST_F (PresetFileTest, SaveReportsATargetThatCannotBeReplaced)
 
 TEST_F (PresetFileTest, LoadAndSaveWaitForTheOwnersOperationLock)
 {
-    std::atomic<bool> holding { false }, released { false };
+    const auto file = manager->userDir.getChildFile ("Locked.zov");
 
-    std::thread owner ([&]
-                       {
-        const juce::ScopedLock lock (host.operationLock);
-        holding = true;
-        juce::Thread::sleep (150);
-        released = true; });
+    PresetSaveResult saved { -1, {} };
+    EXPECT_TRUE (waitsForTheLock (host.operationLock, [&]
+                                  { saved = manager->savePresetFile (file); }))
+        << "the save did not wait for the lock";
+    EXPECT_EQ (saved.code, 0);
 
-    while (! holding)
-        juce::Thread::yield();
-
-    EXPECT_EQ (manager->savePresetFile (manager->userDir.getChildFile ("Locked.zov")).code, 0);
-    EXPECT_TRUE (released.load());
-    owner.join();
+    bool loaded = false;
+    EXPECT_TRUE (waitsForTheLock (host.operationLock, [&]
+                                  { loaded = manager->loadPresetFile (file); }))
+        << "the load did not wait for the lock";
+    EXPECT_TRUE (loaded);
 }

@@ -6,6 +6,9 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <thread>
+
 namespace korva::test
 {
 
@@ -22,6 +25,37 @@ std::unique_ptr<PresetManager> ParameterHost::makePresetManager()
         [this] (const juce::String& id)
         { loadedIds.add (id); },
         &operationLock);
+}
+
+//==============================================================================
+bool waitsForTheLock (juce::CriticalSection& lock, const std::function<void()>& operation)
+{
+    std::atomic<bool> holding { false }, started { false }, returned { false };
+    bool returnedWhileHeld = false;
+
+    std::thread holder ([&]
+                        {
+        const juce::ScopedLock held (lock);
+        holding = true;
+
+        while (! started)
+            std::this_thread::yield();
+
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (500);
+        while (! returned && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        returnedWhileHeld = returned.load(); });
+
+    while (! holding)
+        std::this_thread::yield();
+
+    started = true;
+    operation();
+    returned = true;
+    holder.join();
+
+    return ! returnedWhileHeld;
 }
 
 //==============================================================================

@@ -8,6 +8,7 @@
 #include "state/PresetManager.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace korva::test
@@ -26,6 +27,14 @@ public:
     /** Builds a preset manager on this host, as the processor does. */
     std::unique_ptr<PresetManager> makePresetManager();
 };
+
+/** Runs an operation on this thread while another thread holds the lock; true when the
+    operation did not return until the lock was free again. The holder keeps the lock
+    until it sees the operation return or half a second has passed: an operation that
+    waits for the lock can never return meanwhile, so a correct one passes however busy
+    the machine is; one that ignores the lock is caught unless this thread stalls for
+    that long between starting and finishing it. */
+bool waitsForTheLock (juce::CriticalSection& lock, const std::function<void()>& operation);
 
 /** The ".config/zovrin/KORVA/Presets" folder under a home folder. */
 juce::File presetsRootIn (const juce::File& home);

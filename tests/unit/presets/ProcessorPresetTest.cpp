@@ -36,21 +36,13 @@ TEST (ProcessorPresets, LoadsWaitForTheSlotOperationLock)
 {
     ScopedFreshHome home;
     KorvaAudioProcessor processor;
-    std::atomic<bool> holding { false }, released { false };
+    auto& manager = *processor.getPresetManager();
 
-    std::thread owner ([&]
-                       {
-        const juce::ScopedLock lock (processor.getSlots().getOperationLock());
-        holding = true;
-        juce::Thread::sleep (150);
-        released = true; });
-
-    while (! holding)
-        juce::Thread::yield();
-
-    EXPECT_TRUE (processor.getPresetManager()->loadPresetFile (processor.getPresetManager()->getFactoryPresetFile ("Heat")));
-    EXPECT_TRUE (released.load());
-    owner.join();
+    bool loaded = false;
+    EXPECT_TRUE (waitsForTheLock (processor.getSlots().getOperationLock(), [&]
+                                  { loaded = manager.loadPresetFile (manager.getFactoryPresetFile ("Heat")); }))
+        << "the load did not wait for the lock";
+    EXPECT_TRUE (loaded);
     EXPECT_EQ (processor.getSlotPresetName (0), "Factory/Heat");
 }
 

@@ -42,11 +42,14 @@ protected:
     }
 };
 
-/** Runs a damaged input through both readers: nothing may throw or ask for much memory. */
+/** Runs a damaged input through the codec and then the processor: the codec may not
+    throw, and neither may ask for much memory. The processor swallows every exception on
+    its way to the host, so the codec is asked directly: there one could still escape. */
 void expectRefusedQuietly (KorvaAudioProcessor& p, const juce::MemoryBlock& state, const char* name)
 {
     const LargestAllocationScope probe;
-    EXPECT_NO_THROW (restoreState (p, state)) << name;
+    EXPECT_NO_THROW ((void) p.getHostStateCodec().read (state.getData(), (int) state.getSize())) << name;
+    restoreState (p, state);
 
     if (LargestAllocationScope::isAvailable())
     {

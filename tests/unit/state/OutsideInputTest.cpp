@@ -233,7 +233,9 @@ void checkAfterwards (KorvaAudioProcessor& processor, const std::vector<float>& 
 
     auto fresh = std::make_unique<KorvaAudioProcessor>();
     resetToDefaults (*fresh);
-    EXPECT_NO_THROW (restoreState (*fresh, saved));
+    EXPECT_TRUE (fresh->getHostStateCodec().read (saved.getData(), (int) saved.getSize()).has_value())
+        << "the codec refuses what the plug-in saved";
+    restoreState (*fresh, saved);
     EXPECT_EQ (liveValues (*fresh), liveValues (processor)) << "the saved state does not restore";
     EXPECT_EQ (fresh->getSlotPresetName (0), processor.getSlotPresetName (0));
     EXPECT_EQ (fresh->getSlotPresetName (1), processor.getSlotPresetName (1));
@@ -288,7 +290,10 @@ TEST (OutsideInput, HostStateRootsAreRefusedOrBounded)
         const auto block = frameText (c.text);
         ASSERT_LE (block.getSize(), (size_t) KorvaAudioProcessor::maxStateBytes) << label;
 
-        EXPECT_NO_THROW (restoreState (*processor, block)) << label;
+        // The processor swallows every exception on its way to the host: whether one
+        // escapes shows in the codec.
+        EXPECT_NO_THROW ((void) processor->getHostStateCodec().read (block.getData(), (int) block.getSize())) << label;
+        restoreState (*processor, block);
         EXPECT_EQ (saveState (*processor) != stateBefore, c.outcome == Outcome::accepted) << label;
 
         checkAfterwards (*processor, before, c.outcome, label);
