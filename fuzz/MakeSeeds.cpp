@@ -4,6 +4,7 @@
 // Usage: korva_fuzz_seeds <state corpus folder> [<preset corpus folder>]
 
 #include "FuzzSupport.h"
+#include "support/ScratchHome.h"
 
 #include <BinaryData.h>
 
@@ -75,6 +76,7 @@ int main (int argc, char** argv)
         return 2;
     }
 
+    korva::test::useScratchHome();
     const juce::ScopedJuceInitialiser_GUI juce;
     const juce::File folder (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
 
