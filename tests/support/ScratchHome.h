@@ -55,7 +55,7 @@ inline void useScratchHome()
         return;
 
     const char* tmp = std::getenv ("TMPDIR");
-    std::string pattern = std::string (tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/korva-home-XXXXXX";
+    std::string pattern = std::string (tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/korva-test-home-XXXXXX";
     if (::mkdtemp (pattern.data()) == nullptr)
     {
         // Never fall back to the real HOME: a test run that cannot make a folder must not
@@ -70,6 +70,9 @@ inline void useScratchHome()
     ::setenv ("XDG_DATA_HOME", (pattern + "/.local/share").c_str(), 1);
     ::setenv ("XDG_CACHE_HOME", (pattern + "/.cache").c_str(), 1);
     ::setenv ("XDG_STATE_HOME", (pattern + "/.local/state").c_str(), 1);
+    // GLib's settings go to dconf, whose writer outlives this process and would make the
+    // folder again after it is removed; nothing here needs them to persist.
+    ::setenv ("GSETTINGS_BACKEND", "memory", 1);
     std::atexit (detail::removeScratchHome);
 }
 
