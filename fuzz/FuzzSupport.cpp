@@ -46,6 +46,7 @@ std::unique_ptr<KorvaAudioProcessor> makeTwoSlotProcessor()
 
 // libFuzzer calls this once, before the first input: the processor writes its preset
 // folders under HOME, which must not be the user's however the fuzzer was started.
+extern "C" int LLVMFuzzerInitialize (int*, char***);
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     korva::test::useScratchHome();
