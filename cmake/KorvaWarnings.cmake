@@ -31,3 +31,18 @@ function(korva_strict_warnings_for_sources target)
     set_property(SOURCE ${ARGN} TARGET_DIRECTORY ${target}
         APPEND PROPERTY COMPILE_OPTIONS ${KORVA_STRICT_WARNING_FLAGS})
 endfunction()
+
+# JUCE's own module sources (compiled inside the shared code and plug-in targets) include
+# JUCE's headers by relative path, so -isystem does not quiet them. gcc 12 reports
+# -Wdangling-pointer in juce_ListenerList.h about 67 times per build: the list keeps the
+# address of a local iterator while it calls the listeners and takes it off again before
+# returning, which gcc cannot see. Off for JUCE's sources only, in the directory that
+# compiles them; the project's own files keep every warning, as errors.
+file(GLOB korva_juce_sources_to_quiet
+    "${JUCE_MODULES_DIR}/*/*.cpp"
+    "${JUCE_MODULES_DIR}/*/*.mm"
+    "${JUCE_MODULES_DIR}/juce_audio_plugin_client/LV2/*.cpp")
+function(korva_quiet_juce_sources)
+    set_property(SOURCE ${korva_juce_sources_to_quiet} DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
+        APPEND PROPERTY COMPILE_OPTIONS $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-pointer>)
+endfunction()

@@ -1,5 +1,7 @@
 #include "FuzzSupport.h"
 
+#include "support/ScratchHome.h"
+
 namespace korva::fuzz
 {
 
@@ -41,3 +43,12 @@ std::unique_ptr<KorvaAudioProcessor> makeTwoSlotProcessor()
 }
 
 } // namespace korva::fuzz
+
+// libFuzzer calls this once, before the first input: the processor writes its preset
+// folders under HOME, which must not be the user's however the fuzzer was started.
+extern "C" int LLVMFuzzerInitialize (int*, char***);
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    korva::test::useScratchHome();
+    return 0;
+}

@@ -6,6 +6,7 @@
 
 #include "FuzzSupport.h"
 #include "ui/rescale/ScaleSettingsFile.h"
+#include "support/ScratchHome.h"
 
 #include <BinaryData.h>
 
@@ -89,6 +90,7 @@ int main (int argc, char** argv)
         return 2;
     }
 
+    korva::test::useScratchHome();
     const juce::ScopedJuceInitialiser_GUI juce;
     const juce::File folder (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
 

@@ -31,11 +31,13 @@ if ! $check; then
     exit 0
 fi
 
-unformatted=0
-for f in "${files[@]}"; do
-    if ! "$clang_format" --style=file "$f" | cmp -s - "$f"; then
-        echo "$f"
-        unformatted=1
+# One clang-format process for every file: starting it costs more than checking a file.
+if ! report="$(printf '%s\0' "${files[@]}" | xargs -0 -r "$clang_format" --style=file --dry-run -Werror 2>&1)"; then
+    unformatted="$(sed -n -E 's/^(.*):[0-9]+:[0-9]+: (error|warning): code should be clang-formatted.*/\1/p' <<< "$report" | sort -u)"
+    if [ -z "$unformatted" ]; then
+        echo "$report" >&2
+    else
+        echo "$unformatted"
     fi
-done
-exit "$unformatted"
+    exit 1
+fi

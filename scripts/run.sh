@@ -5,7 +5,10 @@ set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh" "$root/build" -DKORVA_BUILD_TESTS=OFF -DKORVA_BUILD_BENCHMARKS=OFF
+# The test command builds the same folder with the tests on; this build is for the plug-ins
+# only, whatever the folder's cache says.
+"$root/scripts/build.sh" "$root/build" \
+    -DKORVA_BUILD_PLUGINS=ON -DKORVA_BUILD_TESTS=OFF -DKORVA_BUILD_BENCHMARKS=OFF
 
 artefacts="$root/build/Korva_artefacts/Release"
 mkdir -p "$HOME/.vst3" "$HOME/.lv2"

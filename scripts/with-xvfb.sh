@@ -9,6 +9,9 @@
 # that connects during the reset loses its connection; with ctest starting and ending
 # test processes all the time, a slow starter (valgrind) could connect just then and be
 # killed by SIGPIPE on its first write.
+#
+# The command runs with KORVA_REQUIRE_DISPLAY=1: a test case that needs a display and
+# finds none fails instead of skipping, since here a display was promised.
 #   with-xvfb.sh <command> [args...]
 set -euo pipefail
 
@@ -40,5 +43,5 @@ if ! [[ "$number" =~ ^[0-9]+$ ]]; then
 fi
 
 status=0
-DISPLAY=":$number" "$@" || status=$?
+DISPLAY=":$number" KORVA_REQUIRE_DISPLAY=1 "$@" || status=$?
 exit "$status"

@@ -15,6 +15,6 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:dete
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$ROOT/scripts/test-stages/lsan.supp:print_suppressions=0"
 
-HOME="$SCRATCH_HOME" with_display ctest --test-dir "$build_dir" --output-on-failure -L unit -j "$(nproc)"
+HOME="$SCRATCH_HOME" with_display ctest --test-dir "$build_dir" --output-on-failure --no-tests=error -L unit -j "$(nproc)"
 
 echo "asan-ubsan unit stage: $((SECONDS - start)) s"

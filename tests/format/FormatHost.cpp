@@ -1,5 +1,8 @@
 #include "FormatHost.h"
 
+#include "support/ScratchHome.h"
+#include "support/TestHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -49,11 +52,15 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (FormatKind kind, juce::St
 
 int main (int argc, char** argv)
 {
+    korva::test::useScratchHome();
+
     // A write to a closed pipe or socket (the X connection, a child process's pipe) must
     // fail as an error the code sees, not end the whole run.
     std::signal (SIGPIPE, SIG_IGN);
 
     testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juce;
+    if (! korva::test::displayPromiseKept())
+        return 1;
     return RUN_ALL_TESTS();
 }

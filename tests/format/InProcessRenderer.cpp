@@ -4,12 +4,14 @@
 
 #include "processor/PluginProcessor.h"
 #include "../unit/engine/FormatReferenceScenario.h"
+#include "support/ScratchHome.h"
 
 int main (int argc, char** argv)
 {
     if (argc != 2)
         return 2;
 
+    korva::test::useScratchHome();
     juce::ScopedJuceInitialiser_GUI juce;
     namespace reference = korva::reference;
 

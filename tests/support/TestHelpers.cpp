@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <iostream>
 #include <memory>
 
 #include <cstdlib>
@@ -83,6 +84,19 @@ bool hasDisplay()
 {
     return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty()
            && ! juce::Desktop::getInstance().getDisplays().displays.isEmpty();
+}
+
+bool displayPromiseKept()
+{
+    if (juce::SystemStats::getEnvironmentVariable ("KORVA_REQUIRE_DISPLAY", {}) != "1"
+        || ::testing::GTEST_FLAG (list_tests) || hasDisplay())
+        return true;
+
+    std::cerr << "KORVA_REQUIRE_DISPLAY=1, but no X display answers at DISPLAY=\""
+              << juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}) << "\": the cases that need one "
+              << "would skip. Run the tests through scripts/with-xvfb.sh (or unset KORVA_REQUIRE_DISPLAY "
+              << "to let them skip).\n";
+    return false;
 }
 
 void pumpMessagesFor (int milliseconds)

@@ -30,6 +30,13 @@ int spawnAndWait (const std::vector<std::string>& args, const std::vector<std::s
     reaches it. */
 bool hasDisplay();
 
+/** The test command (scripts/with-xvfb.sh) sets KORVA_REQUIRE_DISPLAY=1: there, the cases
+    that need a display must not skip for want of one. False, after saying why on stderr,
+    when that promise is broken; true otherwise (also when the program was started by hand
+    without a display: its display cases then skip, saying so). Listing the cases never
+    needs a display. Call it once the framework is up. */
+bool displayPromiseKept();
+
 /** Runs the message loop for a while. */
 void pumpMessagesFor (int milliseconds);
 

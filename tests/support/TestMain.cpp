@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include "support/ScratchHome.h"
+#include "support/TestHelpers.h"
 #include "support/XDisplay.h"
 
 #include <cstdlib>
@@ -20,6 +22,7 @@ void keepHeadlessRunsHeadless()
 
 int main (int argc, char** argv)
 {
+    korva::test::useScratchHome();
     testing::InitGoogleTest (&argc, argv);
     keepHeadlessRunsHeadless();
     korva::test::ignoreXErrors();
@@ -27,6 +30,8 @@ int main (int argc, char** argv)
     // The test thread is the message thread: timers and async updates run while a
     // test pumps the dispatch loop.
     juce::ScopedJuceInitialiser_GUI juce;
+    if (! korva::test::displayPromiseKept())
+        return 1;
     const auto result = RUN_ALL_TESTS();
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -1,4 +1,5 @@
 #include "EditorTestSupport.h"
+#include "support/CaseNames.h"
 
 #include "unit/toolkit/SyntheticInput.h"
 
@@ -244,7 +245,9 @@ INSTANTIATE_TEST_SUITE_P (Panels, TuningPanelShows,
                           ::testing::Values (TuningCase { 3.0f, 9.0f, 3.0, 9.0 },
                                              TuningCase { 30.0f, 0.1f, 20.0, 0.25 },
                                              TuningCase { -2.0f, 25.0f, 0.0, 20.0 },
-                                             TuningCase { nan, inf, 2.5, 7.5 }));
+                                             TuningCase { nan, inf, 2.5, 7.5 }),
+                          [] (const ::testing::TestParamInfo<TuningCase>& testInfo)
+                          { return korva::test::caseName ("bite", testInfo.param.bite, "drive", testInfo.param.drive); });
 
 TEST_F (PanelsFixture, TuningKnobsClampAndNeverWriteNonFiniteValues)
 {
@@ -376,7 +379,9 @@ INSTANTIATE_TEST_SUITE_P (Panels, SlotHighlight,
                           ::testing::Values (HighlightCase { 0, true, false }, HighlightCase { 1, true, true },
                                              HighlightCase { 0, false, false }, HighlightCase { 1, false, true },
                                              HighlightCase { -1, true, true }, HighlightCase { -1, false, false },
-                                             HighlightCase { 2, true, true }, HighlightCase { 7, false, false }));
+                                             HighlightCase { 2, true, true }, HighlightCase { 7, false, false }),
+                          [] (const ::testing::TestParamInfo<HighlightCase>& testInfo)
+                          { return korva::test::caseName ("slot", testInfo.param.slot, testInfo.param.slotAActive ? "fromA" : "fromB"); });
 
 //==============================================================================
 // Under Xvfb: fades and focus.

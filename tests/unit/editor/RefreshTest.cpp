@@ -1,4 +1,5 @@
 #include "EditorTestSupport.h"
+#include "support/CaseNames.h"
 
 using namespace korva::editortest;
 using korva::test::pumpMessagesUntil;
@@ -119,7 +120,9 @@ TEST_P (LimiterButtonTest, ShowsTheIndexInTextAndColour)
 INSTANTIATE_TEST_SUITE_P (Editor, LimiterButtonTest,
                           ::testing::Values (LimiterCase { 0, "OFF", 0xff2d2d2d, 0xffffffff },
                                              LimiterCase { 1, "SAFE", 0xffe6e7e8, 0xffffffff },
-                                             LimiterCase { 2, "AGGRO", 0xffe6e7e8, 0xff2d2d2d }));
+                                             LimiterCase { 2, "AGGRO", 0xffe6e7e8, 0xff2d2d2d }),
+                          [] (const ::testing::TestParamInfo<LimiterCase>& testInfo)
+                          { return korva::test::caseName (testInfo.param.text); });
 
 struct ChannelCase
 {

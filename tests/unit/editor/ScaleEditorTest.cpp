@@ -1,6 +1,7 @@
 // The editor the host gets from createEditor: the scale wrapper around the real editor,
 // at the step stored in the user's settings file.
 #include "EditorTestSupport.h"
+#include "support/CaseNames.h"
 
 #include "ui/rescale/RescaleEditor.h"
 
@@ -109,7 +110,9 @@ INSTANTIATE_TEST_SUITE_P (Scale, StoredPercentThroughCreateEditor,
                           ::testing::Values (StoredCase { "125", 512, 528 }, StoredCase { "0", 512, 528 },
                                              StoredCase { "abc", 512, 528 }, StoredCase { "75", 384, 396 },
                                              StoredCase { "100", 512, 528 }, StoredCase { "150", 768, 792 },
-                                             StoredCase { "200", 1024, 1056 }));
+                                             StoredCase { "200", 1024, 1056 }),
+                          [] (const ::testing::TestParamInfo<StoredCase>& testInfo)
+                          { return korva::test::caseName ("stored", testInfo.param.stored); });
 
 TEST_F (ScaleThroughCreateEditor, WithoutASettingsFileItOpensAtOneHundred)
 {

@@ -3,6 +3,7 @@
 // These run on an X display (1280 x 1024 from the test's Xvfb) and skip without one.
 
 #include "RescaleTestSupport.h"
+#include "support/CaseNames.h"
 
 #include "support/PrivateDisplay.h"
 #include "support/TestHelpers.h"
@@ -125,7 +126,9 @@ TEST_P (HolderOffBy, OnePixelConfirmsTwoAreGivenUpAfter1500ms)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, HolderOffBy,
-                          ::testing::Values (HolderCase { 0, true }, HolderCase { 1, true }, HolderCase { 2, false }));
+                          ::testing::Values (HolderCase { 0, true }, HolderCase { 1, true }, HolderCase { 2, false }),
+                          [] (const ::testing::TestParamInfo<HolderCase>& testInfo)
+                          { return korva::test::caseName ("offBy", testInfo.param.offByPixels, "px"); });
 
 TEST_F (ScaleOnScreen, StepChosenFromTheMenuIsWrittenOnceConfirmed)
 {
@@ -239,7 +242,9 @@ TEST_P (HolderWithBarAbove, StandaloneStoresTheChosenStepBelowItsNotificationBar
 
 INSTANTIATE_TEST_SUITE_P (Table, HolderWithBarAbove,
                           ::testing::Values (StandaloneCase { juce::AudioProcessor::wrapperType_Standalone, true },
-                                             StandaloneCase { juce::AudioProcessor::wrapperType_VST3, false }));
+                                             StandaloneCase { juce::AudioProcessor::wrapperType_VST3, false }),
+                          [] (const ::testing::TestParamInfo<StandaloneCase>& testInfo)
+                          { return korva::test::caseName (juce::AudioProcessor::getWrapperTypeDescription (testInfo.param.type)); });
 
 TEST_F (ScaleOnScreen, HostScaleFactorCountsAgainstTheDisplay)
 {
@@ -303,7 +308,9 @@ TEST_P (ScaledHolderOffBy, TheHoldersSizeInTheEditorsUnitsIsComparedUnrounded)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, ScaledHolderOffBy,
-                          ::testing::Values (ScaledHolderCase { 1, true }, ScaledHolderCase { 2, false }));
+                          ::testing::Values (ScaledHolderCase { 1, true }, ScaledHolderCase { 2, false }),
+                          [] (const ::testing::TestParamInfo<ScaledHolderCase>& testInfo)
+                          { return korva::test::caseName ("offBy", testInfo.param.offByPixels, "px"); });
 
 //==============================================================================
 TEST (ScaleUnprivileged, UnwritableSettingsFolderWritesNothingAndBreaksNothing)

@@ -2,6 +2,7 @@
 // open the menu need the surface on screen (an X display); they skip without one.
 
 #include "RescaleTestSupport.h"
+#include "support/CaseNames.h"
 
 #include "support/PrivateDisplay.h"
 #include "support/TestHelpers.h"
@@ -121,7 +122,9 @@ INSTANTIATE_TEST_SUITE_P (Table, SizeMenuRows,
                           ::testing::Values (MenuCase { { 75, 100, 150, 200 }, { "75%", "100%", "150%", "200%" } },
                                              MenuCase { { 75, 100, 150 }, { "75%", "100%", "150%" } },
                                              MenuCase { { 100, 200 }, { "100%", "200%" } },
-                                             MenuCase { {}, { "75%" } }));
+                                             MenuCase { {}, { "75%" } }),
+                          [] (const ::testing::TestParamInfo<MenuCase>& testInfo)
+                          { return korva::test::caseName ("fits", testInfo.param.fitting); });
 
 TEST_F (ShownScale, OnTheTestScreenTheMenuOffersUpTo150)
 {

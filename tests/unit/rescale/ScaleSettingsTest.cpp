@@ -4,6 +4,7 @@
 #include "RescaleTestSupport.h"
 #include "ui/rescale/ScaleSettingsFile.h"
 #include "ui/toolkit/UserFiles.h"
+#include "support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +80,9 @@ INSTANTIATE_TEST_SUITE_P (Table, StoredPercent,
                                              StoredPercentCase { "0", 100 }, StoredPercentCase { "abc", 100 },
                                              StoredPercentCase { "", 100 }, StoredPercentCase { "75", 75 },
                                              StoredPercentCase { "100", 100 }, StoredPercentCase { "150", 150 },
-                                             StoredPercentCase { "200", 200 }));
+                                             StoredPercentCase { "200", 200 }),
+                          [] (const ::testing::TestParamInfo<StoredPercentCase>& testInfo)
+                          { return testInfo.param.stored == nullptr ? std::string ("noFile") : korva::test::caseName ("stored", testInfo.param.stored); });
 
 TEST (ScaleSettings, UnreadableFileOpensAtOneHundred)
 {
@@ -423,7 +426,9 @@ INSTANTIATE_TEST_SUITE_P (
                        // Not a step: 100 or 75, never larger.
                        RequestCase { 120, { 75, 100, 150, 200 }, 100 }, RequestCase { 300, { 75, 100, 150, 200 }, 100 },
                        RequestCase { 120, { 75, 150, 200 }, 75 }, RequestCase { 300, { 150, 200 }, 75 },
-                       RequestCase { 0, { 75, 100 }, 100 }, RequestCase { -150, { 75, 100, 150 }, 100 }));
+                       RequestCase { 0, { 75, 100 }, 100 }, RequestCase { -150, { 75, 100, 150 }, 100 }),
+    [] (const ::testing::TestParamInfo<RequestCase>& testInfo)
+    { return korva::test::caseName ("request", testInfo.param.request, "fits", testInfo.param.fitting); });
 
 TEST (ScaleSteps, SurfaceNotOnScreenFitsEveryStep)
 {
