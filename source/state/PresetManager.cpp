@@ -98,6 +98,19 @@ bool isSafeShippedPresetPath (const juce::String& path)
            && ! r.substring (0, 5).equalsIgnoreCase ("User/");
 }
 
+/** Whether the path ends in a link (the link itself, not what it points to). */
+bool isLink (const juce::File& file)
+{
+#if JUCE_WINDOWS
+    return file.isSymbolicLink();
+#else
+    struct stat info
+    {
+    };
+    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISLNK (info.st_mode);
+#endif
+}
+
 /** A list line may only ever remove a preset file lying directly in the Factory folder:
     the list is a plain file in the user's folder, and whatever else it names (a user
     preset reached through "./", a backup, a link out of the folder) is the user's. */
@@ -120,8 +133,8 @@ bool isRetirableFactoryPreset (const juce::String& rel, const juce::File& preset
     file = presetsRoot.getChildFile (rel);
 
     return file.getParentDirectory() == factoryDir
-           && ! factoryDir.isSymbolicLink()
-           && ! file.isSymbolicLink();
+           && ! isLink (factoryDir)
+           && ! isLink (file);
 }
 
 /** A sibling of the target for writing it whole before a rename. Its extension is never
@@ -154,19 +167,6 @@ bool writeBytesAndVerify (const juce::File& target, const void* data, size_t siz
         return false;
 
     return target.existsAsFile() && target.getSize() == (juce::int64) size;
-}
-
-/** Whether the path ends in a link (the link itself, not what it points to). */
-bool isLink (const juce::File& file)
-{
-#if JUCE_WINDOWS
-    return file.isSymbolicLink();
-#else
-    struct stat info
-    {
-    };
-    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISLNK (info.st_mode);
-#endif
 }
 
 /** Factory files are only ever written into a real Factory folder, and never in place
@@ -213,7 +213,7 @@ bool listFileHolds (const juce::File& listFile, const juce::MemoryBlock& oldCont
     return size > 0
            && oldContent.getSize() == size
            && std::memcmp (oldContent.getData(), bytes, size) == 0
-           && ! listFile.isSymbolicLink();
+           && ! isLink (listFile);
 }
 
 void keepOnlyRootProperty (juce::ValueTree& tree, const juce::Identifier& keep)

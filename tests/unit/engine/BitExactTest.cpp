@@ -12,6 +12,7 @@
 // were recorded: glibc on x86-64. After a deliberate change to the sound, rewrite them
 // with scripts/record-references.sh (never as part of a test run) and say why in the commit.
 
+#include "EngineBuilds.h"
 #include "EngineTestSupport.h"
 
 #include <cstdint>
@@ -25,54 +26,11 @@ using namespace korva::enginetest;
 
 namespace
 {
+using korva::test::engine::Digest;
+using korva::test::engine::Random;
+
 constexpr const char* goldenFileName = "bitexact_digests.txt";
 constexpr int numGeneratedScenarios = 1000;
-
-/** SplitMix64: the same numbers from every compiler and standard library. */
-struct Random
-{
-    std::uint64_t state;
-
-    std::uint64_t next()
-    {
-        std::uint64_t z = (state += 0x9e3779b97f4a7c15ull);
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-        return z ^ (z >> 31);
-    }
-
-    float unit() { return (float) (next() >> 40) * 0x1p-24f; } // [0, 1)
-    int below (int n) { return (int) (next() % (std::uint64_t) n); }
-    bool chance (float p) { return unit() < p; }
-
-    template <typename T, size_t N>
-    T pick (const T (&choices)[N])
-    {
-        return choices[below ((int) N)];
-    }
-};
-
-/** FNV-1a over the exact bit patterns. */
-struct Digest
-{
-    std::uint64_t value = 0xcbf29ce484222325ull;
-
-    void add (std::uint32_t word)
-    {
-        for (int byte = 0; byte < 4; ++byte)
-        {
-            value ^= (word >> (8 * byte)) & 0xffu;
-            value *= 0x100000001b3ull;
-        }
-    }
-
-    void add (float sample)
-    {
-        std::uint32_t bits;
-        std::memcpy (&bits, &sample, sizeof bits);
-        add (bits);
-    }
-};
 
 enum class Blocks
 {

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include "EngineBuilds.h"
 #include "engine/Engine.h"
 
 #include <algorithm>
@@ -46,66 +47,16 @@ namespace
 using korva::engine::BlockParameters;
 using korva::engine::Engine;
 using korva::params::Param;
+using korva::test::engine::Build;
+using korva::test::engine::choose;
+using korva::test::engine::Digest;
+using korva::test::engine::Random;
 
 constexpr int numScenarios = 240;
 constexpr const char* digestFileName = "chain_digests.txt";
 
 /** Where a digest may differ (see above): the reference tolerance of the engine tests. */
 constexpr float maxOutputDifference = 1.0e-5f;
-
-/** SplitMix64: the same numbers from every compiler and standard library. */
-struct Random
-{
-    std::uint64_t state;
-
-    std::uint64_t next()
-    {
-        std::uint64_t z = (state += 0x9e3779b97f4a7c15ull);
-        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
-        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-        return z ^ (z >> 31);
-    }
-
-    float unit() { return (float) (next() >> 40) * 0x1p-24f; } // [0, 1)
-    int below (int n) { return (int) (next() % (std::uint64_t) n); }
-    bool chance (float p) { return unit() < p; }
-
-    template <typename T, std::size_t N>
-    T pick (const T (&choices)[N])
-    {
-        return choices[below ((int) N)];
-    }
-};
-
-/** FNV-1a over the exact bit patterns. */
-struct Digest
-{
-    std::uint64_t value = 0xcbf29ce484222325ull;
-
-    void add (float sample)
-    {
-        std::uint32_t word;
-        std::memcpy (&word, &sample, sizeof word);
-        for (int byte = 0; byte < 4; ++byte)
-        {
-            value ^= (word >> (8 * byte)) & 0xffu;
-            value *= 0x100000001b3ull;
-        }
-    }
-};
-
-enum class Build
-{
-    baseline,
-    avx2,
-    widest
-};
-
-void choose (Engine& engine, Build build)
-{
-    engine.setWideVectorsAllowed (build != Build::baseline);
-    engine.setWidestVectorsAllowed (build == Build::widest);
-}
 
 /** The builds of the chain this processor can run: the portable one everywhere, and on
     x86 the AVX2 and AVX-512 ones where the processor has them. */

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "EngineBuilds.h"
 #include "engine/Engine.h"
 
 #include <array>
@@ -18,19 +19,8 @@ namespace
 using korva::engine::BlockParameters;
 using korva::engine::Engine;
 using korva::params::Param;
-
-enum class Build
-{
-    baseline,
-    avx2,
-    widest
-};
-
-void choose (Engine& engine, Build build)
-{
-    engine.setWideVectorsAllowed (build != Build::baseline);
-    engine.setWidestVectorsAllowed (build == Build::widest);
-}
+using korva::test::engine::Build;
+using korva::test::engine::choose;
 
 struct Case
 {
