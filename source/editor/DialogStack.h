@@ -32,6 +32,13 @@ public:
     int openDialogCount = 0;
     juce::WeakReference<juce::Component> topDialogHost;
 
+    /** How many dialogs are open (fading-out ones are not counted). */
+    int openCount() const noexcept { return openDialogCount; }
+    /** The dialogs' hosts in opening order, fading-out ones included. */
+    const std::vector<std::unique_ptr<ZovDialog::EmbeddedDialogHost>>& hosts() const noexcept { return dialogHosts; }
+    /** The topmost open dialog's host, or nullptr. */
+    juce::Component* top() const noexcept { return topDialogHost.get(); }
+
     /** The editor's bypass dimming layer (may be null) and whether the pedal is bypassed
         now; restackOverlays puts the layer back in its place after it was shown. */
     EphemeralOverlay* bypassOverlay = nullptr;

@@ -592,6 +592,7 @@ void KorvaAudioProcessorEditor::finishConstruction()
     lastOutputChannels = layout.outputBuses.isEmpty() ? 0 : layout.getMainOutputChannels();
     updateChannelModeButton();
 
+    tagComponentsForLookup();
     setSize (editorWidth, editorHeight);
     syncUiFromParameters();
 

@@ -137,6 +137,20 @@ public:
     void showStateContextMenuForSlot (int slot, BarButton& button);
 
     //==============================================================================
+    // Read-only views for hosts, the flows, the panels and tests.
+
+    // Panels, overlays and the header.
+    bool isInfoPanelOpen() const noexcept;
+    bool isTuningPanelOpen() const noexcept;
+
+    // Dialogs, menus and the preset list.
+    const DialogStack& dialogs() const noexcept;
+    /** The open preset browser's holder, or nullptr. */
+    juce::Component* presetBrowser() const noexcept;
+    /** The open slot menu's holder, or nullptr. */
+    juce::Component* slotMenu() const noexcept;
+
+    //==============================================================================
     /** Closes the information panel on a mouse-down anywhere on the desktop. */
     class ZovrinGlobalMouseCloser : public juce::MouseListener
     {
@@ -245,6 +259,7 @@ public:
 
 private:
     void restartTimersTogether();
+    void tagComponentsForLookup();
     void joinShortcutSubscription();
     void lookUpParameters();
     void seedSwitchStates();

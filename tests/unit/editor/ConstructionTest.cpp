@@ -212,3 +212,22 @@ TEST (EditorAax, TagsEveryBoundControlWithItsParameterIndex)
 }
 
 } // namespace
+
+// Tests, screenshots and accessibility tools find every part of the editor by its
+// component id; a part left without one, or outside the component tree, is lost to them.
+TEST_F (EditorFixture, EveryPartCanBeFoundByItsComponentId)
+{
+    auto& ed = openEditor();
+
+    for (const char* id : { "ledDisplay", "driveKnob", "levelKnob", "toneKnob", "biteKnob", "inputSlider",
+                            "outputSlider", "inputMeter", "outputMeter", "bypassSwitch", "modeSwitch",
+                            "presetDisplay", "previousPresetButton", "nextPresetButton", "slotAButton",
+                            "slotBButton", "extraControlsButton", "channelModeButton", "limiterModeButton",
+                            "polarityButton", "phaseDelayControl", "filterPlacementButton", "infoPanel",
+                            "panelToggleHitbox", "extraControlsPanel", "manualButton", "websiteButton",
+                            "shortcutsButton", "hpfKnob", "mixKnob", "lpfKnob", "tuningPanel", "biteSatKnob",
+                            "driveSatKnob", "biteSatLabel", "driveSatLabel", "hpfValuePopup", "mixValuePopup",
+                            "lpfValuePopup", "bypassOverlay", "presetFlashOverlay", "highlightOverlay",
+                            "versionLabel" })
+        EXPECT_NE (korva::test::findComponentById (ed, id), nullptr) << id;
+}

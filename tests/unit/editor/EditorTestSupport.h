@@ -3,6 +3,7 @@
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 #include "support/DisplayRefreshRate.h"
+#include "support/FindComponent.h"
 #include "support/PrivateDisplay.h"
 #include "support/TestHelpers.h"
 #include "support/TestProcesses.h"
