@@ -19,8 +19,8 @@ void KorvaAudioProcessorEditor::handleCommandMessage (int commandId)
     {
         case commands::toggleExtraControls:
         {
-            const bool open = ! extraControlsButton.getToggleState();
-            extraControlsButton.setToggleState (open, juce::dontSendNotification);
+            const bool open = ! header.extraControlsButton.getToggleState();
+            header.extraControlsButton.setToggleState (open, juce::dontSendNotification);
             setExtraControlsOpen (open);
             break;
         }
@@ -54,11 +54,11 @@ void KorvaAudioProcessorEditor::handleCommandMessage (int commandId)
             break;
 
         case commands::nextPreset:
-            buttonClicked (&nextPresetButton);
+            buttonClicked (&header.nextPresetButton);
             break;
 
         case commands::previousPreset:
-            buttonClicked (&previousPresetButton);
+            buttonClicked (&header.previousPresetButton);
             break;
 
         case commands::toggleTuningPanel:
@@ -111,46 +111,46 @@ void KorvaAudioProcessorEditor::buttonClicked (juce::Button* button)
     if (isClosing || button == nullptr)
         return;
 
-    if (auto* barButton = dynamic_cast<BarButton*> (button); barButton != nullptr && barButton != &presetDisplay)
+    if (auto* barButton = dynamic_cast<BarButton*> (button); barButton != nullptr && barButton != &header.presetDisplay)
         flashHighlightFrame (*barButton, 0.4f);
 
-    if (button == &slotAButton || button == &slotBButton)
+    if (button == &header.slotAButton || button == &header.slotBButton)
     {
-        processorRef.switchToSlot (button == &slotAButton ? KorvaAudioProcessor::SlotId::A : KorvaAudioProcessor::SlotId::B);
+        processorRef.switchToSlot (button == &header.slotAButton ? KorvaAudioProcessor::SlotId::A : KorvaAudioProcessor::SlotId::B);
         afterSlotSwitch();
     }
-    else if (button == &previousPresetButton)
+    else if (button == &header.previousPresetButton)
     {
         stepPreset (-1);
     }
-    else if (button == &nextPresetButton)
+    else if (button == &header.nextPresetButton)
     {
         stepPreset (+1);
     }
-    else if (button == &presetDisplay)
+    else if (button == &header.presetDisplay)
     {
         handleCommandMessage (commands::presetBrowser);
     }
-    else if (button == &manualButton)
+    else if (button == &infoPanel.manualButton)
     {
         korva::site::openManual();
     }
-    else if (button == &websiteButton)
+    else if (button == &infoPanel.websiteButton)
     {
         korva::site::openProductPage();
     }
-    else if (button == &shortcutsButton)
+    else if (button == &infoPanel.shortcutsButton)
     {
         zovUiShortcuts::setUiShortcutsEnabled (processorRef.getUiShortcutsSwitch(), processorRef.wrapperType, "KORVA",
                                                ! processorRef.areUiShortcutsOn());
         updateShortcutsButton();
     }
-    else if (button == &limiterModeButton)
+    else if (button == &extraControlsPanel.limiterModeButton)
     {
         cycleChoiceParameter (processorRef.getParameterTree(), korva::params::limiterButton);
         updateLimiterButton();
     }
-    else if (button == &channelModeButton)
+    else if (button == &extraControlsPanel.channelModeButton)
     {
         // The click itself toggles "channelMode" through the attachment; restyle after it.
         juce::Component::SafePointer<KorvaAudioProcessorEditor> self (this);
@@ -208,11 +208,11 @@ void KorvaAudioProcessorEditor::cycleChoiceParameter (juce::AudioProcessorValueT
 void KorvaAudioProcessorEditor::updateShortcutsButton()
 {
     const bool on = processorRef.areUiShortcutsOn();
-    shortcutsButton.setToggleState (on, juce::dontSendNotification);
+    infoPanel.shortcutsButton.setToggleState (on, juce::dontSendNotification);
 
     const auto colours = on ? std::pair { shortcutOnFill, juce::Colour (0xffffffff) } : headerToggleColours (false, false);
-    shortcutsButton.customFillColour = colours.first;
-    shortcutsButton.customTextColour = colours.second;
-    shortcutsButton.useCustomColours = true;
-    shortcutsButton.repaint();
+    infoPanel.shortcutsButton.customFillColour = colours.first;
+    infoPanel.shortcutsButton.customTextColour = colours.second;
+    infoPanel.shortcutsButton.useCustomColours = true;
+    infoPanel.shortcutsButton.repaint();
 }

@@ -34,11 +34,6 @@ bool dismissHereOrPost (KorvaAudioProcessorEditor& editor, void (KorvaAudioProce
 }
 } // namespace
 
-std::array<BarButton*, 3> KorvaAudioProcessorEditor::headerPresetButtons()
-{
-    return { &previousPresetButton, &presetDisplay, &nextPresetButton };
-}
-
 void KorvaAudioProcessorEditor::dismissPresetCallouts()
 {
     if (! dismissHereOrPost (*this, &KorvaAudioProcessorEditor::dismissPresetCallouts))
@@ -74,7 +69,7 @@ void KorvaAudioProcessorEditor::clearMenuHoverLocks()
 
 void KorvaAudioProcessorEditor::releaseMenuHoverLocks()
 {
-    for (auto* button : headerPresetButtons())
+    for (auto* button : header.presetButtons())
         button->getProperties().set ("menuHoverLock", false);
 
     if (isClosing)
@@ -85,7 +80,7 @@ void KorvaAudioProcessorEditor::releaseMenuHoverLocks()
 
 void KorvaAudioProcessorEditor::resetHeaderHoverNow()
 {
-    for (auto* button : headerPresetButtons())
+    for (auto* button : header.presetButtons())
     {
         button->stopTimer();
         button->hoverAnimating = false;
@@ -100,7 +95,7 @@ void KorvaAudioProcessorEditor::recheckHeaderHover()
     // Halves to even, as the framework's roundToInt does.
     const juce::Point<int> point { juce::roundToInt (mouse.x), juce::roundToInt (mouse.y) };
 
-    for (auto* button : headerPresetButtons())
+    for (auto* button : header.presetButtons())
         if (! button->getScreenBounds().contains (point))
             button->setHoverTarget (0.0f);
 }

@@ -57,7 +57,7 @@ OutsideClick handleOutsideClick (KorvaAudioProcessorEditor& editor, const juce::
 
     if (! editor.infoPanel.isVisible() || editor.openDialogCount != 0
         || editor.infoPanel.getScreenBounds().contains (position)
-        || editor.panelToggleHitbox.getScreenBounds().contains (position))
+        || editor.header.panelToggleHitbox.getScreenBounds().contains (position))
         return OutsideClick::other;
 
     editor.lastOutsideClickMs = now;
@@ -131,10 +131,10 @@ void KorvaAudioProcessorEditor::setExtraControlsOpen (bool open)
         return;
 
     const juce::String text = open ? "-" : "+";
-    if (extraControlsButton.getButtonText() != text)
+    if (header.extraControlsButton.getButtonText() != text)
     {
-        extraControlsButton.setButtonText (text);
-        extraControlsButton.repaint();
+        header.extraControlsButton.setButtonText (text);
+        header.extraControlsButton.repaint();
     }
 
     if (open)
@@ -160,12 +160,7 @@ void KorvaAudioProcessorEditor::toggleTuningPanel()
 
     if (tuningPanelOpen)
     {
-        // Shows the processor's values; without a notification the knobs write nothing back.
-        const auto shown = [] (float value, float low, float fallback)
-        { return juce::jlimit (low, 20.0f, std::isfinite (value) ? value : fallback); };
-
-        biteSatKnob.setValue (shown (processorRef.getBiteDriveFactor(), 0.0f, 2.5f), juce::dontSendNotification);
-        driveSatKnob.setValue (shown (processorRef.getDriveCurveTop(), 0.25f, 7.5f), juce::dontSendNotification);
+        tuningPanel.showProcessorValues();
         tuningPanel.toFront (false);
     }
 
@@ -201,7 +196,7 @@ void KorvaAudioProcessorEditor::showStateContextMenuForSlot (int slot, BarButton
     setup.moveSlotHighlight = [this] (int s)
     { moveSlotHighlight (s); };
     setup.flashHighlightFrame = [this] (int s, float strength)
-    { flashHighlightFrame (s > 0 ? slotBButton : slotAButton, strength); };
+    { flashHighlightFrame (s > 0 ? header.slotBButton : header.slotAButton, strength); };
     setup.closeMenu = [this]
     { dismissStateContextMenu(); };
 

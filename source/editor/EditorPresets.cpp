@@ -18,7 +18,7 @@ void KorvaAudioProcessorEditor::wireDialogsAndPresets()
     PresetFlows::EditorLink link;
     link.dialogParent = this;
     link.dialogStack = &dialogStack;
-    link.presetDisplay = &presetDisplay;
+    link.presetDisplay = &header.presetDisplay;
     link.presetFlashOverlay = &presetFlashOverlay;
     link.dismissPresetBrowser = [this]
     { dismissPresetCallouts(); };
@@ -111,7 +111,7 @@ void KorvaAudioProcessorEditor::showPresetCalloutMenu()
     if (! presetListBuilt)
         rebuildPresetList();
 
-    korva::presets::PresetBrowserSetup setup (*this, previousPresetButton, presetDisplay, nextPresetButton, presetList);
+    korva::presets::PresetBrowserSetup setup (*this, header.previousPresetButton, header.presetDisplay, header.nextPresetButton, presetList);
     setup.currentPresetId = slotPresetIds[(size_t) juce::jlimit (0, 1, currentSlot)];
     setup.expandedState = &expandedPresetCategories;
     setup.calloutLookAndFeel = calloutLookAndFeel.get();

@@ -110,7 +110,7 @@ void KorvaAudioProcessorEditor::followActiveSlot()
 
 void KorvaAudioProcessorEditor::showActiveSlot (int slot)
 {
-    for (auto [button, on] : { std::pair { &slotAButton, slot == 0 }, std::pair { &slotBButton, slot == 1 } })
+    for (auto [button, on] : { std::pair { &header.slotAButton, slot == 0 }, std::pair { &header.slotBButton, slot == 1 } })
     {
         if (button->showAsOn != on)
         {
@@ -155,18 +155,13 @@ void KorvaAudioProcessorEditor::timerCallback()
 
 void KorvaAudioProcessorEditor::tickAnimations (juce::uint32 now)
 {
-    panelToggleHitbox.tick (now);
+    header.panelToggleHitbox.tick (now);
 
     for (auto* overlay : { &bypassOverlay, &presetFlashOverlay, &highlightOverlay })
         overlay->tick (now);
 
-    inputSlider.tick (now);
-    outputSlider.tick (now);
-
-    for (auto* popup : { &hpfValuePopup, &mixValuePopup, &lpfValuePopup })
-        popup->tick (now);
-
-    phaseDelayControl.tick (now);
+    faders.tick (now);
+    extraControlsPanel.tick (now);
 }
 
 void KorvaAudioProcessorEditor::throttledTick (juce::uint32)
@@ -184,8 +179,7 @@ void KorvaAudioProcessorEditor::throttledTick (juce::uint32)
         updateChannelModeButton();
     }
 
-    inputMeter.tick();
-    outputMeter.tick();
+    faders.tickMeters();
 }
 
 //==============================================================================
@@ -254,7 +248,7 @@ void KorvaAudioProcessorEditor::syncUiFromParameters()
 void KorvaAudioProcessorEditor::syncBypass (bool bypassOn)
 {
     lastBypassOn = bypassOn;
-    ledDisplay.setVisible (! bypassOn);
+    pedal.ledDisplay.setVisible (! bypassOn);
 
     if (bypassOn == bypassOverlayShown)
         return;
@@ -284,11 +278,11 @@ void KorvaAudioProcessorEditor::updateFilterAndPhaseButtons()
     const bool filterPost = isReadingOn (filterParameter);
     const bool polarityInverted = isReadingOn (polarityParameter);
 
-    setTextIfDifferent (filterPlacementButton, filterPost ? "FILTERS: POST" : "FILTERS: PRE");
-    setCustomColours (filterPlacementButton, headerToggleColours (filterPost, false));
+    setTextIfDifferent (extraControlsPanel.filterPlacementButton, filterPost ? "FILTERS: POST" : "FILTERS: PRE");
+    setCustomColours (extraControlsPanel.filterPlacementButton, headerToggleColours (filterPost, false));
 
-    setTextIfDifferent (polarityButton, polarityInverted ? "PH 180" : "PH 0");
-    setCustomColours (polarityButton, headerToggleColours (polarityInverted, false));
+    setTextIfDifferent (extraControlsPanel.polarityButton, polarityInverted ? "PH 180" : "PH 0");
+    setCustomColours (extraControlsPanel.polarityButton, headerToggleColours (polarityInverted, false));
 }
 
 void KorvaAudioProcessorEditor::updateLimiterButton()
@@ -296,8 +290,8 @@ void KorvaAudioProcessorEditor::updateLimiterButton()
     static const char* const texts[] = { "OFF", "SAFE", "AGGRO" };
     const int index = readLimiterIndex();
 
-    setTextIfDifferent (limiterModeButton, texts[index]);
-    setCustomColours (limiterModeButton, headerToggleColours (index == 1 || index == 2, index == 2));
+    setTextIfDifferent (extraControlsPanel.limiterModeButton, texts[index]);
+    setCustomColours (extraControlsPanel.limiterModeButton, headerToggleColours (index == 1 || index == 2, index == 2));
 }
 
 void KorvaAudioProcessorEditor::updateChannelModeButton()
@@ -306,10 +300,10 @@ void KorvaAudioProcessorEditor::updateChannelModeButton()
     const bool usable = mainChannelCount (layout.inputBuses) == 2 && mainChannelCount (layout.outputBuses) == 2;
 
     const bool dualMono = channelModeParameter != nullptr ? isReadingOn (channelModeParameter)
-                                                          : channelModeButton.getToggleState();
-    channelModeButton.setToggleState (dualMono, juce::dontSendNotification);
+                                                          : extraControlsPanel.channelModeButton.getToggleState();
+    extraControlsPanel.channelModeButton.setToggleState (dualMono, juce::dontSendNotification);
 
-    auto& b = channelModeButton;
+    auto& b = extraControlsPanel.channelModeButton;
     b.hoverRing = false;
 
     if (usable)
@@ -367,7 +361,7 @@ void KorvaAudioProcessorEditor::updatePresetLabel()
     if (slotDirty[(size_t) currentSlot])
         shown << " *";
 
-    setTextIfDifferent (presetDisplay, " " + shown + " ");
+    setTextIfDifferent (header.presetDisplay, " " + shown + " ");
 }
 
 //==============================================================================
@@ -427,7 +421,7 @@ void KorvaAudioProcessorEditor::moveSlotHighlight (int slot)
     if ((unsigned int) slot > 1)
         slot = processorRef.isSlotAActive() ? 1 : 0;
 
-    targetHighlightAt (slot == 0 ? slotAButton : slotBButton);
+    targetHighlightAt (slot == 0 ? header.slotAButton : header.slotBButton);
     startHighlightPulses (0.4f, 2);
 }
 

@@ -17,6 +17,13 @@
 #include "editor/Shortcuts.h"
 #include "editor/presets/PresetFlows.h"
 #include "editor/presets/PresetList.h"
+#include "editor/parts/ExtraControlsPanel.h"
+#include "editor/parts/FaderPair.h"
+#include "editor/parts/HeaderBar.h"
+#include "editor/parts/InformationPanel.h"
+#include "editor/parts/Pedal.h"
+#include "editor/parts/Registrations.h"
+#include "editor/parts/TuningPanel.h"
 #include "ui/dialogs/EmbeddedDialogHost.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -162,20 +169,6 @@ public:
         juce::Component::SafePointer<KorvaAudioProcessorEditor> editor;
     };
 
-    /** The fourteen parameter attachments, sliders and buttons, in binding order. */
-    struct ParameterAttachments
-    {
-        using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
-        using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
-
-        // driveKnob, levelKnob, toneKnob, biteKnob, inputSlider, outputSlider, hpfKnob, lpfKnob, mixKnob
-        std::array<std::unique_ptr<SliderAttachment>, 9> sliders;
-        // bypassSwitch, modeSwitch, polarityButton, filterPlacementButton, channelModeButton
-        std::array<std::unique_ptr<ButtonAttachment>, 5> buttons;
-    };
-
-    void destroyAttachments();
-
     //==============================================================================
     // Members, in the order they are built. Public so that the panels, flows and tests
     // can reach the controls they work on.
@@ -195,6 +188,7 @@ public:
     int lastLimiterIndex = -1;
     KorvaAudioProcessor& processorRef;
     BraxLookAndFeel braxLookAndFeel;
+    korva::editor::ScopedLookAndFeel editorLook { *this, braxLookAndFeel };
     juce::Image backgroundImage;
     PresetManager* presetManager = nullptr;
     std::vector<PresetEntry> presetList;
@@ -202,7 +196,6 @@ public:
     std::map<juce::String, bool> expandedPresetCategories;
     std::atomic<bool> processorChangePending { false };
     int lastInputChannels = -1, lastOutputChannels = -1;
-    zovUiShortcuts::Subscription shortcutSubscription;
     juce::uint32 lastThrottledTickMs = 0;
     /** The open dialogs. dialogHosts, openDialogCount and topDialogHost are its members,
         named here as the rest of the editor reads them. */
@@ -210,43 +203,64 @@ public:
     std::vector<std::unique_ptr<ZovDialog::EmbeddedDialogHost>>& dialogHosts = dialogStack.dialogHosts;
     int& openDialogCount = dialogStack.openDialogCount;
     juce::WeakReference<juce::Component>& topDialogHost = dialogStack.topDialogHost;
-    juce::Image ledImage, toggleImage, switchImage;
-    juce::ImageComponent ledDisplay;
-    InteractiveSlider driveKnob, levelKnob, toneKnob, biteKnob;
-    bool metersActive = true;
-    IOVerticalSlider inputSlider { "IN" }, outputSlider { "OUT" };
-    SimpleVUMeter inputMeter, outputMeter;
-    ToggleImageButton bypassSwitch { "bypassOn" }, modeSwitch { "korvaMode" };
-    BarButton presetDisplay, previousPresetButton, nextPresetButton, slotAButton, slotBButton,
-        extraControlsButton, channelModeButton, limiterModeButton, polarityButton;
-    MsDelayForPhaseControl phaseDelayControl;
-    BarButton filterPlacementButton;
-    ParameterAttachments parameterAttachments;
+    /** Set first in the destructor: every handler returns at once from then on. */
+    bool isClosing = false;
+    std::shared_ptr<TransparentCalloutLookAndFeel> calloutLookAndFeel;
     juce::WeakReference<juce::Component> presetCalloutHolder, stateMenuHolder;
     /** Holds calloutReopenGuardMs: the browser is not reopened within 220 ms of a close. */
     korva::commands::PresetBrowserToggleGuard presetBrowserGuard;
-    std::unique_ptr<korva::commands::InfoKeyListener> keyListener;
-    std::shared_ptr<TransparentCalloutLookAndFeel> calloutLookAndFeel;
-    std::unique_ptr<ZovrinHitboxLNF> hitboxLookAndFeel;
-    bool isClosing = false;
-    InfoPanel infoPanel;
-    ZovrinPanelToggleHitboxButton panelToggleHitbox;
-    InfoPanel extraControlsPanel;
-    BarButton manualButton, websiteButton, shortcutsButton;
+    bool metersActive = true;
     ZovrinGlobalMouseCloser globalMouseCloser { *this };
     juce::uint32 lastOutsideClickMs = 0;
     juce::Point<int> lastOutsideClickPosition;
     bool infoPanelOpen = false;
-    InteractiveSlider hpfKnob, mixKnob, lpfKnob;
-    InfoPanel tuningPanel;
-    InteractiveSlider biteSatKnob, driveSatKnob;
-    juce::Label biteSatLabel, driveSatLabel;
     bool tuningPanelOpen = false;
-    SmallKnobTextOverlay hpfValuePopup, mixValuePopup, lpfValuePopup;
-    EphemeralOverlay bypassOverlay, presetFlashOverlay, highlightOverlay;
     bool bypassOverlayShown = false;
-    juce::Label versionLabel;
+
+    //==============================================================================
+    // The parts, each owning its controls, their bindings, layout and teardown. Built in
+    // this order, so the pedal lies behind the panels and the header in front of them.
+    korva::editor::Pedal pedal;
+    korva::editor::FaderPair faders;
+    korva::editor::ExtraControlsPanel extraControlsPanel;
+    korva::editor::TuningPanel tuningPanel;
+    korva::editor::InformationPanel infoPanel;
+    korva::editor::HeaderBar header;
+    EphemeralOverlay bypassOverlay, presetFlashOverlay, highlightOverlay;
     juce::ComponentAnimator panelAnimator;
+    /** Registered after the parts are built and withdrawn before they go: another editor's
+        SHORTCUTS toggle restyles this one's button through it. */
+    zovUiShortcuts::Subscription shortcutSubscription;
+    korva::editor::ScopedChangeListener processorListening { processorRef, *this };
+    korva::editor::ScopedKeyListener keyListener;
+
+    // The controls under the names they had before the parts held them.
+    juce::ImageComponent& ledDisplay = pedal.ledDisplay;
+    InteractiveSlider &driveKnob = pedal.driveKnob, &levelKnob = pedal.levelKnob, &toneKnob = pedal.toneKnob,
+                      &biteKnob = pedal.biteKnob;
+    IOVerticalSlider &inputSlider = faders.inputSlider, &outputSlider = faders.outputSlider;
+    SimpleVUMeter &inputMeter = faders.inputMeter, &outputMeter = faders.outputMeter;
+    ToggleImageButton &bypassSwitch = pedal.bypassSwitch, &modeSwitch = pedal.modeSwitch;
+    BarButton &presetDisplay = header.presetDisplay, &previousPresetButton = header.previousPresetButton,
+              &nextPresetButton = header.nextPresetButton, &slotAButton = header.slotAButton,
+              &slotBButton = header.slotBButton, &extraControlsButton = header.extraControlsButton;
+    ZovrinPanelToggleHitboxButton& panelToggleHitbox = header.panelToggleHitbox;
+    BarButton &channelModeButton = extraControlsPanel.channelModeButton,
+              &limiterModeButton = extraControlsPanel.limiterModeButton,
+              &polarityButton = extraControlsPanel.polarityButton,
+              &filterPlacementButton = extraControlsPanel.filterPlacementButton;
+    MsDelayForPhaseControl& phaseDelayControl = extraControlsPanel.phaseDelayControl;
+    InteractiveSlider &hpfKnob = extraControlsPanel.hpfKnob, &mixKnob = extraControlsPanel.mixKnob,
+                      &lpfKnob = extraControlsPanel.lpfKnob;
+    SmallKnobTextOverlay &hpfValuePopup = extraControlsPanel.hpfValuePopup,
+                         &mixValuePopup = extraControlsPanel.mixValuePopup,
+                         &lpfValuePopup = extraControlsPanel.lpfValuePopup;
+    juce::Label& versionLabel = extraControlsPanel.versionLabel;
+    BarButton &manualButton = infoPanel.manualButton, &websiteButton = infoPanel.websiteButton,
+              &shortcutsButton = infoPanel.shortcutsButton;
+    InteractiveSlider &biteSatKnob = tuningPanel.biteSatKnob, &driveSatKnob = tuningPanel.driveSatKnob;
+    juce::Label &biteSatLabel = tuningPanel.biteSatLabel, &driveSatLabel = tuningPanel.driveSatLabel;
+
     /** Stamps the outside clicks of the information panel; tests replace it. */
     zovrin::ui::MillisecondClock panelClock;
     /** Loads, saves and deletes presets and raises their dialogs; built last, as it
@@ -259,16 +273,12 @@ public:
 
 private:
     void restartTimersTogether();
-    void tagComponentsForLookup();
     void joinShortcutSubscription();
     void lookUpParameters();
     void seedSwitchStates();
-    void buildImagesAndPedal();
-    void buildPanelsAndHitbox();
-    void buildExtraControls();
-    void buildSmallKnobs();
-    void buildTuningKnobs();
-    void buildHeader();
+    std::unique_ptr<juce::KeyListener> makeKeyListener();
+    korva::editor::HeaderBar::Actions headerActions();
+    korva::editor::FaderPair::LevelSources meterSources();
     void buildOverlays();
     void finishConstruction();
     void wireDialogsAndPresets();
@@ -289,7 +299,6 @@ private:
     void releaseMenuHoverLocks();
     bool isReadingOn (const juce::RangedAudioParameter* parameter) const;
     int readLimiterIndex() const;
-    std::array<BarButton*, 3> headerPresetButtons();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KorvaAudioProcessorEditor)
 };

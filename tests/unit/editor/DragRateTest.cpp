@@ -132,24 +132,20 @@ void PrintTo (const DragRow& row, std::ostream* os)
     *os << row.name;
 }
 
-template <auto member>
-juce::Slider& controlOf (Editor& e)
-{
-    return e.*member;
-}
+#define CONTROL_BY_ID(id) [] (Editor& e) -> juce::Slider& { return korva::test::requireById<juce::Slider> (e, id); }
 
 const DragRow dragRows[] = {
-    { "drive", controlOf<&Editor::driveKnob>, "korvaDrive", 0.3 },
-    { "level", controlOf<&Editor::levelKnob>, "korvaLevel", 0.3 },
-    { "tone", controlOf<&Editor::toneKnob>, "korvaTone", 0.3 },
-    { "bite", controlOf<&Editor::biteKnob>, "korvaBite", 0.3 },
-    { "hpf", controlOf<&Editor::hpfKnob>, "hpfHz", 0.6 }, // where a hertz is finer than the fine step
-    { "mix", controlOf<&Editor::mixKnob>, "globalMix", 0.3 },
-    { "lpf", controlOf<&Editor::lpfKnob>, "lpfHz", 0.3 },
-    { "biteTuning", controlOf<&Editor::biteSatKnob>, nullptr, 0.3 },
-    { "driveTuning", controlOf<&Editor::driveSatKnob>, nullptr, 0.3 },
-    { "input", controlOf<&Editor::inputSlider>, "inputGain", 0.5 },
-    { "output", controlOf<&Editor::outputSlider>, "outputGain", 0.5 },
+    { "drive", CONTROL_BY_ID ("driveKnob"), "korvaDrive", 0.3 },
+    { "level", CONTROL_BY_ID ("levelKnob"), "korvaLevel", 0.3 },
+    { "tone", CONTROL_BY_ID ("toneKnob"), "korvaTone", 0.3 },
+    { "bite", CONTROL_BY_ID ("biteKnob"), "korvaBite", 0.3 },
+    { "hpf", CONTROL_BY_ID ("hpfKnob"), "hpfHz", 0.6 }, // where a hertz is finer than the fine step
+    { "mix", CONTROL_BY_ID ("mixKnob"), "globalMix", 0.3 },
+    { "lpf", CONTROL_BY_ID ("lpfKnob"), "lpfHz", 0.3 },
+    { "biteTuning", CONTROL_BY_ID ("biteSatKnob"), nullptr, 0.3 },
+    { "driveTuning", CONTROL_BY_ID ("driveSatKnob"), nullptr, 0.3 },
+    { "input", CONTROL_BY_ID ("inputSlider"), "inputGain", 0.5 },
+    { "output", CONTROL_BY_ID ("outputSlider"), "outputGain", 0.5 },
 };
 
 INSTANTIATE_TEST_SUITE_P (Editor, ShiftMidDragTest, ::testing::ValuesIn (dragRows),

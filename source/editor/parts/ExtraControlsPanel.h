@@ -1,0 +1,62 @@
+#pragma once
+
+#include "editor/parts/PartTable.h"
+#include "editor/parts/Registrations.h"
+#include "ui/toolkit/BarButton.h"
+#include "ui/toolkit/DelayControl.h"
+#include "ui/toolkit/Knobs.h"
+#include "ui/toolkit/Overlays.h"
+
+#include <array>
+#include <optional>
+
+/** The panel opened by "+": channel mode, limiter, polarity with its delay, the filters'
+    placement, the three small knobs with their value captions, and the version. It starts
+    hidden. */
+namespace korva::editor
+{
+class ExtraControlsPanel : public InfoPanel
+{
+public:
+    /** Every button's clicks go to the listener. */
+    ExtraControlsPanel (juce::AudioProcessorValueTreeState& state, juce::Button::Listener& listener);
+    /** Lets go of the small knobs' callbacks first: they reach the captions. */
+    ~ExtraControlsPanel() override;
+
+    void resized() override;
+
+    /** The captions' fades and the delay control's hover, every frame. */
+    void tick (juce::uint32 now);
+
+    BarButton channelModeButton, limiterModeButton, polarityButton;
+    MsDelayForPhaseControl phaseDelayControl;
+    BarButton filterPlacementButton;
+    InteractiveSlider hpfKnob, mixKnob, lpfKnob;
+    SmallKnobTextOverlay hpfValuePopup, mixValuePopup, lpfValuePopup;
+    juce::Label versionLabel;
+
+private:
+    enum class Style
+    {
+        channelMode,
+        filled,       // a filled button that steps its parameter on a click
+        filledToggle, // a filled button that toggles its parameter
+        delay,
+        smallKnob,
+        caption,
+        version
+    };
+
+    using Row = ControlRow<Style>;
+    std::array<Row, 12> rows();
+    void style (const Row&);
+    void bindDelayControl (juce::AudioProcessorValueTreeState&);
+    void followDrags (InteractiveSlider& knob, SmallKnobTextOverlay& caption);
+
+    ParameterBindings bindings;
+    std::array<std::optional<ScopedButtonListener>, 4> listening;
+    std::array<std::optional<ScopedLookAndFeel>, 3> smallKnobLooks;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExtraControlsPanel)
+};
+} // namespace korva::editor

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "editor/parts/PartTable.h"
+#include "editor/parts/Registrations.h"
+#include "ui/toolkit/BarButton.h"
+#include "ui/toolkit/Overlays.h"
+
+#include <array>
+#include <optional>
+
+/** The information panel, opened from the logo: the manual, the web site and the
+    keyboard-shortcut switch. It starts hidden. */
+namespace korva::editor
+{
+class InformationPanel : public InfoPanel
+{
+public:
+    /** Every button's clicks go to the listener. */
+    explicit InformationPanel (juce::Button::Listener& listener);
+
+    void resized() override;
+
+    BarButton manualButton, websiteButton, shortcutsButton;
+
+private:
+    using Row = ControlRow<int>;
+    std::array<Row, 3> rows();
+
+    std::array<std::optional<ScopedButtonListener>, 3> listening;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InformationPanel)
+};
+} // namespace korva::editor

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "editor/GestureShield.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+#include <vector>
+
+/*  Each part of the editor describes its controls in one table: the control, the
+    component id it is found by, the parameter it is bound to, where it sits in its
+    parent and how it looks. The part builds, tags, binds and lays out from that table,
+    so adding a control is one row. */
+namespace korva::editor
+{
+/** How a row's control reaches its parameter. */
+enum class Binding
+{
+    none,       // no parameter
+    attachment, // the framework's slider or button attachment, tagged for AAX hosts
+    tagOnly     // tagged for AAX hosts; the part drives the parameter itself
+};
+
+template <typename Style>
+struct ControlRow
+{
+    juce::Component& component;
+    const char* componentId;
+    const char* parameterId;
+    Binding binding;
+    juce::Rectangle<int> bounds;
+    Style style;
+};
+
+/** The parameter attachments of one part. Held after the controls they bind, so they go
+    before them. */
+class ParameterBindings
+{
+public:
+    explicit ParameterBindings (juce::AudioProcessorValueTreeState& s) : state (s) {}
+
+    /** Binds the control to the parameter as the row says, and tags it for AAX hosts. */
+    void bind (juce::Component& control, const char* parameterId, Binding binding)
+    {
+        if (binding == Binding::none || parameterId == nullptr)
+            return;
+
+        if (binding == Binding::attachment)
+        {
+            if (auto* slider = dynamic_cast<juce::Slider*> (&control))
+                sliders.push_back (std::make_unique<SliderAttachment> (state, parameterId, *slider));
+            else if (auto* button = dynamic_cast<juce::Button*> (&control))
+                buttons.push_back (std::make_unique<ButtonAttachment> (state, parameterId, *button));
+            else
+                jassertfalse; // an attachment binds a slider or a button
+        }
+
+        zovAaxAutomation::tagAutomationParameter (control, state, parameterId);
+    }
+
+    juce::AudioProcessorValueTreeState& parameters() const noexcept { return state; }
+
+private:
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+
+    juce::AudioProcessorValueTreeState& state;
+    std::vector<std::unique_ptr<SliderAttachment>> sliders;
+    std::vector<std::unique_ptr<ButtonAttachment>> buttons;
+
+    JUCE_DECLARE_NON_COPYABLE (ParameterBindings)
+};
+
+/** Gives every row's control its component id. */
+template <typename Rows>
+void tagRows (const Rows& rows)
+{
+    for (const auto& row : rows)
+        row.component.setComponentID (row.componentId);
+}
+
+/** Puts every row's control at its rectangle, in its parent's coordinates. */
+template <typename Rows>
+void placeRows (const Rows& rows)
+{
+    for (const auto& row : rows)
+        row.component.setBounds (row.bounds);
+}
+} // namespace korva::editor
