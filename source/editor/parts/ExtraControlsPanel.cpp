@@ -6,6 +6,8 @@
 #include "ui/toolkit/LookAndFeels.h"
 #include "ui/toolkit/Typefaces.h"
 
+#include <algorithm>
+
 namespace ids = korva::params;
 
 namespace korva::editor
@@ -121,8 +123,10 @@ void ExtraControlsPanel::style (const Row& row)
         case Style::smallKnob:
         {
             auto& knob = static_cast<InteractiveSlider&> (row.component);
-            const auto index = (size_t) (&knob == &hpfKnob ? 0 : &knob == &mixKnob ? 1 : 2);
-            const auto& text = index == 0 ? hpfText : index == 1 ? mixText : lpfText;
+            const std::array<InteractiveSlider*, 3> smallKnobs { &hpfKnob, &mixKnob, &lpfKnob };
+            const std::array<CaptionText, 3> texts { hpfText, mixText, lpfText };
+            const auto index = (size_t) std::distance (smallKnobs.begin(), std::find (smallKnobs.begin(), smallKnobs.end(), &knob));
+            const auto& text = texts[index];
             setUpKnob (knob, "white", 16.0f);
             smallKnobLooks[index].emplace (knob, getWhiteSmallKnobLookAndFeel());
             knob.setTextValueSuffix (text.suffix);

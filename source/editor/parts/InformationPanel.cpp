@@ -8,9 +8,9 @@ std::array<InformationPanel::Row, 3> InformationPanel::rows()
 {
     using B = Binding;
     return { {
-        { manualButton, "manualButton", nullptr, B::none, { 56, 152, 128, 32 }, 0 },
-        { websiteButton, "websiteButton", nullptr, B::none, { 56, 192, 128, 32 }, 0 },
-        { shortcutsButton, "shortcutsButton", nullptr, B::none, { 56, 232, 128, 32 }, 0 },
+        { manualButton, "manualButton", nullptr, B::none, { 56, 152, 128, 32 }, Style::filledLink },
+        { websiteButton, "websiteButton", nullptr, B::none, { 56, 192, 128, 32 }, Style::filledLink },
+        { shortcutsButton, "shortcutsButton", nullptr, B::none, { 56, 232, 128, 32 }, Style::filledLink },
     } };
 }
 

@@ -23,7 +23,12 @@ public:
     BarButton manualButton, websiteButton, shortcutsButton;
 
 private:
-    using Row = ControlRow<int>;
+    enum class Style
+    {
+        filledLink // a filled button with the accent hover
+    };
+
+    using Row = ControlRow<Style>;
     std::array<Row, 3> rows();
 
     std::array<std::optional<ScopedButtonListener>, 3> listening;

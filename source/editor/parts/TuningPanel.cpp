@@ -28,10 +28,10 @@ std::array<TuningPanel::Row, 4> TuningPanel::rows()
 {
     using B = Binding;
     return { {
-        { biteSatKnob, "biteSatKnob", nullptr, B::none, { 16, 112, 64, 64 }, 0 },
-        { driveSatKnob, "driveSatKnob", nullptr, B::none, { 160, 112, 64, 64 }, 0 },
-        { biteSatLabel, "biteSatLabel", nullptr, B::none, { 16, 184, 64, 16 }, 0 },
-        { driveSatLabel, "driveSatLabel", nullptr, B::none, { 160, 184, 64, 16 }, 0 },
+        { biteSatKnob, "biteSatKnob", nullptr, B::none, { 16, 112, 64, 64 }, Style::knob },
+        { driveSatKnob, "driveSatKnob", nullptr, B::none, { 160, 112, 64, 64 }, Style::knob },
+        { biteSatLabel, "biteSatLabel", nullptr, B::none, { 16, 184, 64, 16 }, Style::caption },
+        { driveSatLabel, "driveSatLabel", nullptr, B::none, { 160, 184, 64, 16 }, Style::caption },
     } };
 }
 
@@ -46,48 +46,51 @@ TuningPanel::TuningPanel (KorvaAudioProcessor& p)
     setComponentID ("tuningPanel");
     setOpaque (false);
     setVisible (false);
-    tagRows (rows());
 
     struct TuningKnob
     {
-        InteractiveSlider& knob;
         float minimum;
         float value;
         float defaultValue;
         std::function<void (float)> store;
     };
 
-    const std::array<TuningKnob, 2> knobs { {
-        { biteSatKnob, biteSatMinimum, processor.getBiteDriveFactor(), biteSatDefault,
-          [this] (float v)
-          { processor.setBiteDriveFactor (juce::jlimit (biteSatMinimum, maximum, v)); } },
-        { driveSatKnob, driveSatMinimum, processor.getDriveCurveTop(), driveSatDefault,
-          [this] (float v)
-          { processor.setDriveCurveTop (juce::jlimit (driveSatMinimum, maximum, v)); } },
-    } };
+    const TuningKnob biteSat { biteSatMinimum, processor.getBiteDriveFactor(), biteSatDefault, [this] (float v)
+                               { processor.setBiteDriveFactor (juce::jlimit (biteSatMinimum, maximum, v)); } };
+    const TuningKnob driveSat { driveSatMinimum, processor.getDriveCurveTop(), driveSatDefault, [this] (float v)
+                                { processor.setDriveCurveTop (juce::jlimit (driveSatMinimum, maximum, v)); } };
 
-    for (const auto& k : knobs)
+    const auto table = rows();
+    tagRows (table);
+
+    for (const auto& row : table)
     {
-        setUpKnob (k.knob, "white", 14.0f);
-        k.knob.setRange (k.minimum, maximum, 0.01);
-        k.knob.setValue (shown (k.value, k.minimum, k.defaultValue), juce::dontSendNotification);
-        k.knob.setDoubleClickReturnValue (true, k.defaultValue, juce::ModifierKeys::altModifier);
-        k.knob.valueTextForced = true;
-        k.knob.textFromValueFunction = tuningValueText;
-        k.knob.onValueChange = [&knob = k.knob, store = k.store]
+        if (row.style == Style::knob)
         {
-            const auto v = (float) knob.getValue();
-            if (std::isfinite (v))
-                store (v);
-        };
-        k.knob.setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xff000000));
-        addAndMakeVisible (k.knob);
-    }
+            auto& knob = static_cast<InteractiveSlider&> (row.component);
+            const auto& k = &knob == &biteSatKnob ? biteSat : driveSat;
 
-    for (auto [label, text] : { std::pair { &biteSatLabel, "bite sat" }, std::pair { &driveSatLabel, "drive sat" } })
-    {
-        styleCaption (*label, text, makeMontserratFont (16.0f));
-        addAndMakeVisible (*label);
+            setUpKnob (knob, "white", 14.0f);
+            knob.setRange (k.minimum, maximum, 0.01);
+            knob.setValue (shown (k.value, k.minimum, k.defaultValue), juce::dontSendNotification);
+            knob.setDoubleClickReturnValue (true, k.defaultValue, juce::ModifierKeys::altModifier);
+            knob.valueTextForced = true;
+            knob.textFromValueFunction = tuningValueText;
+            knob.onValueChange = [&knob, store = k.store]
+            {
+                const auto v = (float) knob.getValue();
+                if (std::isfinite (v))
+                    store (v);
+            };
+            knob.setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xff000000));
+        }
+        else
+        {
+            auto& label = static_cast<juce::Label&> (row.component);
+            styleCaption (label, &label == &biteSatLabel ? "bite sat" : "drive sat", makeMontserratFont (16.0f));
+        }
+
+        addAndMakeVisible (row.component);
     }
 }
 

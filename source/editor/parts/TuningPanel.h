@@ -26,7 +26,13 @@ public:
     juce::Label biteSatLabel, driveSatLabel;
 
 private:
-    using Row = ControlRow<int>;
+    enum class Style
+    {
+        knob,
+        caption
+    };
+
+    using Row = ControlRow<Style>;
     std::array<Row, 4> rows();
 
     KorvaAudioProcessor& processor;
