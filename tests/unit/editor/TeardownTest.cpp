@@ -1,4 +1,5 @@
 #include "EditorTestSupport.h"
+#include "unit/toolkit/SyntheticInput.h"
 
 #include <vector>
 
@@ -18,12 +19,12 @@ juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> p, juce::Point<
 
 TEST_F (EditorFixture, ClosingMidDelayDragEndsTheHostGestureFirst)
 {
-    auto& e = openEditor();
+    openEditor();
     auto& delay = param ("msDelayForPhase");
     GestureLog log;
     delay.addListener (&log);
 
-    auto& control = e.phaseDelayControl;
+    auto& control = part<MsDelayForPhaseControl> ("phaseDelayControl");
     const juce::Point<float> start { 30.0f, 16.0f };
     control.mouseDown (mouseAt (control, start, start));
     control.mouseDrag (mouseAt (control, start.translated (0.0f, -40.0f), start));
@@ -52,27 +53,26 @@ TEST_F (EditorFixture, ClosingWithDialogsOpenDeletesEveryHost)
 TEST_F (EditorFixture, ClosingWithTheSlotMenuOpenClosesItWithoutAFade)
 {
     auto& e = openEditor();
-    juce::Component elsewhere;
-    elsewhere.setSize (400, 300);
-    juce::Component content;
-    content.setSize (100, 60);
-    juce::LookAndFeel_V4 look;
-    juce::CallOutBox menu (content, { 100, 20, 10, 10 }, &elsewhere);
-    menu.setLookAndFeel (&look);
-    menu.addComponentListener (&e);
-    e.stateMenuHolder = &menu;
+    auto& slotA = part<BarButton> ("slotAButton");
+    slotA.onContextMenu (korva::test::rightButton (slotA));
+    juce::Component::SafePointer<juce::Component> menu (e.slotMenu());
+    ASSERT_NE (menu.getComponent(), nullptr);
+    const auto* look = &menu->getLookAndFeel();
 
     editor.reset();
 
-    EXPECT_NE (&menu.getLookAndFeel(), &look); // closed at once, not after 250 ms
+    // Closed at once, not after 250 ms: gone, or let go of its look on the way out.
+    EXPECT_TRUE (menu == nullptr || &menu->getLookAndFeel() != look);
     ASSERT_TRUE (pumpMessagesUntil ([&]
-                                    { return ! menu.isVisible(); }));
+                                    { return menu == nullptr || ! menu->isVisible(); }));
 }
 
 TEST_F (EditorFixture, WhileClosingTheDismissalResetsTheHeaderHoverAtOnce)
 {
     auto& e = openEditor();
-    for (auto* b : { &e.previousPresetButton, &e.presetDisplay, &e.nextPresetButton })
+    const auto headerButtons = { &part<BarButton> ("previousPresetButton"), &part<BarButton> ("presetDisplay"),
+                                 &part<BarButton> ("nextPresetButton") };
+    for (auto* b : headerButtons)
     {
         b->getProperties().set ("menuHoverLock", true);
         b->setHoverTarget (1.0f);
@@ -82,7 +82,7 @@ TEST_F (EditorFixture, WhileClosingTheDismissalResetsTheHeaderHoverAtOnce)
     e.isClosing = true; // as the destructor sets it before dismissing
     e.dismissPresetCallouts();
 
-    for (auto* b : { &e.previousPresetButton, &e.presetDisplay, &e.nextPresetButton })
+    for (auto* b : headerButtons)
     {
         EXPECT_FALSE (b->hoverAnimating);
         EXPECT_FALSE (b->isTimerRunning());
@@ -131,6 +131,7 @@ TEST_F (EditorFixture, DestroyedOnAWorkerThreadWhileAnotherEditorTogglesShortcut
 {
     KorvaAudioProcessor otherProcessor;
     KorvaAudioProcessorEditor other (otherProcessor);
+    auto& shortcuts = requireById<juce::Button> (other, "shortcutsButton");
 
     for (int round = 0; round < 5; ++round)
     {
@@ -138,14 +139,14 @@ TEST_F (EditorFixture, DestroyedOnAWorkerThreadWhileAnotherEditorTogglesShortcut
 
         // The message thread walks the subscription list again and again meanwhile.
         ASSERT_TRUE (closeEditorOnWorkerThread ([&]
-                                                { other.buttonClicked (&other.shortcutsButton); }))
+                                                { other.buttonClicked (&shortcuts); }))
             << "round " << round;
     }
 
     // The closed editors left the list: a toggle now leaves this processor alone.
     processor->setUiShortcutsFlags (1);
-    other.buttonClicked (&other.shortcutsButton);
-    other.buttonClicked (&other.shortcutsButton);
+    other.buttonClicked (&shortcuts);
+    other.buttonClicked (&shortcuts);
     EXPECT_EQ (processor->getUiShortcutsFlags(), 1);
 }
 
