@@ -8,7 +8,6 @@
     drags and the release stay one gesture for the host. */
 
 using namespace korva::editortest;
-using Editor = KorvaAudioProcessorEditor;
 
 namespace
 {
@@ -16,7 +15,7 @@ namespace
 struct DragRow
 {
     const char* name;
-    juce::Slider& (*control) (Editor&);
+    const char* componentId;
     const char* id; // nullptr for the tuning knobs, which have no parameter
     double startProportion;
 };
@@ -81,8 +80,8 @@ class ShiftMidDragTest : public EditorFixture, public ::testing::WithParamInterf
 TEST_P (ShiftMidDragTest, ValueMovesOnFromWhereItIsAtTheNewRate)
 {
     const auto& row = GetParam();
-    auto& e = openEditor();
-    auto& slider = row.control (e);
+    openEditor();
+    auto& slider = part<juce::Slider> (row.componentId);
 
     for (const auto& sequence : sequences)
     {
@@ -132,24 +131,18 @@ void PrintTo (const DragRow& row, std::ostream* os)
     *os << row.name;
 }
 
-template <auto member>
-juce::Slider& controlOf (Editor& e)
-{
-    return e.*member;
-}
-
 const DragRow dragRows[] = {
-    { "drive", controlOf<&Editor::driveKnob>, "korvaDrive", 0.3 },
-    { "level", controlOf<&Editor::levelKnob>, "korvaLevel", 0.3 },
-    { "tone", controlOf<&Editor::toneKnob>, "korvaTone", 0.3 },
-    { "bite", controlOf<&Editor::biteKnob>, "korvaBite", 0.3 },
-    { "hpf", controlOf<&Editor::hpfKnob>, "hpfHz", 0.6 }, // where a hertz is finer than the fine step
-    { "mix", controlOf<&Editor::mixKnob>, "globalMix", 0.3 },
-    { "lpf", controlOf<&Editor::lpfKnob>, "lpfHz", 0.3 },
-    { "biteTuning", controlOf<&Editor::biteSatKnob>, nullptr, 0.3 },
-    { "driveTuning", controlOf<&Editor::driveSatKnob>, nullptr, 0.3 },
-    { "input", controlOf<&Editor::inputSlider>, "inputGain", 0.5 },
-    { "output", controlOf<&Editor::outputSlider>, "outputGain", 0.5 },
+    { "drive", "driveKnob", "korvaDrive", 0.3 },
+    { "level", "levelKnob", "korvaLevel", 0.3 },
+    { "tone", "toneKnob", "korvaTone", 0.3 },
+    { "bite", "biteKnob", "korvaBite", 0.3 },
+    { "hpf", "hpfKnob", "hpfHz", 0.6 }, // where a hertz is finer than the fine step
+    { "mix", "mixKnob", "globalMix", 0.3 },
+    { "lpf", "lpfKnob", "lpfHz", 0.3 },
+    { "biteTuning", "biteSatKnob", nullptr, 0.3 },
+    { "driveTuning", "driveSatKnob", nullptr, 0.3 },
+    { "input", "inputSlider", "inputGain", 0.5 },
+    { "output", "outputSlider", "outputGain", 0.5 },
 };
 
 INSTANTIATE_TEST_SUITE_P (Editor, ShiftMidDragTest, ::testing::ValuesIn (dragRows),
