@@ -8,6 +8,7 @@
     drags and the release stay one gesture for the host. */
 
 using namespace korva::editortest;
+using Editor = KorvaAudioProcessorEditor;
 
 namespace
 {
@@ -15,7 +16,7 @@ namespace
 struct DragRow
 {
     const char* name;
-    const char* componentId;
+    juce::Slider& (*control) (Editor&);
     const char* id; // nullptr for the tuning knobs, which have no parameter
     double startProportion;
 };
@@ -80,8 +81,8 @@ class ShiftMidDragTest : public EditorFixture, public ::testing::WithParamInterf
 TEST_P (ShiftMidDragTest, ValueMovesOnFromWhereItIsAtTheNewRate)
 {
     const auto& row = GetParam();
-    openEditor();
-    auto& slider = part<juce::Slider> (row.componentId);
+    auto& e = openEditor();
+    auto& slider = row.control (e);
 
     for (const auto& sequence : sequences)
     {
@@ -131,18 +132,20 @@ void PrintTo (const DragRow& row, std::ostream* os)
     *os << row.name;
 }
 
+#define CONTROL_BY_ID(id) [] (Editor& e) -> juce::Slider& { return korva::test::requireById<juce::Slider> (e, id); }
+
 const DragRow dragRows[] = {
-    { "drive", "driveKnob", "korvaDrive", 0.3 },
-    { "level", "levelKnob", "korvaLevel", 0.3 },
-    { "tone", "toneKnob", "korvaTone", 0.3 },
-    { "bite", "biteKnob", "korvaBite", 0.3 },
-    { "hpf", "hpfKnob", "hpfHz", 0.6 }, // where a hertz is finer than the fine step
-    { "mix", "mixKnob", "globalMix", 0.3 },
-    { "lpf", "lpfKnob", "lpfHz", 0.3 },
-    { "biteTuning", "biteSatKnob", nullptr, 0.3 },
-    { "driveTuning", "driveSatKnob", nullptr, 0.3 },
-    { "input", "inputSlider", "inputGain", 0.5 },
-    { "output", "outputSlider", "outputGain", 0.5 },
+    { "drive", CONTROL_BY_ID ("driveKnob"), "korvaDrive", 0.3 },
+    { "level", CONTROL_BY_ID ("levelKnob"), "korvaLevel", 0.3 },
+    { "tone", CONTROL_BY_ID ("toneKnob"), "korvaTone", 0.3 },
+    { "bite", CONTROL_BY_ID ("biteKnob"), "korvaBite", 0.3 },
+    { "hpf", CONTROL_BY_ID ("hpfKnob"), "hpfHz", 0.6 }, // where a hertz is finer than the fine step
+    { "mix", CONTROL_BY_ID ("mixKnob"), "globalMix", 0.3 },
+    { "lpf", CONTROL_BY_ID ("lpfKnob"), "lpfHz", 0.3 },
+    { "biteTuning", CONTROL_BY_ID ("biteSatKnob"), nullptr, 0.3 },
+    { "driveTuning", CONTROL_BY_ID ("driveSatKnob"), nullptr, 0.3 },
+    { "input", CONTROL_BY_ID ("inputSlider"), "inputGain", 0.5 },
+    { "output", CONTROL_BY_ID ("outputSlider"), "outputGain", 0.5 },
 };
 
 INSTANTIATE_TEST_SUITE_P (Editor, ShiftMidDragTest, ::testing::ValuesIn (dragRows),
