@@ -57,14 +57,22 @@ TEST_F (EditorFixture, ClosingWithTheSlotMenuOpenClosesItWithoutAFade)
     slotA.onContextMenu (korva::test::rightButton (slotA));
     juce::Component::SafePointer<juce::Component> menu (e.slotMenu());
     ASSERT_NE (menu.getComponent(), nullptr);
-    const auto* look = &menu->getLookAndFeel();
+    // The menu's look, kept alive past the editor, which shares it.
+    const auto look = getSharedCalloutLookAndFeel();
+    ASSERT_EQ (&menu->getLookAndFeel(), look.get());
+
+    // Hung elsewhere, the menu is out of reach of the editor's sweep of its own children
+    // on the way out: only the dismissal can close it.
+    juce::Component elsewhere;
+    elsewhere.setSize (400, 300);
+    elsewhere.addChildComponent (*menu);
 
     editor.reset();
 
-    // Closed at once, not after 250 ms: gone, or let go of its look on the way out.
-    EXPECT_TRUE (menu == nullptr || &menu->getLookAndFeel() != look);
+    ASSERT_NE (menu.getComponent(), nullptr);
+    EXPECT_NE (&menu->getLookAndFeel(), look.get()); // closed at once, not after 250 ms
     ASSERT_TRUE (pumpMessagesUntil ([&]
-                                    { return menu == nullptr || ! menu->isVisible(); }));
+                                    { return menu == nullptr; }));
 }
 
 TEST_F (EditorFixture, WhileClosingTheDismissalResetsTheHeaderHoverAtOnce)
