@@ -112,27 +112,45 @@ TEST_F (EditorFixture, DestroyedOnAWorkerThreadWhileTheMessageThreadRuns)
 
 TEST_F (EditorFixture, DestroyedOnAWorkerThreadWithMenusOpenLeavesNoBoxListeningToIt)
 {
-    auto& e = openEditor();
-    juce::Component elsewhere;
-    elsewhere.setSize (400, 300);
-    juce::Component browserContent, menuContent;
-    browserContent.setSize (100, 60);
-    menuContent.setSize (100, 60);
-    juce::CallOutBox browser (browserContent, { 100, 20, 10, 10 }, &elsewhere);
-    juce::CallOutBox menu (menuContent, { 100, 20, 10, 10 }, &elsewhere);
-    for (auto* box : { &browser, &menu })
-        box->addComponentListener (&e);
-    e.presetCalloutHolder = &browser;
-    e.stateMenuHolder = &menu;
+    // Each menu opened as the user opens it, then hung elsewhere: out of reach of the
+    // editor's sweep of its own children, only the dismissals on the way out let go of it.
+    using Opener = juce::Component* (*) (KorvaAudioProcessorEditor&);
+    const std::pair<const char*, Opener> menus[] = {
+        { "browser", [] (KorvaAudioProcessorEditor& e)
+          {
+              e.showPresetCalloutMenu();
+              return e.presetBrowser();
+          } },
+        { "slot menu", [] (KorvaAudioProcessorEditor& e)
+          {
+              auto& slotB = requireById<BarButton> (e, "slotBButton");
+              slotB.onContextMenu (korva::test::rightButton (slotB));
+              return e.slotMenu();
+          } },
+    };
 
-    ASSERT_TRUE (closeEditorOnWorkerThread());
+    for (auto [name, open] : menus)
+    {
+        SCOPED_TRACE (name);
+        juce::Component::SafePointer<juce::Component> box (open (openEditor()));
+        ASSERT_NE (box.getComponent(), nullptr);
+        juce::Component elsewhere;
+        elsewhere.setSize (400, 300);
+        elsewhere.addChildComponent (*box);
 
-    // Were the editor still a listener of either box, these would call into freed memory
-    // (the address sanitizer stage reports it).
-    browser.setVisible (false);
-    menu.setVisible (false);
-    browser.setBounds (0, 0, 50, 50);
-    korva::test::pumpMessagesFor (50);
+        ASSERT_TRUE (closeEditorOnWorkerThread());
+
+        // Were the editor still a listener of the box, these would call into freed memory
+        // (the address sanitizer stage reports it), and at last the box's deletion would.
+        if (box != nullptr)
+        {
+            box->setVisible (false);
+            box->setBounds (0, 0, 50, 50);
+        }
+        ASSERT_TRUE (pumpMessagesUntil ([&]
+                                        { return box == nullptr; },
+                                        2000));
+    }
 }
 
 TEST_F (EditorFixture, DestroyedOnAWorkerThreadWhileAnotherEditorTogglesShortcuts)
