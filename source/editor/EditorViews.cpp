@@ -15,4 +15,9 @@ const DialogStack& KorvaAudioProcessorEditor::dialogs() const noexcept { return 
 
 juce::Component* KorvaAudioProcessorEditor::presetBrowser() const noexcept { return presetCalloutHolder.get(); }
 
+juce::uint32 KorvaAudioProcessorEditor::presetBrowserReopenGuardUntilMs() const noexcept
+{
+    return presetBrowserGuard.guardUntilMs();
+}
+
 juce::Component* KorvaAudioProcessorEditor::slotMenu() const noexcept { return stateMenuHolder.get(); }

@@ -154,6 +154,9 @@ public:
     const DialogStack& dialogs() const noexcept;
     /** The open preset browser's holder, or nullptr. */
     juce::Component* presetBrowser() const noexcept;
+    /** Until when (millisecond counter) the preset browser command does not reopen the
+        browser it has just closed. */
+    juce::uint32 presetBrowserReopenGuardUntilMs() const noexcept;
     /** The open slot menu's holder, or nullptr. */
     juce::Component* slotMenu() const noexcept;
 

@@ -11,6 +11,7 @@
 #include "editor/presets/PresetBrowser.h"
 #include "processor/PluginProcessor.h"
 #include "state/PresetManager.h"
+#include "support/FindComponent.h"
 #include "support/PrivateDisplay.h"
 #include "support/TestHelpers.h"
 #include "support/XDisplay.h"
@@ -37,10 +38,10 @@ BrowserMap mapBrowserRow (const juce::String& presetId)
     BrowserMap map;
     KorvaAudioProcessor processor;
     KorvaAudioProcessorEditor editor (processor);
-    map.presetDisplayCentre = editor.presetDisplay.getBounds().getCentre();
+    map.presetDisplayCentre = korva::test::requireById<juce::Component> (editor, "presetDisplay").getBounds().getCentre();
 
     editor.showPresetCalloutMenu();
-    auto* box = dynamic_cast<korva::presets::MenuCallOutBox*> (editor.presetCalloutHolder.get());
+    auto* box = dynamic_cast<korva::presets::MenuCallOutBox*> (editor.presetBrowser());
     if (box == nullptr)
         return map;
 

@@ -13,7 +13,7 @@ namespace
 struct SliderRow
 {
     const char* name;
-    juce::Slider& (*control) (Editor&);
+    const char* componentId;
     const char* id;
     double userValue; // plain value the user sets on the control
     double hostValue; // plain value the host sets on the parameter
@@ -23,7 +23,7 @@ class SliderBindingTest : public EditorFixture, public ::testing::WithParamInter
 {
 };
 
-juce::Slider& sliderOf (Editor& e, const SliderRow& row) { return row.control (e); }
+juce::Slider& sliderOf (Editor& e, const SliderRow& row) { return requireById<juce::Slider> (e, row.componentId); }
 
 /** The plain value a parameter actually takes for a requested one (its range snaps). */
 double legal (juce::RangedAudioParameter& p, double v) { return p.convertFrom0to1 (p.convertTo0to1 ((float) v)); }
@@ -60,33 +60,15 @@ TEST_P (SliderBindingTest, DoubleClickAndAltClickReturnToTheDefault)
 }
 
 const SliderRow sliderRows[] = {
-    { "drive", [] (Editor& e) -> juce::Slider&
-      { return e.driveKnob; },
-      "korvaDrive", 7.0, 3.0 },
-    { "level", [] (Editor& e) -> juce::Slider&
-      { return e.levelKnob; },
-      "korvaLevel", 2.0, 8.0 },
-    { "tone", [] (Editor& e) -> juce::Slider&
-      { return e.toneKnob; },
-      "korvaTone", 6.5, 1.5 },
-    { "bite", [] (Editor& e) -> juce::Slider&
-      { return e.biteKnob; },
-      "korvaBite", 4.0, 9.0 },
-    { "input", [] (Editor& e) -> juce::Slider&
-      { return e.inputSlider; },
-      "inputGain", 6.0, -12.0 },
-    { "output", [] (Editor& e) -> juce::Slider&
-      { return e.outputSlider; },
-      "outputGain", -3.0, 9.0 },
-    { "hpf", [] (Editor& e) -> juce::Slider&
-      { return e.hpfKnob; },
-      "hpfHz", 120.0, 300.0 },
-    { "mix", [] (Editor& e) -> juce::Slider&
-      { return e.mixKnob; },
-      "globalMix", 40.0, 75.0 },
-    { "lpf", [] (Editor& e) -> juce::Slider&
-      { return e.lpfKnob; },
-      "lpfHz", 8000.0, 3000.0 },
+    { "drive", "driveKnob", "korvaDrive", 7.0, 3.0 },
+    { "level", "levelKnob", "korvaLevel", 2.0, 8.0 },
+    { "tone", "toneKnob", "korvaTone", 6.5, 1.5 },
+    { "bite", "biteKnob", "korvaBite", 4.0, 9.0 },
+    { "input", "inputSlider", "inputGain", 6.0, -12.0 },
+    { "output", "outputSlider", "outputGain", -3.0, 9.0 },
+    { "hpf", "hpfKnob", "hpfHz", 120.0, 300.0 },
+    { "mix", "mixKnob", "globalMix", 40.0, 75.0 },
+    { "lpf", "lpfKnob", "lpfHz", 8000.0, 3000.0 },
 };
 
 INSTANTIATE_TEST_SUITE_P (Editor, SliderBindingTest, ::testing::ValuesIn (sliderRows),
@@ -99,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P (Editor, SliderBindingTest, ::testing::ValuesIn (slider
 struct ButtonRow
 {
     const char* name;
-    juce::Button& (*control) (Editor&);
+    const char* componentId;
     const char* id;
 };
 
@@ -111,7 +93,7 @@ TEST_P (ButtonBindingTest, ClickTogglesTheParameterAndTheHostMovesTheButton)
 {
     const auto& row = GetParam();
     auto& e = openEditor();
-    auto& button = row.control (e);
+    auto& button = requireById<juce::Button> (e, row.componentId);
     const bool before = param (row.id).getValue() > 0.5f;
     ASSERT_EQ (button.getToggleState(), before);
 
@@ -125,21 +107,11 @@ TEST_P (ButtonBindingTest, ClickTogglesTheParameterAndTheHostMovesTheButton)
 }
 
 const ButtonRow buttonRows[] = {
-    { "bypass", [] (Editor& e) -> juce::Button&
-      { return e.bypassSwitch; },
-      "bypassOn" },
-    { "mode", [] (Editor& e) -> juce::Button&
-      { return e.modeSwitch; },
-      "korvaMode" },
-    { "channelMode", [] (Editor& e) -> juce::Button&
-      { return e.channelModeButton; },
-      "channelMode" },
-    { "polarity", [] (Editor& e) -> juce::Button&
-      { return e.polarityButton; },
-      "wetPolarity" },
-    { "filters", [] (Editor& e) -> juce::Button&
-      { return e.filterPlacementButton; },
-      "filterButton" },
+    { "bypass", "bypassSwitch", "bypassOn" },
+    { "mode", "modeSwitch", "korvaMode" },
+    { "channelMode", "channelModeButton", "channelMode" },
+    { "polarity", "polarityButton", "wetPolarity" },
+    { "filters", "filterPlacementButton", "filterButton" },
 };
 
 INSTANTIATE_TEST_SUITE_P (Editor, ButtonBindingTest, ::testing::ValuesIn (buttonRows),
@@ -150,32 +122,34 @@ INSTANTIATE_TEST_SUITE_P (Editor, ButtonBindingTest, ::testing::ValuesIn (button
 
 TEST_F (EditorFixture, LimiterButtonStepsOffSafeAggroOff)
 {
-    auto& e = openEditor();
+    openEditor();
+    auto& limiter = part<juce::Button> ("limiterModeButton");
     setNormalised ("limiterButton", 0.0f);
     tick();
-    ASSERT_EQ (e.limiterModeButton.getButtonText(), "OFF");
+    ASSERT_EQ (limiter.getButtonText(), "OFF");
 
     const char* expected[] = { "SAFE", "AGGRO", "OFF" };
     for (auto* text : expected)
     {
-        e.limiterModeButton.triggerClick();
+        limiter.triggerClick();
         ASSERT_TRUE (korva::test::pumpMessagesUntil ([&]
-                                                     { return e.limiterModeButton.getButtonText() == text; }))
+                                                     { return limiter.getButtonText() == text; }))
             << text;
     }
 }
 
 TEST_F (EditorFixture, PhaseDelayControlReachesItsParameterThroughItsFunctions)
 {
-    auto& e = openEditor();
+    openEditor();
+    auto& delay = part<MsDelayForPhaseControl> ("phaseDelayControl");
 
-    e.phaseDelayControl.setValueMs (7.5f);
+    delay.setValueMs (7.5f);
     EXPECT_NEAR (plain ("msDelayForPhase"), 6.0f, 1.0e-4f);
-    e.phaseDelayControl.setValueMs (-1.0f);
+    delay.setValueMs (-1.0f);
     EXPECT_NEAR (plain ("msDelayForPhase"), 0.0f, 1.0e-4f);
 
     korva::test::setPlainValue (params(), "msDelayForPhase", 2.25f);
-    EXPECT_NEAR (e.phaseDelayControl.getValueMs(), 2.25f, 1.0e-3f);
+    EXPECT_NEAR (delay.getValueMs(), 2.25f, 1.0e-3f);
 }
 
 TEST_F (EditorFixture, PhaseDelayControlShowsTheParameterAtOnceWithoutWritingIt)
@@ -190,51 +164,57 @@ TEST_F (EditorFixture, PhaseDelayControlShowsTheParameterAtOnceWithoutWritingIt)
     } writes;
     param ("msDelayForPhase").addListener (&writes);
 
-    auto& e = openEditor();
+    openEditor();
 
     param ("msDelayForPhase").removeListener (&writes);
-    EXPECT_NEAR (e.phaseDelayControl.getShownValueMs(), 2.25f, 1.0e-4f);
+    EXPECT_NEAR (part<MsDelayForPhaseControl> ("phaseDelayControl").getShownValueMs(), 2.25f, 1.0e-4f);
     EXPECT_EQ (writes.count, 0);
 }
 
 TEST_F (EditorFixture, SmallKnobTextsCarryTheirUnits)
 {
-    auto& e = openEditor();
+    openEditor();
 
-    EXPECT_TRUE (e.hpfKnob.getTextFromValue (e.hpfKnob.getValue()).endsWith ("Hz"));
-    EXPECT_TRUE (e.lpfKnob.getTextFromValue (e.lpfKnob.getValue()).endsWith ("Hz"));
-    EXPECT_TRUE (e.mixKnob.getTextFromValue (e.mixKnob.getValue()).endsWith ("%"));
+    for (auto [knob, unit] : { std::pair { "hpfKnob", "Hz" }, std::pair { "lpfKnob", "Hz" }, std::pair { "mixKnob", "%" } })
+    {
+        auto& slider = part<juce::Slider> (knob);
+        EXPECT_TRUE (slider.getTextFromValue (slider.getValue()).endsWith (unit)) << knob;
+    }
 }
 
 TEST_F (EditorFixture, TuningKnobsShowTwoDecimalsAndStoreClampedValues)
 {
-    auto& e = openEditor();
+    openEditor();
+    auto& biteSat = part<juce::Slider> ("biteSatKnob");
+    auto& driveSat = part<juce::Slider> ("driveSatKnob");
 
-    EXPECT_EQ (e.biteSatKnob.getTextFromValue (2.5), "2.50x");
-    EXPECT_EQ (e.driveSatKnob.getTextFromValue (7.5), "7.50x");
-    EXPECT_DOUBLE_EQ (e.biteSatKnob.getDoubleClickReturnValue(), 2.5);
-    EXPECT_DOUBLE_EQ (e.driveSatKnob.getDoubleClickReturnValue(), 7.5);
+    EXPECT_EQ (biteSat.getTextFromValue (2.5), "2.50x");
+    EXPECT_EQ (driveSat.getTextFromValue (7.5), "7.50x");
+    EXPECT_DOUBLE_EQ (biteSat.getDoubleClickReturnValue(), 2.5);
+    EXPECT_DOUBLE_EQ (driveSat.getDoubleClickReturnValue(), 7.5);
 
-    e.biteSatKnob.setValue (25.0, juce::sendNotificationSync); // the knob's range stops it at 20
+    biteSat.setValue (25.0, juce::sendNotificationSync); // the knob's range stops it at 20
     EXPECT_FLOAT_EQ (processor->getBiteDriveFactor(), 20.0f);
-    e.driveSatKnob.setValue (3.33, juce::sendNotificationSync);
+    driveSat.setValue (3.33, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (processor->getDriveCurveTop(), 3.33f);
 }
 
 TEST_F (EditorFixture, SmallKnobCaptionShowsTheValueWhileDraggedThenHolds)
 {
-    auto& e = openEditor();
+    openEditor();
+    auto& mix = part<InteractiveSlider> ("mixKnob");
+    auto& mixPopup = part<SmallKnobTextOverlay> ("mixValuePopup");
 
-    e.mixKnob.onDragStart();
-    EXPECT_EQ (e.mixValuePopup.overlayState, (int) SmallKnobTextOverlay::touched);
-    e.mixKnob.setValue (33.0, juce::sendNotificationSync);
-    EXPECT_EQ (e.mixValuePopup.overrideText, e.mixValuePopup.getValueText());
-    e.mixKnob.onDragEnd();
-    EXPECT_EQ (e.mixValuePopup.overlayState, (int) SmallKnobTextOverlay::holding);
+    mix.onDragStart();
+    EXPECT_EQ (mixPopup.overlayState, (int) SmallKnobTextOverlay::touched);
+    mix.setValue (33.0, juce::sendNotificationSync);
+    EXPECT_EQ (mixPopup.overrideText, mixPopup.getValueText());
+    mix.onDragEnd();
+    EXPECT_EQ (mixPopup.overlayState, (int) SmallKnobTextOverlay::holding);
 
     // A change that is not a drag leaves an idle caption alone.
-    e.lpfKnob.setValue (5000.0, juce::sendNotificationSync);
-    EXPECT_EQ (e.lpfValuePopup.overlayState, (int) SmallKnobTextOverlay::idle);
+    part<juce::Slider> ("lpfKnob").setValue (5000.0, juce::sendNotificationSync);
+    EXPECT_EQ (part<SmallKnobTextOverlay> ("lpfValuePopup").overlayState, (int) SmallKnobTextOverlay::idle);
 }
 
 } // namespace

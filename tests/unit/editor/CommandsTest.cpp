@@ -15,47 +15,53 @@ TEST_F (EditorFixture, SwitchCommandAlternatesTheSlotsAndRelabels)
     auto& e = openEditor();
     processor->setSlotPresetName (1, "User/Other");
 
+    auto& slotA = part<BarButton> ("slotAButton");
+    auto& slotB = part<BarButton> ("slotBButton");
+    auto& display = part<BarButton> ("presetDisplay");
+
     e.handleCommandMessage (commands::switchSlot);
     EXPECT_FALSE (processor->isSlotAActive());
     EXPECT_EQ (e.currentSlot, 1);
-    EXPECT_TRUE (e.slotBButton.showAsOn);
-    EXPECT_FALSE (e.slotAButton.showAsOn);
-    EXPECT_EQ (e.presetDisplay.getButtonText(), " Other ");
+    EXPECT_TRUE (slotB.showAsOn);
+    EXPECT_FALSE (slotA.showAsOn);
+    EXPECT_EQ (display.getButtonText(), " Other ");
 
     e.handleCommandMessage (commands::switchSlot);
     EXPECT_TRUE (processor->isSlotAActive());
     EXPECT_EQ (e.currentSlot, 0);
-    EXPECT_TRUE (e.slotAButton.showAsOn);
-    EXPECT_EQ (e.presetDisplay.getButtonText(), " Default ");
+    EXPECT_TRUE (slotA.showAsOn);
+    EXPECT_EQ (display.getButtonText(), " Default ");
 }
 
 TEST_F (EditorFixture, SlotButtonsShowTheSlotTheProcessorHasActive)
 {
     auto& e = openEditor();
+    auto& slotA = part<BarButton> ("slotAButton");
+    auto& slotB = part<BarButton> ("slotBButton");
 
-    e.slotBButton.triggerClick();
+    slotB.triggerClick();
     ASSERT_TRUE (pumpMessagesUntil ([&]
                                     { return e.currentSlot == 1; }));
     EXPECT_FALSE (processor->isSlotAActive());
 
-    e.buttonClicked (&e.slotAButton);
+    e.buttonClicked (&slotA);
     EXPECT_EQ (e.currentSlot, 0);
-    EXPECT_TRUE (e.slotAButton.showAsOn);
-    EXPECT_FALSE (e.slotBButton.showAsOn);
+    EXPECT_TRUE (slotA.showAsOn);
+    EXPECT_FALSE (slotB.showAsOn);
 
     // A switch that fails (B's snapshot cannot be applied) leaves A active: the editor
     // shows A, not the B it asked for, by button and by command.
     processor->getSlots().setStoredSnapshotUnchecked (korva::state::SlotId::B, juce::MemoryBlock ("junk", 4));
-    e.buttonClicked (&e.slotBButton);
+    e.buttonClicked (&slotB);
     EXPECT_TRUE (processor->isSlotAActive());
     EXPECT_EQ (e.currentSlot, 0);
-    EXPECT_TRUE (e.slotAButton.showAsOn);
-    EXPECT_FALSE (e.slotBButton.showAsOn);
+    EXPECT_TRUE (slotA.showAsOn);
+    EXPECT_FALSE (slotB.showAsOn);
 
     e.handleCommandMessage (korva::commands::switchSlot);
     EXPECT_TRUE (processor->isSlotAActive());
     EXPECT_EQ (e.currentSlot, 0);
-    EXPECT_FALSE (e.slotBButton.showAsOn);
+    EXPECT_FALSE (slotB.showAsOn);
 }
 
 TEST_F (EditorFixture, BypassCommandTogglesInsideOneGesture)
@@ -87,10 +93,11 @@ TEST_F (EditorFixture, CopyCommandCopiesAndPulsesTheOtherSlotTwice)
     EXPECT_EQ (processor->getSlotPresetIds()[1], "User/Source");
     EXPECT_EQ (e.slotPresetIds[1], "User/Source");
     EXPECT_TRUE (e.slotCacheValid[1]);
-    EXPECT_TRUE (e.highlightOverlay.isVisible());
-    EXPECT_EQ (e.highlightOverlay.getBounds(), e.slotBButton.getBounds());
-    EXPECT_EQ (e.highlightOverlay.pulsesLeft, 2);
-    EXPECT_FLOAT_EQ (e.highlightOverlay.peakAlpha, 0.4f);
+    auto& highlight = part<EphemeralOverlay> ("highlightOverlay");
+    EXPECT_TRUE (highlight.isVisible());
+    EXPECT_EQ (highlight.getBounds(), part<juce::Component> ("slotBButton").getBounds());
+    EXPECT_EQ (highlight.pulsesLeft, 2);
+    EXPECT_FLOAT_EQ (highlight.peakAlpha, 0.4f);
 }
 
 TEST_F (EditorFixture, AFailedCopyShowsNoSuccessPulse)
@@ -102,7 +109,7 @@ TEST_F (EditorFixture, AFailedCopyShowsNoSuccessPulse)
     params().state.setProperty ("oversized", juce::String::repeatedString ("x", 1100000), nullptr);
     e.handleCommandMessage (commands::copySlotToOther);
 
-    EXPECT_FALSE (e.highlightOverlay.isVisible());
+    EXPECT_FALSE (part<juce::Component> ("highlightOverlay").isVisible());
     EXPECT_EQ (processor->getSlotPresetIds(), idsBefore);
     EXPECT_EQ (e.currentSlot, 0);
 }
@@ -120,50 +127,51 @@ TEST_F (EditorFixture, UnusedCommandIdsChangeNothing)
     juce::MemoryBlock after;
     processor->getStateInformation (after);
     EXPECT_EQ (before, after);
-    EXPECT_FALSE (e.highlightOverlay.isVisible());
+    EXPECT_FALSE (part<juce::Component> ("highlightOverlay").isVisible());
     EXPECT_EQ (e.currentSlot, 0);
-    EXPECT_FALSE (e.extraControlsButton.getToggleState());
+    EXPECT_FALSE (part<juce::Button> ("extraControlsButton").getToggleState());
 }
 
 TEST_F (EditorFixture, ExtraControlsCommandFlipsThePlusButton)
 {
     auto& e = openEditor();
+    auto& plus = part<juce::Button> ("extraControlsButton");
     e.handleCommandMessage (commands::toggleExtraControls);
-    EXPECT_TRUE (e.extraControlsButton.getToggleState());
+    EXPECT_TRUE (plus.getToggleState());
     e.handleCommandMessage (commands::toggleExtraControls);
-    EXPECT_FALSE (e.extraControlsButton.getToggleState());
+    EXPECT_FALSE (plus.getToggleState());
 }
 
 TEST_F (EditorFixture, ClosingTheBrowserByCommandGuardsAgainstReopeningFor220Ms)
 {
     auto& e = openEditor();
-    juce::Component content;
-    content.setSize (50, 50);
-    juce::CallOutBox browser (content, { 200, 40, 10, 10 }, &e);
-    e.presetCalloutHolder = &browser;
+    e.showPresetCalloutMenu();
+    ASSERT_NE (e.presetBrowser(), nullptr);
 
     const auto before = juce::Time::getMillisecondCounter();
     e.handleCommandMessage (commands::presetBrowser);
     const auto after = juce::Time::getMillisecondCounter();
 
-    EXPECT_EQ (e.presetCalloutHolder.get(), nullptr);
-    EXPECT_GE (e.presetBrowserGuard.guardUntilMs(), before + 220);
-    EXPECT_LE (e.presetBrowserGuard.guardUntilMs(), after + 220);
+    EXPECT_EQ (e.presetBrowser(), nullptr);
+    EXPECT_GE (e.presetBrowserReopenGuardUntilMs(), before + 220);
+    EXPECT_LE (e.presetBrowserReopenGuardUntilMs(), after + 220);
 }
 
 TEST_F (EditorFixture, ButtonClicksFlashTheButtonButTheDisplayDoesNot)
 {
     auto& e = openEditor();
+    auto& highlight = part<EphemeralOverlay> ("highlightOverlay");
+    auto& polarity = part<juce::Button> ("polarityButton");
 
-    e.buttonClicked (&e.presetDisplay);
-    EXPECT_FALSE (e.highlightOverlay.isVisible());
+    e.buttonClicked (&part<juce::Button> ("presetDisplay"));
+    EXPECT_FALSE (highlight.isVisible());
 
-    e.buttonClicked (&e.polarityButton);
-    EXPECT_TRUE (e.highlightOverlay.isVisible());
-    EXPECT_EQ (e.highlightOverlay.getParentComponent(), &e.extraControlsPanel);
-    EXPECT_EQ (e.highlightOverlay.getBounds(), e.polarityButton.getBounds());
-    EXPECT_FLOAT_EQ (e.highlightOverlay.peakAlpha, 0.4f);
-    EXPECT_EQ (e.highlightOverlay.pulsesLeft, 1);
+    e.buttonClicked (&polarity);
+    EXPECT_TRUE (highlight.isVisible());
+    EXPECT_EQ (highlight.getParentComponent(), &part<juce::Component> ("extraControlsPanel"));
+    EXPECT_EQ (highlight.getBounds(), polarity.getBounds());
+    EXPECT_FLOAT_EQ (highlight.peakAlpha, 0.4f);
+    EXPECT_EQ (highlight.pulsesLeft, 1);
 }
 
 TEST_F (EditorFixture, AFlashOverAnOpenDialogLeavesTheDialogOnTop)
@@ -171,9 +179,9 @@ TEST_F (EditorFixture, AFlashOverAnOpenDialogLeavesTheDialogOnTop)
     auto& e = openEditor();
     openDialogHosts (1);
 
-    e.flashHighlightFrame (e.slotAButton, 0.4f);
+    e.flashHighlightFrame (part<juce::Component> ("slotAButton"), 0.4f);
 
-    EXPECT_EQ (e.getIndexOfChildComponent (e.topDialogHost.get()), e.getNumChildComponents() - 1);
+    EXPECT_EQ (e.getIndexOfChildComponent (e.dialogs().top()), e.getNumChildComponents() - 1);
 }
 
 TEST_F (EditorFixture, WebButtonsOpenTheSiteInTheDefaultBrowser)
@@ -191,11 +199,11 @@ TEST_F (EditorFixture, WebButtonsOpenTheSiteInTheDefaultBrowser)
     ::setenv ("PATH", (bin.getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
 
     auto& e = openEditor();
-    e.buttonClicked (&e.manualButton);
+    e.buttonClicked (&part<juce::Button> ("manualButton"));
     ASSERT_TRUE (pumpMessagesUntil ([&]
                                     { return record.loadFileAsString().contains ("\n"); },
                                     5000));
-    e.buttonClicked (&e.websiteButton);
+    e.buttonClicked (&part<juce::Button> ("websiteButton"));
     ASSERT_TRUE (pumpMessagesUntil ([&]
                                     { return juce::StringArray::fromLines (record.loadFileAsString().trim()).size() == 2; },
                                     5000));

@@ -7,6 +7,15 @@ using namespace korva::editortest;
 namespace
 {
 
+/** The entry of the process-wide shortcut list that follows this processor's switch. */
+const zovUiShortcuts::Subscription* subscriptionFor (KorvaAudioProcessor& processor)
+{
+    for (auto* entry : zovUiShortcuts::subscriptionList().getListeners())
+        if (entry->enabledFlag == &processor.getUiShortcutsSwitch())
+            return entry;
+    return nullptr;
+}
+
 struct PreferenceCase
 {
     const char* name;
@@ -57,10 +66,11 @@ TEST_F (EditorFixture, PreferenceFileLivesInTheUsersConfigFolder)
 
 TEST_F (EditorFixture, SubscribesOutsideTheStandaloneOnly)
 {
-    auto& e = openEditor();
-    EXPECT_EQ (e.shortcutSubscription.enabledFlag, &processor->getUiShortcutsSwitch());
-    EXPECT_EQ (e.shortcutSubscription.productName, "KORVA");
-    EXPECT_TRUE (e.shortcutSubscription.onChanged != nullptr);
+    openEditor();
+    const auto* entry = subscriptionFor (*processor);
+    ASSERT_NE (entry, nullptr);
+    EXPECT_EQ (entry->productName, "KORVA");
+    EXPECT_TRUE (entry->onChanged != nullptr);
 }
 
 TEST (EditorStandalone, JoinsNoSubscription)
@@ -74,7 +84,7 @@ TEST (EditorStandalone, JoinsNoSubscription)
     ASSERT_EQ (processor->wrapperType, juce::AudioProcessor::wrapperType_Standalone);
 
     KorvaAudioProcessorEditor editor (*processor);
-    EXPECT_EQ (editor.shortcutSubscription.enabledFlag, nullptr);
+    EXPECT_EQ (subscriptionFor (*processor), nullptr);
 }
 
 TEST_F (EditorFixture, OpensOnTheActiveSlotAndShowsTheBypass)
@@ -86,12 +96,13 @@ TEST_F (EditorFixture, OpensOnTheActiveSlotAndShowsTheBypass)
     auto& e = openEditor();
 
     EXPECT_EQ (e.currentSlot, 1);
-    EXPECT_TRUE (e.slotBButton.showAsOn);
-    EXPECT_FALSE (e.slotAButton.showAsOn);
-    EXPECT_FALSE (e.ledDisplay.isVisible());
-    EXPECT_TRUE (e.bypassOverlay.isVisible());
-    EXPECT_FLOAT_EQ (e.bypassOverlay.peakAlpha, 0.72f);
-    EXPECT_EQ (e.bypassOverlay.fadeMode, (int) EphemeralOverlay::hold);
+    EXPECT_TRUE (part<BarButton> ("slotBButton").showAsOn);
+    EXPECT_FALSE (part<BarButton> ("slotAButton").showAsOn);
+    EXPECT_FALSE (part<juce::Component> ("ledDisplay").isVisible());
+    auto& dim = part<EphemeralOverlay> ("bypassOverlay");
+    EXPECT_TRUE (dim.isVisible());
+    EXPECT_FLOAT_EQ (dim.peakAlpha, 0.72f);
+    EXPECT_EQ (dim.fadeMode, (int) EphemeralOverlay::hold);
 }
 
 TEST_F (EditorFixture, OpensOnSlotAWithTheLedLit)
@@ -99,17 +110,17 @@ TEST_F (EditorFixture, OpensOnSlotAWithTheLedLit)
     auto& e = openEditor();
 
     EXPECT_EQ (e.currentSlot, 0);
-    EXPECT_TRUE (e.slotAButton.showAsOn);
-    EXPECT_FALSE (e.slotBButton.showAsOn);
-    EXPECT_TRUE (e.ledDisplay.isVisible());
-    EXPECT_FALSE (e.bypassOverlay.isVisible());
+    EXPECT_TRUE (part<BarButton> ("slotAButton").showAsOn);
+    EXPECT_FALSE (part<BarButton> ("slotBButton").showAsOn);
+    EXPECT_TRUE (part<juce::Component> ("ledDisplay").isVisible());
+    EXPECT_FALSE (part<juce::Component> ("bypassOverlay").isVisible());
 }
 
 TEST_F (EditorFixture, EveryNewEditorResetsTheTuningValues)
 {
     openEditor();
-    editor->biteSatKnob.setValue (11.0, juce::sendNotificationSync);
-    editor->driveSatKnob.setValue (0.1, juce::sendNotificationSync); // below its range: 0.25
+    part<juce::Slider> ("biteSatKnob").setValue (11.0, juce::sendNotificationSync);
+    part<juce::Slider> ("driveSatKnob").setValue (0.1, juce::sendNotificationSync); // below its range: 0.25
     EXPECT_FLOAT_EQ (processor->getBiteDriveFactor(), 11.0f);
     EXPECT_FLOAT_EQ (processor->getDriveCurveTop(), 0.25f);
 
@@ -117,26 +128,32 @@ TEST_F (EditorFixture, EveryNewEditorResetsTheTuningValues)
 
     EXPECT_FLOAT_EQ (processor->getBiteDriveFactor(), 2.5f);
     EXPECT_FLOAT_EQ (processor->getDriveCurveTop(), 7.5f);
-    EXPECT_DOUBLE_EQ (second.biteSatKnob.getValue(), 2.5);
-    EXPECT_DOUBLE_EQ (second.driveSatKnob.getValue(), 7.5);
+    EXPECT_DOUBLE_EQ (requireById<juce::Slider> (second, "biteSatKnob").getValue(), 2.5);
+    EXPECT_DOUBLE_EQ (requireById<juce::Slider> (second, "driveSatKnob").getValue(), 7.5);
 }
 
 TEST_F (EditorFixture, EditorsShareOneCalloutLookWhileAnyIsOpen)
 {
     auto other = std::make_unique<KorvaAudioProcessor>();
 
+    // The shared look lives only while someone holds it, so an open editor that did not
+    // hold it would leave it expired.
     std::weak_ptr<TransparentCalloutLookAndFeel> first;
     {
-        KorvaAudioProcessorEditor a (*processor);
+        auto a = std::make_unique<KorvaAudioProcessorEditor> (*processor);
+        first = getSharedCalloutLookAndFeel();
+        EXPECT_FALSE (first.expired()); // a holds it
+
         KorvaAudioProcessorEditor b (*other);
-        EXPECT_EQ (a.calloutLookAndFeel, b.calloutLookAndFeel);
-        EXPECT_NE (a.calloutLookAndFeel, nullptr);
-        first = a.calloutLookAndFeel;
+        a.reset();
+        EXPECT_FALSE (first.expired()); // b holds the same one
+        EXPECT_EQ (getSharedCalloutLookAndFeel(), first.lock());
     }
     EXPECT_TRUE (first.expired());
 
     KorvaAudioProcessorEditor c (*processor);
-    EXPECT_NE (c.calloutLookAndFeel, nullptr);
+    std::weak_ptr<TransparentCalloutLookAndFeel> third = getSharedCalloutLookAndFeel();
+    EXPECT_FALSE (third.expired());
 }
 
 TEST_F (EditorFixture, IsBuiltAtItsDesignSizeWithItsTimerRunning)
@@ -148,29 +165,27 @@ TEST_F (EditorFixture, IsBuiltAtItsDesignSizeWithItsTimerRunning)
     EXPECT_TRUE (e.isTimerRunning());
     EXPECT_EQ (e.getTimerInterval(), 16);
     EXPECT_TRUE (e.getWantsKeyboardFocus());
-    EXPECT_EQ (e.versionLabel.getText(), "KORVA v1.5.4");
-    EXPECT_EQ (e.presetDisplay.getButtonText(), " Default ");
+    EXPECT_EQ (part<juce::Label> ("versionLabel").getText(), "KORVA v1.5.4");
+    EXPECT_EQ (part<juce::Button> ("presetDisplay").getButtonText(), " Default ");
 }
 
 TEST_F (EditorFixture, PanelsAndOverlaysStartHidden)
 {
     auto& e = openEditor();
 
-    for (juce::Component* c : std::initializer_list<juce::Component*> { &e.infoPanel, &e.extraControlsPanel, &e.tuningPanel,
-                                                                        &e.presetFlashOverlay, &e.highlightOverlay })
-        EXPECT_FALSE (c->isVisible()) << c->getName();
+    for (const char* id : { "infoPanel", "extraControlsPanel", "tuningPanel", "presetFlashOverlay", "highlightOverlay" })
+        EXPECT_FALSE (part<juce::Component> (id).isVisible()) << id;
 
-    EXPECT_FALSE (e.extraControlsButton.getToggleState());
-    EXPECT_FALSE (e.tuningPanelOpen);
+    EXPECT_FALSE (part<juce::Button> ("extraControlsButton").getToggleState());
+    EXPECT_FALSE (e.isTuningPanelOpen());
 }
 
 TEST_F (EditorFixture, TagsNoControlOutsideAax)
 {
-    auto& e = openEditor();
+    openEditor();
 
-    for (juce::Component* c : std::initializer_list<juce::Component*> { &e.driveKnob, &e.limiterModeButton, &e.phaseDelayControl,
-                                                                        &e.bypassSwitch, &e.mixKnob })
-        EXPECT_FALSE (c->getProperties().contains ("zovAaxAutomationParameter"));
+    for (const char* id : { "driveKnob", "limiterModeButton", "phaseDelayControl", "bypassSwitch", "mixKnob" })
+        EXPECT_FALSE (part<juce::Component> (id).getProperties().contains ("zovAaxAutomationParameter")) << id;
 }
 
 TEST (EditorAax, TagsEveryBoundControlWithItsParameterIndex)
@@ -184,28 +199,28 @@ TEST (EditorAax, TagsEveryBoundControlWithItsParameterIndex)
     KorvaAudioProcessorEditor e (*processor);
     auto& state = processor->getParameterTree();
 
-    const std::pair<juce::Component*, const char*> rows[] = {
-        { &e.driveKnob, "korvaDrive" },
-        { &e.levelKnob, "korvaLevel" },
-        { &e.toneKnob, "korvaTone" },
-        { &e.biteKnob, "korvaBite" },
-        { &e.inputSlider, "inputGain" },
-        { &e.outputSlider, "outputGain" },
-        { &e.bypassSwitch, "bypassOn" },
-        { &e.modeSwitch, "korvaMode" },
-        { &e.channelModeButton, "channelMode" },
-        { &e.polarityButton, "wetPolarity" },
-        { &e.filterPlacementButton, "filterButton" },
-        { &e.hpfKnob, "hpfHz" },
-        { &e.mixKnob, "globalMix" },
-        { &e.lpfKnob, "lpfHz" },
-        { &e.limiterModeButton, "limiterButton" },
-        { &e.phaseDelayControl, "msDelayForPhase" },
+    const std::pair<const char*, const char*> rows[] = {
+        { "driveKnob", "korvaDrive" },
+        { "levelKnob", "korvaLevel" },
+        { "toneKnob", "korvaTone" },
+        { "biteKnob", "korvaBite" },
+        { "inputSlider", "inputGain" },
+        { "outputSlider", "outputGain" },
+        { "bypassSwitch", "bypassOn" },
+        { "modeSwitch", "korvaMode" },
+        { "channelModeButton", "channelMode" },
+        { "polarityButton", "wetPolarity" },
+        { "filterPlacementButton", "filterButton" },
+        { "hpfKnob", "hpfHz" },
+        { "mixKnob", "globalMix" },
+        { "lpfKnob", "lpfHz" },
+        { "limiterModeButton", "limiterButton" },
+        { "phaseDelayControl", "msDelayForPhase" },
     };
 
     for (auto [control, id] : rows)
     {
-        const auto& props = control->getProperties();
+        const auto& props = requireById<juce::Component> (e, control).getProperties();
         ASSERT_TRUE (props.contains ("zovAaxAutomationParameter")) << id;
         EXPECT_EQ ((int) props["zovAaxAutomationParameter"], state.getParameter (id)->getParameterIndex()) << id;
     }

@@ -2,6 +2,7 @@
 
 #include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
+#include "ui/dialogs/DialogFactory.h"
 #include "support/DisplayRefreshRate.h"
 #include "support/FindComponent.h"
 #include "support/PrivateDisplay.h"
@@ -37,6 +38,8 @@ struct ScopedWrapperType
     }
     ~ScopedWrapperType() { juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined); }
 };
+
+using korva::test::requireById;
 
 /** True when an X display is there to put windows on. */
 using korva::test::hasDisplay;
@@ -87,23 +90,26 @@ protected:
 
     float plain (const juce::String& id) { return korva::test::getPlainValue (params(), id); }
 
+    /** The open editor's part with that component id, which must be there. */
+    template <typename ComponentType>
+    ComponentType& part (juce::StringRef id)
+    {
+        return korva::test::requireById<ComponentType> (*editor, id);
+    }
+
     /** Runs the 16 ms timer's work once, as a tick would. */
     void tick() { editor->timerCallback(); }
 
-    /** Puts stand-in dialogs on the open editor as its dialog stack holds them, the last
-        on top; the hosts, which the editor owns. */
+    /** Opens blank dialogs over the open editor as the flows open theirs, the last on
+        top; their hosts, which the editor owns. */
     std::vector<juce::Component::SafePointer<juce::Component>> openDialogHosts (int count)
     {
         std::vector<juce::Component::SafePointer<juce::Component>> hosts;
         for (int i = 0; i < count; ++i)
         {
-            auto host = std::make_unique<ZovDialog::EmbeddedDialogHost> (std::make_unique<ZovDialog::ZovModalContent>());
-            editor->addAndMakeVisible (*host);
-            hosts.emplace_back (host.get());
-            editor->dialogHosts.push_back (std::move (host));
+            ZovDialog::Factory::showOwnedModal (editor.get(), std::make_unique<ZovDialog::ZovModalContent>(), {}, {});
+            hosts.emplace_back (editor->dialogs().hosts().back().get());
         }
-        editor->openDialogCount = count;
-        editor->topDialogHost = hosts.back().getComponent();
         return hosts;
     }
 

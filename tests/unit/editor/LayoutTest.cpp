@@ -1,5 +1,7 @@
 #include "EditorTestSupport.h"
 
+#include <BinaryData.h>
+
 using namespace korva::editortest;
 using Editor = KorvaAudioProcessorEditor;
 
@@ -9,59 +11,55 @@ namespace
 struct LayoutRow
 {
     const char* name;
-    juce::Component& (*control) (Editor&);
-    juce::Component& (*parent) (Editor&);
+    const char* componentId;
+    const char* parentId; // nullptr: the editor itself
     juce::Rectangle<int> bounds;
 };
 
-#define CONTROL(m) [] (Editor& e) -> juce::Component& { return e.m; }
-juce::Component& editorItself (Editor& e)
-{
-    return e;
-}
+constexpr const char* editorItself = nullptr;
 
 const LayoutRow layoutRows[] = {
-    { "previousPreset", CONTROL (previousPresetButton), editorItself, { 134, 15, 34, 34 } },
-    { "presetDisplay", CONTROL (presetDisplay), editorItself, { 168, 15, 176, 34 } },
-    { "nextPreset", CONTROL (nextPresetButton), editorItself, { 344, 15, 34, 34 } },
-    { "slotA", CONTROL (slotAButton), editorItself, { 386, 15, 34, 34 } },
-    { "slotB", CONTROL (slotBButton), editorItself, { 420, 15, 34, 34 } },
-    { "extraControls", CONTROL (extraControlsButton), editorItself, { 462, 15, 34, 34 } },
-    { "drive", CONTROL (driveKnob), editorItself, { 160, 112, 80, 80 } },
-    { "level", CONTROL (levelKnob), editorItself, { 272, 112, 80, 80 } },
-    { "tone", CONTROL (toneKnob), editorItself, { 160, 224, 80, 80 } },
-    { "bite", CONTROL (biteKnob), editorItself, { 272, 224, 80, 80 } },
-    { "led", CONTROL (ledDisplay), editorItself, { 224, 192, 64, 48 } },
-    { "mode", CONTROL (modeSwitch), editorItself, { 232, 337, 48, 48 } },
-    { "bypass", CONTROL (bypassSwitch), editorItself, { 240, 416, 48, 48 } },
-    { "inputMeter", CONTROL (inputMeter), editorItself, { 64, 176, 8, 176 } },
-    { "outputMeter", CONTROL (outputMeter), editorItself, { 440, 176, 8, 176 } },
-    { "inputFader", CONTROL (inputSlider), editorItself, { 28, 146, 80, 298 } },
-    { "outputFader", CONTROL (outputSlider), editorItself, { 404, 146, 80, 298 } },
-    { "hitbox", CONTROL (panelToggleHitbox), editorItself, { 16, 0, 128, 64 } },
-    { "infoPanel", CONTROL (infoPanel), editorItself, { 8, 72, 240, 288 } },
-    { "manual", CONTROL (manualButton), CONTROL (infoPanel), { 56, 152, 128, 32 } },
-    { "website", CONTROL (websiteButton), CONTROL (infoPanel), { 56, 192, 128, 32 } },
-    { "shortcuts", CONTROL (shortcutsButton), CONTROL (infoPanel), { 56, 232, 128, 32 } },
-    { "extraPanel", CONTROL (extraControlsPanel), editorItself, { 256, 72, 240, 344 } },
-    { "tuningPanel", CONTROL (tuningPanel), editorItself, { 256, 72, 240, 344 } },
-    { "channelMode", CONTROL (channelModeButton), CONTROL (extraControlsPanel), { 56, 24, 128, 32 } },
-    { "limiter", CONTROL (limiterModeButton), CONTROL (extraControlsPanel), { 56, 64, 128, 32 } },
-    { "polarity", CONTROL (polarityButton), CONTROL (extraControlsPanel), { 56, 104, 60, 32 } },
-    { "phaseDelay", CONTROL (phaseDelayControl), CONTROL (extraControlsPanel), { 124, 104, 60, 32 } },
-    { "filters", CONTROL (filterPlacementButton), CONTROL (extraControlsPanel), { 56, 144, 128, 32 } },
-    { "hpf", CONTROL (hpfKnob), CONTROL (extraControlsPanel), { 16, 200, 64, 64 } },
-    { "mix", CONTROL (mixKnob), CONTROL (extraControlsPanel), { 88, 200, 64, 64 } },
-    { "lpf", CONTROL (lpfKnob), CONTROL (extraControlsPanel), { 160, 200, 64, 64 } },
-    { "hpfPopup", CONTROL (hpfValuePopup), CONTROL (extraControlsPanel), { 16, 272, 64, 16 } },
-    { "mixPopup", CONTROL (mixValuePopup), CONTROL (extraControlsPanel), { 88, 272, 64, 16 } },
-    { "lpfPopup", CONTROL (lpfValuePopup), CONTROL (extraControlsPanel), { 160, 272, 64, 16 } },
-    { "biteSat", CONTROL (biteSatKnob), CONTROL (tuningPanel), { 16, 112, 64, 64 } },
-    { "driveSat", CONTROL (driveSatKnob), CONTROL (tuningPanel), { 160, 112, 64, 64 } },
-    { "biteSatLabel", CONTROL (biteSatLabel), CONTROL (tuningPanel), { 16, 184, 64, 16 } },
-    { "driveSatLabel", CONTROL (driveSatLabel), CONTROL (tuningPanel), { 160, 184, 64, 16 } },
-    { "version", CONTROL (versionLabel), CONTROL (extraControlsPanel), { 16, 304, 208, 16 } },
-    { "bypassOverlay", CONTROL (bypassOverlay), editorItself, { 0, 64, 512, 464 } },
+    { "previousPreset", "previousPresetButton", editorItself, { 134, 15, 34, 34 } },
+    { "presetDisplay", "presetDisplay", editorItself, { 168, 15, 176, 34 } },
+    { "nextPreset", "nextPresetButton", editorItself, { 344, 15, 34, 34 } },
+    { "slotA", "slotAButton", editorItself, { 386, 15, 34, 34 } },
+    { "slotB", "slotBButton", editorItself, { 420, 15, 34, 34 } },
+    { "extraControls", "extraControlsButton", editorItself, { 462, 15, 34, 34 } },
+    { "drive", "driveKnob", editorItself, { 160, 112, 80, 80 } },
+    { "level", "levelKnob", editorItself, { 272, 112, 80, 80 } },
+    { "tone", "toneKnob", editorItself, { 160, 224, 80, 80 } },
+    { "bite", "biteKnob", editorItself, { 272, 224, 80, 80 } },
+    { "led", "ledDisplay", editorItself, { 224, 192, 64, 48 } },
+    { "mode", "modeSwitch", editorItself, { 232, 337, 48, 48 } },
+    { "bypass", "bypassSwitch", editorItself, { 240, 416, 48, 48 } },
+    { "inputMeter", "inputMeter", editorItself, { 64, 176, 8, 176 } },
+    { "outputMeter", "outputMeter", editorItself, { 440, 176, 8, 176 } },
+    { "inputFader", "inputSlider", editorItself, { 28, 146, 80, 298 } },
+    { "outputFader", "outputSlider", editorItself, { 404, 146, 80, 298 } },
+    { "hitbox", "panelToggleHitbox", editorItself, { 16, 0, 128, 64 } },
+    { "infoPanel", "infoPanel", editorItself, { 8, 72, 240, 288 } },
+    { "manual", "manualButton", "infoPanel", { 56, 152, 128, 32 } },
+    { "website", "websiteButton", "infoPanel", { 56, 192, 128, 32 } },
+    { "shortcuts", "shortcutsButton", "infoPanel", { 56, 232, 128, 32 } },
+    { "extraPanel", "extraControlsPanel", editorItself, { 256, 72, 240, 344 } },
+    { "tuningPanel", "tuningPanel", editorItself, { 256, 72, 240, 344 } },
+    { "channelMode", "channelModeButton", "extraControlsPanel", { 56, 24, 128, 32 } },
+    { "limiter", "limiterModeButton", "extraControlsPanel", { 56, 64, 128, 32 } },
+    { "polarity", "polarityButton", "extraControlsPanel", { 56, 104, 60, 32 } },
+    { "phaseDelay", "phaseDelayControl", "extraControlsPanel", { 124, 104, 60, 32 } },
+    { "filters", "filterPlacementButton", "extraControlsPanel", { 56, 144, 128, 32 } },
+    { "hpf", "hpfKnob", "extraControlsPanel", { 16, 200, 64, 64 } },
+    { "mix", "mixKnob", "extraControlsPanel", { 88, 200, 64, 64 } },
+    { "lpf", "lpfKnob", "extraControlsPanel", { 160, 200, 64, 64 } },
+    { "hpfPopup", "hpfValuePopup", "extraControlsPanel", { 16, 272, 64, 16 } },
+    { "mixPopup", "mixValuePopup", "extraControlsPanel", { 88, 272, 64, 16 } },
+    { "lpfPopup", "lpfValuePopup", "extraControlsPanel", { 160, 272, 64, 16 } },
+    { "biteSat", "biteSatKnob", "tuningPanel", { 16, 112, 64, 64 } },
+    { "driveSat", "driveSatKnob", "tuningPanel", { 160, 112, 64, 64 } },
+    { "biteSatLabel", "biteSatLabel", "tuningPanel", { 16, 184, 64, 16 } },
+    { "driveSatLabel", "driveSatLabel", "tuningPanel", { 160, 184, 64, 16 } },
+    { "version", "versionLabel", "extraControlsPanel", { 16, 304, 208, 16 } },
+    { "bypassOverlay", "bypassOverlay", editorItself, { 0, 64, 512, 464 } },
 };
 
 class LayoutTest : public EditorFixture, public ::testing::WithParamInterface<LayoutRow>
@@ -72,9 +70,10 @@ TEST_P (LayoutTest, ControlSitsAtItsRectangleInItsParent)
 {
     const auto& row = GetParam();
     auto& e = openEditor();
-    auto& control = row.control (e);
+    auto& control = part<juce::Component> (row.componentId);
+    juce::Component* parent = row.parentId != nullptr ? &part<juce::Component> (row.parentId) : &e;
 
-    EXPECT_EQ (control.getParentComponent(), &row.parent (e));
+    EXPECT_EQ (control.getParentComponent(), parent);
     EXPECT_EQ (control.getBounds(), row.bounds);
 }
 
@@ -89,39 +88,40 @@ TEST_F (EditorFixture, BypassOverlayFollowsTheEditorsHeightAlone)
     for (auto [height, overlayHeight] : { std::pair { 600, 536 }, std::pair { 40, 0 }, std::pair { 528, 464 } })
     {
         e.setSize (512, height);
-        EXPECT_EQ (e.bypassOverlay.getBounds(), juce::Rectangle<int> (0, 64, 512, overlayHeight)) << height;
-        EXPECT_EQ (e.driveKnob.getBounds(), juce::Rectangle<int> (160, 112, 80, 80));
-        EXPECT_EQ (e.presetDisplay.getBounds(), juce::Rectangle<int> (168, 15, 176, 34));
+        EXPECT_EQ (part<juce::Component> ("bypassOverlay").getBounds(), juce::Rectangle<int> (0, 64, 512, overlayHeight)) << height;
+        EXPECT_EQ (part<juce::Component> ("driveKnob").getBounds(), juce::Rectangle<int> (160, 112, 80, 80));
+        EXPECT_EQ (part<juce::Component> ("presetDisplay").getBounds(), juce::Rectangle<int> (168, 15, 176, 34));
     }
 }
 
 TEST_F (EditorFixture, MetersLieUnderTheirFaders)
 {
     auto& e = openEditor();
-    EXPECT_LT (e.getIndexOfChildComponent (&e.inputMeter), e.getIndexOfChildComponent (&e.inputSlider));
-    EXPECT_LT (e.getIndexOfChildComponent (&e.outputMeter), e.getIndexOfChildComponent (&e.outputSlider));
+    const auto index = [&e] (const char* id)
+    { return e.getIndexOfChildComponent (&requireById<juce::Component> (e, id)); };
+    EXPECT_LT (index ("inputMeter"), index ("inputSlider"));
+    EXPECT_LT (index ("outputMeter"), index ("outputSlider"));
 }
 
 //==============================================================================
 // Z-order: the pedal, the dimming, the panels, the header, the flash and highlight.
 
-std::vector<juce::Component*> expectedFrontOrder (Editor& e)
-{
-    return { &e.bypassOverlay, &e.infoPanel, &e.extraControlsPanel, &e.tuningPanel, &e.previousPresetButton,
-             &e.nextPresetButton, &e.presetDisplay, &e.slotAButton, &e.slotBButton, &e.extraControlsButton,
-             &e.presetFlashOverlay, &e.highlightOverlay };
-}
+const char* const expectedFrontOrder[] = { "bypassOverlay", "infoPanel", "extraControlsPanel",
+                                           "tuningPanel", "previousPresetButton", "nextPresetButton",
+                                           "presetDisplay", "slotAButton", "slotBButton",
+                                           "extraControlsButton", "presetFlashOverlay", "highlightOverlay" };
 
 void expectStackedInOrder (Editor& e)
 {
-    const auto order = expectedFrontOrder (e);
-    for (size_t i = 1; i < order.size(); ++i)
-        EXPECT_LT (e.getIndexOfChildComponent (order[i - 1]), e.getIndexOfChildComponent (order[i])) << i;
+    const auto index = [&e] (const char* id)
+    { return e.getIndexOfChildComponent (&requireById<juce::Component> (e, id)); };
+
+    for (size_t i = 1; i < std::size (expectedFrontOrder); ++i)
+        EXPECT_LT (index (expectedFrontOrder[i - 1]), index (expectedFrontOrder[i])) << i;
 
     // Every control of the pedal lies behind the dimming layer.
-    for (juce::Component* pedal : std::initializer_list<juce::Component*> { &e.driveKnob, &e.inputSlider, &e.bypassSwitch,
-                                                                            &e.ledDisplay, &e.panelToggleHitbox })
-        EXPECT_LT (e.getIndexOfChildComponent (pedal), e.getIndexOfChildComponent (&e.bypassOverlay));
+    for (const char* pedal : { "driveKnob", "inputSlider", "bypassSwitch", "ledDisplay", "panelToggleHitbox" })
+        EXPECT_LT (index (pedal), index ("bypassOverlay")) << pedal;
 }
 
 TEST_F (EditorFixture, RestackingKeepsTheFixedFrontToBackOrder)
@@ -130,9 +130,9 @@ TEST_F (EditorFixture, RestackingKeepsTheFixedFrontToBackOrder)
     expectStackedInOrder (e);
 
     // Whatever was brought forward in between, a restack puts everything back.
-    e.driveKnob.toFront (false);
-    e.infoPanel.setVisible (true);
-    e.highlightOverlay.toBack();
+    part<juce::Component> ("driveKnob").toFront (false);
+    part<juce::Component> ("infoPanel").setVisible (true);
+    part<juce::Component> ("highlightOverlay").toBack();
     e.restackOverlays();
     expectStackedInOrder (e);
 
@@ -145,14 +145,16 @@ TEST_F (EditorFixture, OpenDialogHostGoesOnTopOfEverythingAndHidesTheDimming)
 {
     auto& e = openEditor();
     openDialogHosts (1);
-    e.bypassOverlay.setVisible (true);
+    auto& dim = part<juce::Component> ("bypassOverlay");
+    dim.setVisible (true);
 
     e.restackOverlays();
 
-    auto* top = e.topDialogHost.get();
+    auto* top = e.dialogs().top();
+    ASSERT_NE (top, nullptr);
     EXPECT_EQ (e.getIndexOfChildComponent (top), e.getNumChildComponents() - 1);
     EXPECT_EQ (top->getBounds(), e.getLocalBounds());
-    EXPECT_FALSE (e.bypassOverlay.isVisible());
+    EXPECT_FALSE (dim.isVisible());
 }
 
 //==============================================================================
@@ -161,8 +163,10 @@ TEST_F (EditorFixture, OpenDialogHostGoesOnTopOfEverythingAndHidesTheDimming)
 TEST_F (EditorFixture, BackgroundCoversTheEditorExactly)
 {
     auto& e = openEditor();
-    ASSERT_EQ (e.backgroundImage.getWidth(), 1024);
-    ASSERT_EQ (e.backgroundImage.getHeight(), 1056);
+    // The picture the editor paints, as it loads it.
+    const auto background = juce::ImageCache::getFromMemory (BinaryData::PEDALS_BG_png, BinaryData::PEDALS_BG_pngSize);
+    ASSERT_EQ (background.getWidth(), 1024);
+    ASSERT_EQ (background.getHeight(), 1056);
 
     juce::Image painted (juce::Image::ARGB, 512, 528, true);
     {
@@ -173,7 +177,7 @@ TEST_F (EditorFixture, BackgroundCoversTheEditorExactly)
     // At scale 0.5 each painted pixel is the average of a 2 x 2 block of the picture.
     for (auto [x, y] : { std::pair { 10, 10 }, std::pair { 256, 300 }, std::pair { 500, 520 } })
     {
-        const auto expected = e.backgroundImage.getPixelAt (2 * x, 2 * y);
+        const auto expected = background.getPixelAt (2 * x, 2 * y);
         const auto actual = painted.getPixelAt (x, y);
         EXPECT_NEAR (actual.getRed(), expected.getRed(), 24) << x << "," << y;
         EXPECT_EQ (actual.getAlpha(), 255);

@@ -70,9 +70,9 @@ long residentKilobytes()
 /** Opens the slot menu of the given slot as a right-click on its button does. */
 juce::CallOutBox& openSlotMenu (KorvaAudioProcessorEditor& e, int slot)
 {
-    auto& button = slot > 0 ? e.slotBButton : e.slotAButton;
+    auto& button = korva::test::requireById<BarButton> (e, slot > 0 ? "slotBButton" : "slotAButton");
     button.onContextMenu (korva::test::rightButton (button));
-    auto* box = dynamic_cast<juce::CallOutBox*> (e.stateMenuHolder.get());
+    auto* box = dynamic_cast<juce::CallOutBox*> (e.slotMenu());
     EXPECT_NE (box, nullptr);
     return *box;
 }
@@ -99,7 +99,7 @@ TEST_F (EditorFixture, ClosingWhileTheSlotMenuFadesOutStillDeletesIt)
     auto& e = openEditor();
     juce::Component::SafePointer<juce::CallOutBox> box (&openSlotMenu (e, 0));
     e.dismissStateContextMenu(); // the 250 ms fade; the holder is empty already
-    ASSERT_EQ (e.stateMenuHolder.get(), nullptr);
+    ASSERT_EQ (e.slotMenu(), nullptr);
 
     editor.reset();
 
@@ -112,13 +112,9 @@ TEST_F (EditorFixture, ClosingWhileTheSlotMenuFadesOutStillDeletesIt)
 TEST_F (EditorFixture, ClosingWithTheBrowserOpenClosesItAtOnce)
 {
     auto& e = openEditor();
-    auto content = std::make_unique<juce::Component>();
-    content->setSize (200, 300);
-    auto* box = new korva::presets::MenuCallOutBox (std::move (content), e.presetDisplay.getBounds(), e);
-    box->enterModalMenuState();
-    box->addComponentListener (&e);
-    e.presetCalloutHolder = box;
-    juce::Component::SafePointer<juce::Component> weakBox (box);
+    e.showPresetCalloutMenu();
+    juce::Component::SafePointer<juce::Component> weakBox (e.presetBrowser());
+    ASSERT_NE (weakBox.getComponent(), nullptr);
 
     editor.reset();
 
@@ -129,15 +125,16 @@ TEST_F (EditorFixture, ClosingWithTheBrowserOpenClosesItAtOnce)
 
 TEST_F (EditorFixture, ClosingMidWheelGestureEndsTheHostGestureFirst)
 {
-    auto& e = openEditor();
+    openEditor();
     auto& delay = param ("msDelayForPhase");
     GestureLog log;
     delay.addListener (&log);
 
     juce::MouseWheelDetails wheel {};
     wheel.deltaY = 1.0f;
-    e.phaseDelayControl.mouseWheelMove (korva::test::noButton (e.phaseDelayControl), wheel);
-    ASSERT_TRUE (e.phaseDelayControl.isWheelGestureOpen());
+    auto& control = part<MsDelayForPhaseControl> ("phaseDelayControl");
+    control.mouseWheelMove (korva::test::noButton (control), wheel);
+    ASSERT_TRUE (control.isWheelGestureOpen());
     ASSERT_EQ (log.count ("begin"), 1);
 
     editor.reset();
@@ -158,7 +155,7 @@ TEST_F (EditorFixture, ALateWorkerThreadDismissalDoesNothing)
                  { e.dismissStateContextMenu(); e.dismissPresetCallouts(); })
         .join();
     pumpMessagesFor (30);
-    EXPECT_EQ (e.stateMenuHolder.get(), box.getComponent());
+    EXPECT_EQ (e.slotMenu(), box.getComponent());
     e.isClosing = false;
 
     // Requested before the close and run after it: the posted call finds no editor.

@@ -1,4 +1,5 @@
 #include "EditorTestSupport.h"
+#include "unit/toolkit/SyntheticInput.h"
 
 #include <vector>
 
@@ -18,12 +19,12 @@ juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> p, juce::Point<
 
 TEST_F (EditorFixture, ClosingMidDelayDragEndsTheHostGestureFirst)
 {
-    auto& e = openEditor();
+    openEditor();
     auto& delay = param ("msDelayForPhase");
     GestureLog log;
     delay.addListener (&log);
 
-    auto& control = e.phaseDelayControl;
+    auto& control = part<MsDelayForPhaseControl> ("phaseDelayControl");
     const juce::Point<float> start { 30.0f, 16.0f };
     control.mouseDown (mouseAt (control, start, start));
     control.mouseDrag (mouseAt (control, start.translated (0.0f, -40.0f), start));
@@ -52,27 +53,34 @@ TEST_F (EditorFixture, ClosingWithDialogsOpenDeletesEveryHost)
 TEST_F (EditorFixture, ClosingWithTheSlotMenuOpenClosesItWithoutAFade)
 {
     auto& e = openEditor();
+    auto& slotA = part<BarButton> ("slotAButton");
+    slotA.onContextMenu (korva::test::rightButton (slotA));
+    juce::Component::SafePointer<juce::Component> menu (e.slotMenu());
+    ASSERT_NE (menu.getComponent(), nullptr);
+    // The menu's look, kept alive past the editor, which shares it.
+    const auto look = getSharedCalloutLookAndFeel();
+    ASSERT_EQ (&menu->getLookAndFeel(), look.get());
+
+    // Hung elsewhere, the menu is out of reach of the editor's sweep of its own children
+    // on the way out: only the dismissal can close it.
     juce::Component elsewhere;
     elsewhere.setSize (400, 300);
-    juce::Component content;
-    content.setSize (100, 60);
-    juce::LookAndFeel_V4 look;
-    juce::CallOutBox menu (content, { 100, 20, 10, 10 }, &elsewhere);
-    menu.setLookAndFeel (&look);
-    menu.addComponentListener (&e);
-    e.stateMenuHolder = &menu;
+    elsewhere.addChildComponent (*menu);
 
     editor.reset();
 
-    EXPECT_NE (&menu.getLookAndFeel(), &look); // closed at once, not after 250 ms
+    ASSERT_NE (menu.getComponent(), nullptr);
+    EXPECT_NE (&menu->getLookAndFeel(), look.get()); // closed at once, not after 250 ms
     ASSERT_TRUE (pumpMessagesUntil ([&]
-                                    { return ! menu.isVisible(); }));
+                                    { return menu == nullptr; }));
 }
 
 TEST_F (EditorFixture, WhileClosingTheDismissalResetsTheHeaderHoverAtOnce)
 {
     auto& e = openEditor();
-    for (auto* b : { &e.previousPresetButton, &e.presetDisplay, &e.nextPresetButton })
+    const auto headerButtons = { &part<BarButton> ("previousPresetButton"), &part<BarButton> ("presetDisplay"),
+                                 &part<BarButton> ("nextPresetButton") };
+    for (auto* b : headerButtons)
     {
         b->getProperties().set ("menuHoverLock", true);
         b->setHoverTarget (1.0f);
@@ -82,7 +90,7 @@ TEST_F (EditorFixture, WhileClosingTheDismissalResetsTheHeaderHoverAtOnce)
     e.isClosing = true; // as the destructor sets it before dismissing
     e.dismissPresetCallouts();
 
-    for (auto* b : { &e.previousPresetButton, &e.presetDisplay, &e.nextPresetButton })
+    for (auto* b : headerButtons)
     {
         EXPECT_FALSE (b->hoverAnimating);
         EXPECT_FALSE (b->isTimerRunning());
@@ -104,33 +112,52 @@ TEST_F (EditorFixture, DestroyedOnAWorkerThreadWhileTheMessageThreadRuns)
 
 TEST_F (EditorFixture, DestroyedOnAWorkerThreadWithMenusOpenLeavesNoBoxListeningToIt)
 {
-    auto& e = openEditor();
-    juce::Component elsewhere;
-    elsewhere.setSize (400, 300);
-    juce::Component browserContent, menuContent;
-    browserContent.setSize (100, 60);
-    menuContent.setSize (100, 60);
-    juce::CallOutBox browser (browserContent, { 100, 20, 10, 10 }, &elsewhere);
-    juce::CallOutBox menu (menuContent, { 100, 20, 10, 10 }, &elsewhere);
-    for (auto* box : { &browser, &menu })
-        box->addComponentListener (&e);
-    e.presetCalloutHolder = &browser;
-    e.stateMenuHolder = &menu;
+    // Each menu opened as the user opens it, then hung elsewhere: out of reach of the
+    // editor's sweep of its own children, only the dismissals on the way out let go of it.
+    using Opener = juce::Component* (*) (KorvaAudioProcessorEditor&);
+    const std::pair<const char*, Opener> menus[] = {
+        { "browser", [] (KorvaAudioProcessorEditor& e)
+          {
+              e.showPresetCalloutMenu();
+              return e.presetBrowser();
+          } },
+        { "slot menu", [] (KorvaAudioProcessorEditor& e)
+          {
+              auto& slotB = requireById<BarButton> (e, "slotBButton");
+              slotB.onContextMenu (korva::test::rightButton (slotB));
+              return e.slotMenu();
+          } },
+    };
 
-    ASSERT_TRUE (closeEditorOnWorkerThread());
+    for (auto [name, open] : menus)
+    {
+        SCOPED_TRACE (name);
+        juce::Component::SafePointer<juce::Component> box (open (openEditor()));
+        ASSERT_NE (box.getComponent(), nullptr);
+        juce::Component elsewhere;
+        elsewhere.setSize (400, 300);
+        elsewhere.addChildComponent (*box);
 
-    // Were the editor still a listener of either box, these would call into freed memory
-    // (the address sanitizer stage reports it).
-    browser.setVisible (false);
-    menu.setVisible (false);
-    browser.setBounds (0, 0, 50, 50);
-    korva::test::pumpMessagesFor (50);
+        ASSERT_TRUE (closeEditorOnWorkerThread());
+
+        // Were the editor still a listener of the box, these would call into freed memory
+        // (the address sanitizer stage reports it), and at last the box's deletion would.
+        if (box != nullptr)
+        {
+            box->setVisible (false);
+            box->setBounds (0, 0, 50, 50);
+        }
+        ASSERT_TRUE (pumpMessagesUntil ([&]
+                                        { return box == nullptr; },
+                                        2000));
+    }
 }
 
 TEST_F (EditorFixture, DestroyedOnAWorkerThreadWhileAnotherEditorTogglesShortcuts)
 {
     KorvaAudioProcessor otherProcessor;
     KorvaAudioProcessorEditor other (otherProcessor);
+    auto& shortcuts = requireById<juce::Button> (other, "shortcutsButton");
 
     for (int round = 0; round < 5; ++round)
     {
@@ -138,14 +165,14 @@ TEST_F (EditorFixture, DestroyedOnAWorkerThreadWhileAnotherEditorTogglesShortcut
 
         // The message thread walks the subscription list again and again meanwhile.
         ASSERT_TRUE (closeEditorOnWorkerThread ([&]
-                                                { other.buttonClicked (&other.shortcutsButton); }))
+                                                { other.buttonClicked (&shortcuts); }))
             << "round " << round;
     }
 
     // The closed editors left the list: a toggle now leaves this processor alone.
     processor->setUiShortcutsFlags (1);
-    other.buttonClicked (&other.shortcutsButton);
-    other.buttonClicked (&other.shortcutsButton);
+    other.buttonClicked (&shortcuts);
+    other.buttonClicked (&shortcuts);
     EXPECT_EQ (processor->getUiShortcutsFlags(), 1);
 }
 

@@ -19,7 +19,7 @@ EmbeddedDialogHost* openNotice (StackEditor& editor, ManualFadeClock& clock, std
                                              results->push_back (code);
                                      });
 
-    auto* host = editor.stack.dialogHosts.back().get();
+    auto* host = editor.stack.hosts().back().get();
     clock.drive (*host);
     return host;
 }
@@ -46,8 +46,8 @@ TEST (DialogStack, OpeningPushesTheHostAndMakesItTheTop)
     auto* first = openNotice (editor, clock);
     auto* second = openNotice (editor, clock);
 
-    EXPECT_EQ (editor.stack.openDialogCount, 2);
-    EXPECT_EQ (editor.stack.topDialogHost.get(), second);
+    EXPECT_EQ (editor.stack.openCount(), 2);
+    EXPECT_EQ (editor.stack.top(), second);
     EXPECT_EQ (editor.getChildComponent (editor.getNumChildComponents() - 1), second);
     EXPECT_EQ (second->getBounds(), juce::Rectangle<int> (0, 0, 512, 528));
     EXPECT_NE (first, second);
@@ -80,15 +80,15 @@ TEST (DialogStack, ClosingTheTopOfTwoHandsTheBackdropDownWithoutAChangeOfDim)
     clock.step (*upper, 125.0);
     EXPECT_NEAR (upper->contentLayer->getAlpha(), 1.0f - smoothstep (0.5), 1.0f / 255.0f);
     EXPECT_FLOAT_EQ (lower->dim, 1.0f);
-    EXPECT_EQ (editor.stack.openDialogCount, 2);
-    EXPECT_EQ (editor.stack.topDialogHost.get(), upper);
+    EXPECT_EQ (editor.stack.openCount(), 2);
+    EXPECT_EQ (editor.stack.top(), upper);
 
     juce::Component::SafePointer<juce::Component> upperRef (upper);
     clock.step (*upper, 125.0);
 
     EXPECT_EQ (upperRef, nullptr);
-    EXPECT_EQ (editor.stack.openDialogCount, 1);
-    EXPECT_EQ (editor.stack.topDialogHost.get(), lower);
+    EXPECT_EQ (editor.stack.openCount(), 1);
+    EXPECT_EQ (editor.stack.top(), lower);
     EXPECT_EQ (editor.getChildComponent (editor.getNumChildComponents() - 1), lower);
     EXPECT_FLOAT_EQ (lower->dim, 1.0f);
 }
@@ -110,9 +110,9 @@ TEST (DialogStack, ClosingTheOnlyDialogFadesItsDimToZeroAndEmptiesTheStack)
     EXPECT_NEAR (host->dim, 1.0f - smoothstep (0.5), 1.0e-4f);
 
     clock.step (*host, 125.0);
-    EXPECT_EQ (editor.stack.openDialogCount, 0);
-    EXPECT_EQ (editor.stack.topDialogHost.get(), nullptr);
-    EXPECT_TRUE (editor.stack.dialogHosts.empty());
+    EXPECT_EQ (editor.stack.openCount(), 0);
+    EXPECT_EQ (editor.stack.top(), nullptr);
+    EXPECT_TRUE (editor.stack.hosts().empty());
     EXPECT_EQ (editor.getNumChildComponents(), 1); // only the bypass layer is left
 }
 
@@ -138,15 +138,15 @@ TEST (DialogStack, TwoCloseRequestsStartOneFadeAndDestroyOnce)
     juce::Component::SafePointer<juce::Component> hostRef (host);
     clock.step (*host, 150.0);
     ASSERT_EQ (hostRef, nullptr);
-    EXPECT_EQ (editor.stack.dialogHosts.size(), 1u);
-    EXPECT_EQ (editor.stack.dialogHosts.back().get(), other);
+    EXPECT_EQ (editor.stack.hosts().size(), 1u);
+    EXPECT_EQ (editor.stack.hosts().back().get(), other);
 
     // Destroying what is no longer in the stack changes nothing.
     juce::Component stranger;
     editor.stack.destroyDialogHost (&stranger);
     editor.stack.destroyDialogHost (nullptr);
-    EXPECT_EQ (editor.stack.dialogHosts.size(), 1u);
-    EXPECT_EQ (editor.stack.openDialogCount, 1);
+    EXPECT_EQ (editor.stack.hosts().size(), 1u);
+    EXPECT_EQ (editor.stack.openCount(), 1);
 }
 
 TEST (DialogStack, TheEditorDeletedMidFadeTurnsTheFadeEndIntoNothing)
@@ -196,7 +196,7 @@ TEST (DialogStack, AReleaseFromAWorkerThreadFadesOnTheMessageThread)
 
     // Still in the stack while it fades (the first host may be gone by now: moving the
     // shared clock on for the second one's opening also ended the first one's fade-out).
-    const auto& hosts = editor.stack.dialogHosts;
+    const auto& hosts = editor.stack.hosts();
     EXPECT_TRUE (std::any_of (hosts.begin(), hosts.end(), [second] (const auto& h)
                               { return h.get() == second; }));
 }
@@ -232,13 +232,13 @@ TEST (DialogStack, TheBypassDimIsHiddenWhileADialogIsOpenAndComesBackAfterTheLas
         // The first of two closes: a dialog is still open, the dim stays hidden.
         first->closeFunction (1);
         clock.step (*first, 250.0);
-        EXPECT_EQ (editor.stack.openDialogCount, 1);
+        EXPECT_EQ (editor.stack.openCount(), 1);
         EXPECT_FALSE (editor.bypassOverlay.isVisible());
 
         editor.overlayNowMs = 90000;
         second->closeFunction (1);
         clock.step (*second, 250.0);
-        ASSERT_EQ (editor.stack.openDialogCount, 0);
+        ASSERT_EQ (editor.stack.openCount(), 0);
 
         EXPECT_EQ (editor.bypassOverlay.isVisible(), c.dimShownAfter);
 
@@ -272,8 +272,8 @@ TEST (DialogStack, ClosingAllAtOnceRemovesEveryHostWithoutAFadeOrTheBypassDim)
     for (auto& host : hosts)
         EXPECT_EQ (host, nullptr);
 
-    EXPECT_EQ (editor.stack.openDialogCount, 0);
-    EXPECT_EQ (editor.stack.topDialogHost.get(), nullptr);
+    EXPECT_EQ (editor.stack.openCount(), 0);
+    EXPECT_EQ (editor.stack.top(), nullptr);
     EXPECT_EQ (editor.getNumChildComponents(), 1);
     EXPECT_FALSE (editor.bypassOverlay.isVisible());
 }

@@ -37,7 +37,7 @@ struct StackEditor : juce::Component, ZovDialog::DialogStackOwner
     /** The newest host whose dialog has not ended, or null. */
     ZovDialog::EmbeddedDialogHost* topOpenHost() const
     {
-        for (auto it = stack.dialogHosts.rbegin(); it != stack.dialogHosts.rend(); ++it)
+        for (auto it = stack.hosts().rbegin(); it != stack.hosts().rend(); ++it)
             if (*it != nullptr && ! (*it)->closing)
                 return it->get();
 
@@ -46,7 +46,7 @@ struct StackEditor : juce::Component, ZovDialog::DialogStackOwner
 
     int numOpenDialogs() const
     {
-        return (int) std::count_if (stack.dialogHosts.begin(), stack.dialogHosts.end(),
+        return (int) std::count_if (stack.hosts().begin(), stack.hosts().end(),
                                     [] (const auto& h)
                                     { return h != nullptr && ! h->closing; });
     }

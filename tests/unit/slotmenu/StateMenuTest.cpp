@@ -5,6 +5,7 @@
 #include "editor/PluginEditor.h"
 #include "editor/presets/MenuCallOutBox.h"
 #include "processor/PluginProcessor.h"
+#include "support/FindComponent.h"
 #include "support/StandInEditor.h"
 #include "support/TestHelpers.h"
 #include "unit/toolkit/SyntheticInput.h"
@@ -430,18 +431,25 @@ struct RealInstance
     juce::CallOutBox& rightClick (BarButton& button)
     {
         button.onContextMenu (korva::test::rightButton (button));
-        return dynamic_cast<juce::CallOutBox&> (*editor->stateMenuHolder.get());
+        return dynamic_cast<juce::CallOutBox&> (*editor->slotMenu());
+    }
+
+    /** The editor's part with that component id. */
+    template <typename ComponentType = BarButton>
+    ComponentType& part (juce::StringRef id)
+    {
+        return korva::test::requireById<ComponentType> (*editor, id);
     }
 
     ZovStateMenu& menu()
     {
-        auto& box = dynamic_cast<korva::presets::MenuCallOutBox&> (*editor->stateMenuHolder.get());
+        auto& box = dynamic_cast<korva::presets::MenuCallOutBox&> (*editor->slotMenu());
         return dynamic_cast<ZovStateMenu&> (box.getContent());
     }
 
     void click (BarButton& button)
     {
-        juce::Component::SafePointer<juce::Component> box (editor->stateMenuHolder.get());
+        juce::Component::SafePointer<juce::Component> box (editor->slotMenu());
         button.triggerClick();
         korva::test::pumpMessagesUntil ([&]
                                         { return box == nullptr; },
@@ -458,10 +466,10 @@ TEST (SlotMenuInTheEditor, ARightClickOnBReplacesAsMenu)
     RealInstance instance;
     auto& e = *instance.editor;
 
-    juce::Component::SafePointer<juce::CallOutBox> menuA (&instance.rightClick (e.slotAButton));
+    juce::Component::SafePointer<juce::CallOutBox> menuA (&instance.rightClick (instance.part ("slotAButton")));
     EXPECT_EQ (instance.menu().copyToOtherButton.getButtonText(), "Copy A to B");
 
-    juce::Component::SafePointer<juce::CallOutBox> menuB (&instance.rightClick (e.slotBButton));
+    juce::Component::SafePointer<juce::CallOutBox> menuB (&instance.rightClick (instance.part ("slotBButton")));
     EXPECT_NE (menuB.getComponent(), menuA.getComponent());
     EXPECT_EQ (instance.menu().copyToOtherButton.getButtonText(), "Copy B to A");
     EXPECT_EQ (menuB->getParentComponent(), &e);
@@ -477,15 +485,15 @@ TEST (SlotMenuInTheEditor, ARightClickOnBReplacesAsMenu)
 TEST (SlotMenuInTheEditor, CopyAToBLeavesAAndHighlightsB)
 {
     RealInstance instance;
-    auto& e = *instance.editor;
     setPlain (instance.processor, "korvaDrive", 6.0f);
 
-    instance.rightClick (e.slotAButton);
+    instance.rightClick (instance.part ("slotAButton"));
     instance.click (instance.menu().copyToOtherButton);
 
     EXPECT_NEAR (plain (instance.processor, "korvaDrive"), 6.0f, 1.0e-3f);
-    EXPECT_EQ (e.highlightOverlay.getBounds(), e.slotBButton.getBounds());
-    EXPECT_EQ (e.highlightOverlay.pulsesLeft, 2);
+    auto& highlight = instance.part<EphemeralOverlay> ("highlightOverlay");
+    EXPECT_EQ (highlight.getBounds(), instance.part ("slotBButton").getBounds());
+    EXPECT_EQ (highlight.pulsesLeft, 2);
     instance.processor.switchToSlotB();
     EXPECT_NEAR (plain (instance.processor, "korvaDrive"), 6.0f, 1.0e-3f);
 }
@@ -497,10 +505,10 @@ TEST (SlotMenuInTheEditor, CopyStateInOneEditorPastesIntoAnotherInstancesSlotB)
     source.processor.setSlotPresetName (0, "User/Carried");
     source.editor->selectStateSlot (0);
 
-    source.rightClick (source.editor->slotAButton);
+    source.rightClick (source.part ("slotAButton"));
     source.click (source.menu().copyStateButton);
 
-    target.rightClick (target.editor->slotBButton);
+    target.rightClick (target.part ("slotBButton"));
     EXPECT_TRUE (target.menu().pasteStateButton.isEnabled());
     target.click (target.menu().pasteStateButton);
 
@@ -515,7 +523,7 @@ TEST (SlotMenuInTheEditor, ResetOnTheActiveSlotRestoresTheDefaultsAtOnce)
     RealInstance instance;
     setPlain (instance.processor, "korvaTone", 1.0f);
 
-    instance.rightClick (instance.editor->slotAButton);
+    instance.rightClick (instance.part ("slotAButton"));
     instance.click (instance.menu().resetToDefaultButton);
 
     EXPECT_NEAR (plain (instance.processor, "korvaTone"), defaultPlain (instance.processor, "korvaTone"), 1.0e-3f);
