@@ -13,7 +13,7 @@ bool mayTouchComponents() { return juce::MessageManager::existsAndIsLockedByCurr
 /** Whether a dismissal may run here and now. Elsewhere it is posted to the message thread
     (where it does nothing once the editor is gone), unless the editor is closing: its
     teardown closes the boxes itself. */
-bool dismissHereOrPost (KorvaAudioProcessorEditor& editor, void (KorvaAudioProcessorEditor::*dismiss)())
+bool dismissHereOrPost (KorvaAudioProcessorEditor& editor, bool closing, void (KorvaAudioProcessorEditor::*dismiss)())
 {
     if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
         return false;
@@ -21,7 +21,7 @@ bool dismissHereOrPost (KorvaAudioProcessorEditor& editor, void (KorvaAudioProce
     if (mayTouchComponents())
         return true;
 
-    if (! editor.isClosing)
+    if (! closing)
     {
         juce::Component::SafePointer<KorvaAudioProcessorEditor> self (&editor);
         juce::MessageManager::callAsync ([self, dismiss]
@@ -36,7 +36,7 @@ bool dismissHereOrPost (KorvaAudioProcessorEditor& editor, void (KorvaAudioProce
 
 void KorvaAudioProcessorEditor::dismissPresetCallouts()
 {
-    if (! dismissHereOrPost (*this, &KorvaAudioProcessorEditor::dismissPresetCallouts))
+    if (! dismissHereOrPost (*this, isClosing, &KorvaAudioProcessorEditor::dismissPresetCallouts))
         return;
 
     korva::presets::closeCalloutNow (presetCalloutHolder.get(), this);
@@ -46,7 +46,7 @@ void KorvaAudioProcessorEditor::dismissPresetCallouts()
 
 void KorvaAudioProcessorEditor::dismissStateContextMenu()
 {
-    if (! dismissHereOrPost (*this, &KorvaAudioProcessorEditor::dismissStateContextMenu))
+    if (! dismissHereOrPost (*this, isClosing, &KorvaAudioProcessorEditor::dismissStateContextMenu))
         return;
 
     // The holder only ever holds a call-out (the slot menu).

@@ -37,45 +37,39 @@ void showPanelFadingIn (juce::ComponentAnimator& animator, juce::Component& pane
     animator.animateComponent (&panel, panel.getBounds(), 1.0f, panelFadeMs, false, 1.0, 1.0);
 }
 
-enum class OutsideClick
-{
-    alreadyHandled, // the same click, reported a second time
-    closesPanel,
-    other
-};
+} // namespace
 
-/** What the editor and the desktop listener share: a click outside the open information
-    panel (and outside the logo's hit area, which toggles the panel itself) closes it on
-    a later message, unless a dialog is open. */
-OutsideClick handleOutsideClick (KorvaAudioProcessorEditor& editor, const juce::MouseEvent& event)
+//==============================================================================
+// What the editor and the desktop listener share: a click outside the open information
+// panel (and outside the logo's hit area, which toggles the panel itself) closes it on a
+// later message, unless a dialog is open. True when the click was taken as such, now or
+// when it was reported the first time.
+bool KorvaAudioProcessorEditor::handleOutsideClick (const juce::MouseEvent& event)
 {
-    const auto now = editor.panelClock();
+    const auto now = panelClock();
     const auto position = event.getScreenPosition(); // through every parent's transform
 
-    if (now == editor.lastOutsideClickMs && position == editor.lastOutsideClickPosition)
-        return OutsideClick::alreadyHandled;
+    if (now == lastOutsideClickMs && position == lastOutsideClickPosition)
+        return true;
 
-    if (! editor.infoPanel.isVisible() || editor.openDialogCount != 0
-        || editor.infoPanel.getScreenBounds().contains (position)
-        || editor.header.panelToggleHitbox.getScreenBounds().contains (position))
-        return OutsideClick::other;
+    if (! infoPanel.isVisible() || openDialogCount != 0 || infoPanel.getScreenBounds().contains (position)
+        || header.panelToggleHitbox.getScreenBounds().contains (position))
+        return false;
 
-    editor.lastOutsideClickMs = now;
-    editor.lastOutsideClickPosition = position;
+    lastOutsideClickMs = now;
+    lastOutsideClickPosition = position;
 
-    juce::MessageManager::callAsync ([self = juce::Component::SafePointer<KorvaAudioProcessorEditor> (&editor)]
+    juce::MessageManager::callAsync ([self = juce::Component::SafePointer<KorvaAudioProcessorEditor> (this)]
                                      {
         if (self != nullptr && ! self->isClosing && self->infoPanel.isVisible())
             self->toggleInfoPanel(); });
 
-    return OutsideClick::closesPanel;
+    return true;
 }
-} // namespace
 
-//==============================================================================
 void KorvaAudioProcessorEditor::mouseDown (const juce::MouseEvent& event)
 {
-    if (isClosing || handleOutsideClick (*this, event) != OutsideClick::other)
+    if (isClosing || handleOutsideClick (event))
         return;
 
     // A click on the background gives the editor the keys, so the shortcuts work.
@@ -90,7 +84,7 @@ void KorvaAudioProcessorEditor::mouseDown (const juce::MouseEvent& event)
 void KorvaAudioProcessorEditor::ZovrinGlobalMouseCloser::mouseDown (const juce::MouseEvent& event)
 {
     if (auto* owner = editor.getComponent(); owner != nullptr && ! owner->isClosing)
-        handleOutsideClick (*owner, event);
+        owner->handleOutsideClick (event);
 }
 
 //==============================================================================

@@ -21,3 +21,9 @@ juce::uint32 KorvaAudioProcessorEditor::presetBrowserReopenGuardUntilMs() const 
 }
 
 juce::Component* KorvaAudioProcessorEditor::slotMenu() const noexcept { return stateMenuHolder.get(); }
+
+//==============================================================================
+// Hooks for tests.
+void KorvaAudioProcessorEditor::markClosing (bool closing) noexcept { isClosing = closing; }
+
+void KorvaAudioProcessorEditor::setBackgroundImage (const juce::Image& picture) { backgroundImage = picture; }

@@ -160,6 +160,13 @@ public:
     /** The open slot menu's holder, or nullptr. */
     juce::Component* slotMenu() const noexcept;
 
+    // Hooks for tests that need a state the editor reaches otherwise only as it goes, or
+    // another picture.
+    /** Marks the editor as closing, as its destructor does first (or as live again). */
+    void markClosing (bool closing) noexcept;
+    /** Replaces the picture that paint() draws. */
+    void setBackgroundImage (const juce::Image&);
+
     //==============================================================================
     /** Closes the information panel on a mouse-down anywhere on the desktop. */
     class ZovrinGlobalMouseCloser : public juce::MouseListener
@@ -276,6 +283,7 @@ public:
 
 private:
     void restartTimersTogether();
+    bool handleOutsideClick (const juce::MouseEvent&);
     void joinShortcutSubscription();
     void lookUpParameters();
     void seedSwitchStates();

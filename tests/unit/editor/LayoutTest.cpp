@@ -187,7 +187,7 @@ TEST_F (EditorFixture, BackgroundCoversTheEditorExactly)
 TEST_F (EditorFixture, WithoutAPictureNothingIsPainted)
 {
     auto& e = openEditor();
-    e.backgroundImage = {};
+    e.setBackgroundImage ({});
 
     juce::Image painted (juce::Image::ARGB, 512, 528, true);
     {
@@ -211,7 +211,7 @@ TEST_F (EditorFixture, APictureOfOtherProportionsIsCroppedCentred)
         g.setColour (juce::Colours::blue);
         g.fillRect (50, 0, 50, 50);
     }
-    e.backgroundImage = picture;
+    e.setBackgroundImage (picture);
 
     juce::Image painted (juce::Image::ARGB, 512, 528, true);
     {

@@ -150,13 +150,13 @@ TEST_F (EditorFixture, ALateWorkerThreadDismissalDoesNothing)
     juce::Component::SafePointer<juce::CallOutBox> box (&openSlotMenu (e, 0));
 
     // Requested while the editor closes: nothing is posted, the menu is left to the teardown.
-    e.isClosing = true;
+    e.markClosing (true);
     std::thread ([&]
                  { e.dismissStateContextMenu(); e.dismissPresetCallouts(); })
         .join();
     pumpMessagesFor (30);
     EXPECT_EQ (e.slotMenu(), box.getComponent());
-    e.isClosing = false;
+    e.markClosing (false);
 
     // Requested before the close and run after it: the posted call finds no editor.
     std::thread ([&]

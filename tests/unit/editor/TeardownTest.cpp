@@ -87,7 +87,7 @@ TEST_F (EditorFixture, WhileClosingTheDismissalResetsTheHeaderHoverAtOnce)
         ASSERT_TRUE (b->hoverAnimating);
     }
 
-    e.isClosing = true; // as the destructor sets it before dismissing
+    e.markClosing (true); // as the destructor sets it before dismissing
     e.dismissPresetCallouts();
 
     for (auto* b : headerButtons)
