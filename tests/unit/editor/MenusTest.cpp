@@ -1,8 +1,10 @@
+#include "EditorParts.h"
 #include "EditorTestSupport.h"
 
 #include <thread>
 
 using namespace korva::editortest;
+using namespace korva::editorparts;
 using korva::test::pumpMessagesUntil;
 
 namespace
@@ -37,7 +39,7 @@ bool hoverLocked (BarButton& b) { return (bool) b.getProperties().getWithDefault
 
 void lockHeader (KorvaAudioProcessorEditor& e)
 {
-    for (auto* b : { &e.previousPresetButton, &e.presetDisplay, &e.nextPresetButton })
+    for (auto* b : { &previousPresetButton (e), &presetDisplay (e), &nextPresetButton (e) })
         b->getProperties().set ("menuHoverLock", true);
 }
 
@@ -52,7 +54,7 @@ TEST_F (EditorFixture, DismissingThePresetBrowserClosesItAtOnceAndLiftsTheLocks)
 
     EXPECT_EQ (e.presetCalloutHolder.get(), nullptr);
     EXPECT_FALSE (browser.usesOwnLook());
-    for (auto* b : { &e.previousPresetButton, &e.presetDisplay, &e.nextPresetButton })
+    for (auto* b : { &previousPresetButton (e), &presetDisplay (e), &nextPresetButton (e) })
         EXPECT_FALSE (hoverLocked (*b));
     ASSERT_TRUE (pumpMessagesUntil ([&]
                                     { return ! browser.box->isVisible(); }));
@@ -117,7 +119,7 @@ TEST_F (EditorFixture, ACalloutDeletedByItsOwnMeansEmptiesItsHolder)
 
     EXPECT_EQ (e.presetCalloutHolder.get(), nullptr);
     EXPECT_EQ (e.stateMenuHolder.get(), nullptr);
-    EXPECT_FALSE (hoverLocked (e.presetDisplay));
+    EXPECT_FALSE (hoverLocked (presetDisplay (e)));
 
     // Later dismissals find nothing to close.
     e.dismissPresetCallouts();
@@ -135,12 +137,12 @@ TEST_F (EditorFixture, ClearingTheLocksWaitsWhileTheBrowserShows)
     lockHeader (e);
 
     e.clearMenuHoverLocks();
-    EXPECT_TRUE (hoverLocked (e.presetDisplay));
+    EXPECT_TRUE (hoverLocked (presetDisplay (e)));
 
     browser.box->setVisible (false);
     e.clearMenuHoverLocks();
-    EXPECT_FALSE (hoverLocked (e.presetDisplay));
-    EXPECT_FALSE (hoverLocked (e.previousPresetButton));
+    EXPECT_FALSE (hoverLocked (presetDisplay (e)));
+    EXPECT_FALSE (hoverLocked (previousPresetButton (e)));
 }
 
 TEST_F (EditorFixture, OnlyTheHeaderButtonUnderTheMouseKeepsItsHover)
@@ -150,19 +152,19 @@ TEST_F (EditorFixture, OnlyTheHeaderButtonUnderTheMouseKeepsItsHover)
     auto& e = openEditor();
     showOnDesktop();
 
-    for (auto* b : { &e.previousPresetButton, &e.presetDisplay, &e.nextPresetButton })
+    for (auto* b : { &previousPresetButton (e), &presetDisplay (e), &nextPresetButton (e) })
         b->setHoverTarget (1.0f);
 
-    const auto target = e.presetDisplay.getScreenBounds().getCentre();
+    const auto target = presetDisplay (e).getScreenBounds().getCentre();
     juce::Desktop::setMousePosition (target);
     ASSERT_TRUE (pumpMessagesUntil ([&]
                                     { return juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt() == target; }));
 
     e.recheckHeaderHover();
 
-    EXPECT_FLOAT_EQ (e.presetDisplay.hoverTo, 1.0f);
-    EXPECT_FLOAT_EQ (e.previousPresetButton.hoverTo, 0.0f);
-    EXPECT_FLOAT_EQ (e.nextPresetButton.hoverTo, 0.0f);
+    EXPECT_FLOAT_EQ (presetDisplay (e).hoverTo, 1.0f);
+    EXPECT_FLOAT_EQ (previousPresetButton (e).hoverTo, 0.0f);
+    EXPECT_FLOAT_EQ (nextPresetButton (e).hoverTo, 0.0f);
 }
 
 TEST_F (EditorFixture, ACalloutShowingOrHidingLiftsTheLocksShortlyAfter)
@@ -174,7 +176,7 @@ TEST_F (EditorFixture, ACalloutShowingOrHidingLiftsTheLocksShortlyAfter)
     menu.box->setVisible (false); // the editor hears of it as the box's listener
 
     ASSERT_TRUE (pumpMessagesUntil ([&]
-                                    { return ! hoverLocked (e.presetDisplay); }));
+                                    { return ! hoverLocked (presetDisplay (e)); }));
 }
 
 } // namespace
