@@ -1,5 +1,6 @@
 #include "EditorParts.h"
 #include "EditorTestSupport.h"
+#include "unit/toolkit/SyntheticInput.h"
 
 #include <thread>
 
@@ -35,6 +36,24 @@ struct StandInCallout
     bool usesOwnLook() const { return &box->getLookAndFeel() == &look; }
 };
 
+using OpenedBox = juce::Component::SafePointer<juce::Component>;
+
+/** The browser's box, opened by a click on the preset display. */
+OpenedBox openBrowser (KorvaAudioProcessorEditor& e)
+{
+    e.buttonClicked (&presetDisplay (e));
+    return e.presetBrowser();
+}
+
+/** The slot menu's box, opened by a right-click on slot A. */
+OpenedBox openSlotMenu (KorvaAudioProcessorEditor& e)
+{
+    juce::Component& slotA = slotAButton (e);
+    slotA.mouseDown (korva::test::rightButton (slotA));
+    slotA.mouseUp (korva::test::rightButton (slotA));
+    return e.slotMenu();
+}
+
 bool hoverLocked (BarButton& b) { return (bool) b.getProperties().getWithDefault ("menuHoverLock", false); }
 
 void lockHeader (KorvaAudioProcessorEditor& e)
@@ -52,7 +71,7 @@ TEST_F (EditorFixture, DismissingThePresetBrowserClosesItAtOnceAndLiftsTheLocks)
 
     e.dismissPresetCallouts();
 
-    EXPECT_EQ (e.presetCalloutHolder.get(), nullptr);
+    EXPECT_EQ (e.presetBrowser(), nullptr);
     EXPECT_FALSE (browser.usesOwnLook());
     for (auto* b : { &previousPresetButton (e), &presetDisplay (e), &nextPresetButton (e) })
         EXPECT_FALSE (hoverLocked (*b));
@@ -68,7 +87,7 @@ TEST_F (EditorFixture, DismissingTheSlotMenuStopsClicksAtOnceAndClosesItAfterThe
     e.dismissStateContextMenu();
 
     const auto requested = juce::Time::getMillisecondCounterHiRes();
-    EXPECT_EQ (e.stateMenuHolder.get(), nullptr);
+    EXPECT_EQ (e.slotMenu(), nullptr);
     bool selfClicks = true, childClicks = true;
     menu.box->getInterceptsMouseClicks (selfClicks, childClicks);
     EXPECT_FALSE (selfClicks);
@@ -100,26 +119,27 @@ TEST_F (EditorFixture, ADismissalFromAWorkerThreadClosesTheBrowserOnTheMessageTh
                         { e.dismissPresetCallouts(); });
     worker.join();
 
-    EXPECT_EQ (e.presetCalloutHolder.get(), browser.box.get()); // nothing touched off the message thread
+    EXPECT_EQ (e.presetBrowser(), browser.box.get()); // nothing touched off the message thread
     ASSERT_TRUE (pumpMessagesUntil ([&]
-                                    { return e.presetCalloutHolder.get() == nullptr; }));
+                                    { return e.presetBrowser() == nullptr; }));
     EXPECT_FALSE (browser.usesOwnLook());
 }
 
 TEST_F (EditorFixture, ACalloutDeletedByItsOwnMeansEmptiesItsHolder)
 {
     auto& e = openEditor();
-    {
-        StandInCallout browser (e, e);
-        StandInCallout menu (e, e);
-        e.presetCalloutHolder = browser.box.get();
-        e.stateMenuHolder = menu.box.get();
-        lockHeader (e);
-    }
-
-    EXPECT_EQ (e.presetCalloutHolder.get(), nullptr);
-    EXPECT_EQ (e.stateMenuHolder.get(), nullptr);
+    // Each box deleted by other means than the editor's own dismissal.
+    auto browser = openBrowser (e);
+    ASSERT_NE (browser.getComponent(), nullptr);
+    lockHeader (e);
+    delete browser.getComponent();
+    EXPECT_EQ (e.presetBrowser(), nullptr);
     EXPECT_FALSE (hoverLocked (presetDisplay (e)));
+
+    auto menu = openSlotMenu (e);
+    ASSERT_NE (menu.getComponent(), nullptr);
+    delete menu.getComponent();
+    EXPECT_EQ (e.slotMenu(), nullptr);
 
     // Later dismissals find nothing to close.
     e.dismissPresetCallouts();
@@ -131,15 +151,15 @@ TEST_F (EditorFixture, ClearingTheLocksWaitsWhileTheBrowserShows)
     KORVA_REQUIRE_DISPLAY();
     auto& e = openEditor();
     showOnDesktop();
-    StandInCallout browser (e, e);
-    e.presetCalloutHolder = browser.box.get();
-    ASSERT_TRUE (browser.box->isShowing());
+    auto browser = openBrowser (e);
+    ASSERT_NE (browser.getComponent(), nullptr);
+    ASSERT_TRUE (browser->isShowing());
     lockHeader (e);
 
     e.clearMenuHoverLocks();
     EXPECT_TRUE (hoverLocked (presetDisplay (e)));
 
-    browser.box->setVisible (false);
+    browser->setVisible (false);
     e.clearMenuHoverLocks();
     EXPECT_FALSE (hoverLocked (presetDisplay (e)));
     EXPECT_FALSE (hoverLocked (previousPresetButton (e)));
