@@ -26,6 +26,10 @@ bool KorvaAudioProcessorEditor::areMetersActive() const noexcept { return meters
 
 bool KorvaAudioProcessorEditor::hasPendingProcessorChange() const noexcept { return processorChangePending.load(); }
 
+int KorvaAudioProcessorEditor::timerRestartCount() const noexcept { return timerAligner.getRestartCount(); }
+
+bool KorvaAudioProcessorEditor::areTimersFollowingBlanks() { return timerAligner.isFollowing(); }
+
 //==============================================================================
 // Dialogs, menus and the preset list.
 const DialogStack& KorvaAudioProcessorEditor::dialogs() const noexcept { return dialogStack; }

@@ -157,6 +157,11 @@ public:
     bool areMetersActive() const noexcept;
     /** True while a change message from the processor waits for the editor to show. */
     bool hasPendingProcessorChange() const noexcept;
+    /** How often the timers were put into the window's vertical blanks since it was shown. */
+    int timerRestartCount() const noexcept;
+    /** True while the timers follow the window's vertical blanks (not const: JUCE's
+        VBlankAttachment answers only to a non-const caller). */
+    bool areTimersFollowingBlanks();
 
     // Dialogs, menus and the preset list.
     const DialogStack& dialogs() const noexcept;

@@ -398,7 +398,7 @@ TEST_F (BlankFixture, AtSixtyHertzTheProcessorTicksInTheBlanksWakeUpsAndStaysThe
 
     auto& e = showStampedEditor();
     ASSERT_TRUE (pumpMessagesUntil ([&]
-                                    { return e.timerAligner.getRestartCount() >= 1; }));
+                                    { return e.timerRestartCount() >= 1; }));
     EXPECT_EQ (e.getTimerInterval(), 16);
     EXPECT_EQ (stamping->getTimerInterval(), 16);
 
@@ -421,11 +421,11 @@ TEST_F (BlankFixture, AtSixtyHertzTheProcessorTicksInTheBlanksWakeUpsAndStaysThe
 
     // Shown again, the timers are put in the blanks' wake-ups once more.
     e.setVisible (false);
-    EXPECT_FALSE (e.timerAligner.isFollowing());
+    EXPECT_FALSE (e.areTimersFollowingBlanks());
     e.setVisible (true);
-    EXPECT_TRUE (e.timerAligner.isFollowing());
+    EXPECT_TRUE (e.areTimersFollowingBlanks());
     EXPECT_TRUE (pumpMessagesUntil ([&]
-                                    { return e.timerAligner.getRestartCount() >= 1; }));
+                                    { return e.timerRestartCount() >= 1; }));
 }
 
 TEST_F (BlankFixture, OnAScreenOfAnotherRateTheTimersAreRestartedOnlyOnce)
@@ -439,7 +439,7 @@ TEST_F (BlankFixture, OnAScreenOfAnotherRateTheTimersAreRestartedOnlyOnce)
     ASSERT_TRUE (pumpMessagesUntil ([&]
                                     { return blanks.size() >= 30u; },
                                     5000));
-    EXPECT_EQ (e.timerAligner.getRestartCount(), 1);
+    EXPECT_EQ (e.timerRestartCount(), 1);
     EXPECT_TRUE (e.isTimerRunning());
     EXPECT_EQ (stamping->getTimerInterval(), 16);
 }
