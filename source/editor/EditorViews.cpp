@@ -9,6 +9,27 @@ bool KorvaAudioProcessorEditor::isInfoPanelOpen() const noexcept { return infoPa
 
 bool KorvaAudioProcessorEditor::isTuningPanelOpen() const noexcept { return tuningPanelOpen; }
 
+bool KorvaAudioProcessorEditor::isPanelFading() const noexcept { return panelAnimator.isAnimating(); }
+
+void KorvaAudioProcessorEditor::finishPanelFades() { panelAnimator.cancelAllAnimations (true); }
+
+void KorvaAudioProcessorEditor::setPanelClock (std::function<juce::uint32()> source) { panelClock.source = std::move (source); }
+
+void KorvaAudioProcessorEditor::reportDesktopMouseDown (const juce::MouseEvent& event) { globalMouseCloser.mouseDown (event); }
+
+bool KorvaAudioProcessorEditor::handleKey (const juce::KeyPress& key)
+{
+    return keyListener->keyPressed (key, this);
+}
+
+bool KorvaAudioProcessorEditor::areMetersActive() const noexcept { return metersActive; }
+
+bool KorvaAudioProcessorEditor::hasPendingProcessorChange() const noexcept { return processorChangePending.load(); }
+
+int KorvaAudioProcessorEditor::timerRestartCount() const noexcept { return timerAligner.getRestartCount(); }
+
+bool KorvaAudioProcessorEditor::areTimersFollowingBlanks() { return timerAligner.isFollowing(); }
+
 //==============================================================================
 // Dialogs, menus and the preset list.
 const DialogStack& KorvaAudioProcessorEditor::dialogs() const noexcept { return dialogStack; }
@@ -21,6 +42,8 @@ juce::uint32 KorvaAudioProcessorEditor::presetBrowserReopenGuardUntilMs() const 
 }
 
 juce::Component* KorvaAudioProcessorEditor::slotMenu() const noexcept { return stateMenuHolder.get(); }
+
+const std::vector<KorvaAudioProcessorEditor::PresetEntry>& KorvaAudioProcessorEditor::presets() const noexcept { return presetList; }
 
 //==============================================================================
 // Hooks for tests.

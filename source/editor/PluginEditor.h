@@ -149,6 +149,26 @@ public:
     // Panels, overlays and the header.
     bool isInfoPanelOpen() const noexcept;
     bool isTuningPanelOpen() const noexcept;
+    /** True while a panel fades in or out. */
+    bool isPanelFading() const noexcept;
+    /** Ends every panel fade where it would end. */
+    void finishPanelFades();
+    /** The clock that stamps the clicks outside the information panel. */
+    void setPanelClock (std::function<juce::uint32()> source);
+    /** Hands a mouse-down to the desktop-wide listener that closes the information
+        panel, as the desktop does for a click anywhere while the panel is open. */
+    void reportDesktopMouseDown (const juce::MouseEvent&);
+    /** Hands a key to the editor's shortcuts, as the window does with a key it gets. */
+    bool handleKey (const juce::KeyPress&);
+    /** False while the transport stands, so the meters rest. */
+    bool areMetersActive() const noexcept;
+    /** True while a change message from the processor waits for the editor to show. */
+    bool hasPendingProcessorChange() const noexcept;
+    /** How often the timers were put into the window's vertical blanks since it was shown. */
+    int timerRestartCount() const noexcept;
+    /** True while the timers follow the window's vertical blanks (not const: JUCE's
+        VBlankAttachment answers only to a non-const caller). */
+    bool areTimersFollowingBlanks();
 
     // Dialogs, menus and the preset list.
     const DialogStack& dialogs() const noexcept;
@@ -159,6 +179,9 @@ public:
     juce::uint32 presetBrowserReopenGuardUntilMs() const noexcept;
     /** The open slot menu's holder, or nullptr. */
     juce::Component* slotMenu() const noexcept;
+    /** The presets the arrows step through and the browser lists, in order; empty until
+        first needed. */
+    const std::vector<PresetEntry>& presets() const noexcept;
 
     // Hooks for tests that need a state the editor reaches otherwise only as it goes, or
     // another picture.

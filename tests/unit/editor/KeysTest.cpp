@@ -1,12 +1,15 @@
+#include "EditorParts.h"
 #include "EditorTestSupport.h"
+#include "ui/dialogs/DialogFactory.h"
 
 using namespace korva::editortest;
+using namespace korva::editorparts;
 
 namespace
 {
 
 /** Presses a key on the editor as the framework would: through its key listeners. */
-bool press (KorvaAudioProcessorEditor& e, const juce::KeyPress& key) { return e.keyListener->keyPressed (key, &e); }
+bool press (KorvaAudioProcessorEditor& e, const juce::KeyPress& key) { return e.handleKey (key); }
 
 juce::KeyPress letter (char c, int mods = 0) { return juce::KeyPress (c, juce::ModifierKeys (mods), (juce::juce_wchar) c); }
 
@@ -22,7 +25,7 @@ TEST_F (EditorFixture, LetterKeysRunTheirCommands)
     EXPECT_GT (param ("bypassOn").getValue(), 0.5f);
 
     EXPECT_TRUE (press (e, letter ('I')));
-    EXPECT_TRUE (e.extraControlsButton.getToggleState());
+    EXPECT_TRUE (extraControlsButton (e).getToggleState());
 }
 
 TEST_F (EditorFixture, ControlCDoesNotCopyTheSlot)
@@ -34,13 +37,14 @@ TEST_F (EditorFixture, ControlCDoesNotCopyTheSlot)
     EXPECT_FALSE (press (e, letter ('c', juce::ModifierKeys::ctrlModifier)));
     EXPECT_FALSE (press (e, letter ('c', juce::ModifierKeys::altModifier)));
     EXPECT_EQ (processor->getSlotPresetIds(), before);
-    EXPECT_FALSE (e.highlightOverlay.isVisible());
+    EXPECT_FALSE (highlightOverlay (e).isVisible());
 }
 
 TEST_F (EditorFixture, NoShortcutWhileADialogIsOpen)
 {
     auto& e = openEditor();
-    e.openDialogCount = 1;
+    ZovDialog::Factory::showConfirm (&e, "Title", "Message", "OK", {}, [] (int) {});
+    ASSERT_EQ (e.dialogs().openCount(), 1);
 
     EXPECT_FALSE (press (e, letter ('A')));
     EXPECT_TRUE (processor->isSlotAActive());
@@ -62,16 +66,16 @@ TEST_F (EditorFixture, ShortcutsButtonTogglesTheSwitchAndWritesTheFile)
     auto& e = openEditor();
     ASSERT_TRUE (processor->areUiShortcutsOn());
 
-    e.buttonClicked (&e.shortcutsButton);
+    e.buttonClicked (&shortcutsButton (e));
     EXPECT_EQ (processor->getUiShortcutsFlags(), 2);
-    EXPECT_FALSE (e.shortcutsButton.getToggleState());
+    EXPECT_FALSE (shortcutsButton (e).getToggleState());
     EXPECT_EQ (zovUiShortcuts::getShortcutPreferenceFile ("KORVA").loadFileAsString(), "0\n");
-    EXPECT_EQ (e.shortcutsButton.customFillColour.getARGB(), 0xff2d2d2du);
+    EXPECT_EQ (shortcutsButton (e).customFillColour.getARGB(), 0xff2d2d2du);
 
-    e.buttonClicked (&e.shortcutsButton);
+    e.buttonClicked (&shortcutsButton (e));
     EXPECT_EQ (processor->getUiShortcutsFlags(), 3);
     EXPECT_EQ (zovUiShortcuts::getShortcutPreferenceFile ("KORVA").loadFileAsString(), "1\n");
-    EXPECT_EQ (e.shortcutsButton.customFillColour.getARGB(), 0xffd368acu);
+    EXPECT_EQ (shortcutsButton (e).customFillColour.getARGB(), 0xffd368acu);
 }
 
 TEST_F (EditorFixture, AToggleInOneEditorRestylesTheOther)
@@ -80,10 +84,10 @@ TEST_F (EditorFixture, AToggleInOneEditorRestylesTheOther)
     auto& first = openEditor();
     KorvaAudioProcessorEditor second (secondProcessor);
 
-    first.buttonClicked (&first.shortcutsButton);
+    first.buttonClicked (&shortcutsButton (first));
 
     EXPECT_EQ (secondProcessor.getUiShortcutsFlags(), 2);
-    EXPECT_FALSE (second.shortcutsButton.getToggleState());
+    EXPECT_FALSE (shortcutsButton (second).getToggleState());
 }
 
 } // namespace

@@ -1,8 +1,11 @@
+#include "EditorParts.h"
 #include "EditorTestSupport.h"
+#include "unit/toolkit/SyntheticInput.h"
 
 #include <thread>
 
 using namespace korva::editortest;
+using namespace korva::editorparts;
 using korva::test::pumpMessagesUntil;
 
 namespace
@@ -33,11 +36,29 @@ struct StandInCallout
     bool usesOwnLook() const { return &box->getLookAndFeel() == &look; }
 };
 
+using OpenedBox = juce::Component::SafePointer<juce::Component>;
+
+/** The browser's box, opened by a click on the preset display. */
+OpenedBox openBrowser (KorvaAudioProcessorEditor& e)
+{
+    e.buttonClicked (&presetDisplay (e));
+    return e.presetBrowser();
+}
+
+/** The slot menu's box, opened by a right-click on slot A. */
+OpenedBox openSlotMenu (KorvaAudioProcessorEditor& e)
+{
+    juce::Component& slotA = slotAButton (e);
+    slotA.mouseDown (korva::test::rightButton (slotA));
+    slotA.mouseUp (korva::test::rightButton (slotA));
+    return e.slotMenu();
+}
+
 bool hoverLocked (BarButton& b) { return (bool) b.getProperties().getWithDefault ("menuHoverLock", false); }
 
 void lockHeader (KorvaAudioProcessorEditor& e)
 {
-    for (auto* b : { &e.previousPresetButton, &e.presetDisplay, &e.nextPresetButton })
+    for (auto* b : { &previousPresetButton (e), &presetDisplay (e), &nextPresetButton (e) })
         b->getProperties().set ("menuHoverLock", true);
 }
 
@@ -50,9 +71,9 @@ TEST_F (EditorFixture, DismissingThePresetBrowserClosesItAtOnceAndLiftsTheLocks)
 
     e.dismissPresetCallouts();
 
-    EXPECT_EQ (e.presetCalloutHolder.get(), nullptr);
+    EXPECT_EQ (e.presetBrowser(), nullptr);
     EXPECT_FALSE (browser.usesOwnLook());
-    for (auto* b : { &e.previousPresetButton, &e.presetDisplay, &e.nextPresetButton })
+    for (auto* b : { &previousPresetButton (e), &presetDisplay (e), &nextPresetButton (e) })
         EXPECT_FALSE (hoverLocked (*b));
     ASSERT_TRUE (pumpMessagesUntil ([&]
                                     { return ! browser.box->isVisible(); }));
@@ -66,7 +87,7 @@ TEST_F (EditorFixture, DismissingTheSlotMenuStopsClicksAtOnceAndClosesItAfterThe
     e.dismissStateContextMenu();
 
     const auto requested = juce::Time::getMillisecondCounterHiRes();
-    EXPECT_EQ (e.stateMenuHolder.get(), nullptr);
+    EXPECT_EQ (e.slotMenu(), nullptr);
     bool selfClicks = true, childClicks = true;
     menu.box->getInterceptsMouseClicks (selfClicks, childClicks);
     EXPECT_FALSE (selfClicks);
@@ -98,26 +119,27 @@ TEST_F (EditorFixture, ADismissalFromAWorkerThreadClosesTheBrowserOnTheMessageTh
                         { e.dismissPresetCallouts(); });
     worker.join();
 
-    EXPECT_EQ (e.presetCalloutHolder.get(), browser.box.get()); // nothing touched off the message thread
+    EXPECT_EQ (e.presetBrowser(), browser.box.get()); // nothing touched off the message thread
     ASSERT_TRUE (pumpMessagesUntil ([&]
-                                    { return e.presetCalloutHolder.get() == nullptr; }));
+                                    { return e.presetBrowser() == nullptr; }));
     EXPECT_FALSE (browser.usesOwnLook());
 }
 
 TEST_F (EditorFixture, ACalloutDeletedByItsOwnMeansEmptiesItsHolder)
 {
     auto& e = openEditor();
-    {
-        StandInCallout browser (e, e);
-        StandInCallout menu (e, e);
-        e.presetCalloutHolder = browser.box.get();
-        e.stateMenuHolder = menu.box.get();
-        lockHeader (e);
-    }
+    // Each box deleted by other means than the editor's own dismissal.
+    auto browser = openBrowser (e);
+    ASSERT_NE (browser.getComponent(), nullptr);
+    lockHeader (e);
+    delete browser.getComponent();
+    EXPECT_EQ (e.presetBrowser(), nullptr);
+    EXPECT_FALSE (hoverLocked (presetDisplay (e)));
 
-    EXPECT_EQ (e.presetCalloutHolder.get(), nullptr);
-    EXPECT_EQ (e.stateMenuHolder.get(), nullptr);
-    EXPECT_FALSE (hoverLocked (e.presetDisplay));
+    auto menu = openSlotMenu (e);
+    ASSERT_NE (menu.getComponent(), nullptr);
+    delete menu.getComponent();
+    EXPECT_EQ (e.slotMenu(), nullptr);
 
     // Later dismissals find nothing to close.
     e.dismissPresetCallouts();
@@ -129,18 +151,18 @@ TEST_F (EditorFixture, ClearingTheLocksWaitsWhileTheBrowserShows)
     KORVA_REQUIRE_DISPLAY();
     auto& e = openEditor();
     showOnDesktop();
-    StandInCallout browser (e, e);
-    e.presetCalloutHolder = browser.box.get();
-    ASSERT_TRUE (browser.box->isShowing());
+    auto browser = openBrowser (e);
+    ASSERT_NE (browser.getComponent(), nullptr);
+    ASSERT_TRUE (browser->isShowing());
     lockHeader (e);
 
     e.clearMenuHoverLocks();
-    EXPECT_TRUE (hoverLocked (e.presetDisplay));
+    EXPECT_TRUE (hoverLocked (presetDisplay (e)));
 
-    browser.box->setVisible (false);
+    browser->setVisible (false);
     e.clearMenuHoverLocks();
-    EXPECT_FALSE (hoverLocked (e.presetDisplay));
-    EXPECT_FALSE (hoverLocked (e.previousPresetButton));
+    EXPECT_FALSE (hoverLocked (presetDisplay (e)));
+    EXPECT_FALSE (hoverLocked (previousPresetButton (e)));
 }
 
 TEST_F (EditorFixture, OnlyTheHeaderButtonUnderTheMouseKeepsItsHover)
@@ -150,19 +172,19 @@ TEST_F (EditorFixture, OnlyTheHeaderButtonUnderTheMouseKeepsItsHover)
     auto& e = openEditor();
     showOnDesktop();
 
-    for (auto* b : { &e.previousPresetButton, &e.presetDisplay, &e.nextPresetButton })
+    for (auto* b : { &previousPresetButton (e), &presetDisplay (e), &nextPresetButton (e) })
         b->setHoverTarget (1.0f);
 
-    const auto target = e.presetDisplay.getScreenBounds().getCentre();
+    const auto target = presetDisplay (e).getScreenBounds().getCentre();
     juce::Desktop::setMousePosition (target);
     ASSERT_TRUE (pumpMessagesUntil ([&]
                                     { return juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt() == target; }));
 
     e.recheckHeaderHover();
 
-    EXPECT_FLOAT_EQ (e.presetDisplay.hoverTo, 1.0f);
-    EXPECT_FLOAT_EQ (e.previousPresetButton.hoverTo, 0.0f);
-    EXPECT_FLOAT_EQ (e.nextPresetButton.hoverTo, 0.0f);
+    EXPECT_FLOAT_EQ (presetDisplay (e).hoverTo, 1.0f);
+    EXPECT_FLOAT_EQ (previousPresetButton (e).hoverTo, 0.0f);
+    EXPECT_FLOAT_EQ (nextPresetButton (e).hoverTo, 0.0f);
 }
 
 TEST_F (EditorFixture, ACalloutShowingOrHidingLiftsTheLocksShortlyAfter)
@@ -174,7 +196,7 @@ TEST_F (EditorFixture, ACalloutShowingOrHidingLiftsTheLocksShortlyAfter)
     menu.box->setVisible (false); // the editor hears of it as the box's listener
 
     ASSERT_TRUE (pumpMessagesUntil ([&]
-                                    { return ! hoverLocked (e.presetDisplay); }));
+                                    { return ! hoverLocked (presetDisplay (e)); }));
 }
 
 } // namespace

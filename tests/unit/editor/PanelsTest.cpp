@@ -1,12 +1,15 @@
+#include "EditorParts.h"
 #include "EditorTestSupport.h"
 #include "support/CaseNames.h"
 
+#include "ui/dialogs/DialogFactory.h"
 #include "unit/toolkit/SyntheticInput.h"
 
 #include <cmath>
 #include <limits>
 
 using namespace korva::editortest;
+using namespace korva::editorparts;
 using korva::test::pumpMessagesFor;
 using korva::test::pumpMessagesUntil;
 
@@ -26,7 +29,8 @@ protected:
     KorvaAudioProcessorEditor& open()
     {
         auto& e = openEditor();
-        clock.drive (e.panelClock);
+        e.setPanelClock ([this]
+                         { return clock.now; });
         return e;
     }
 
@@ -52,15 +56,15 @@ TEST_F (PanelsFixture, ABackgroundClickClosesTheInformationPanelOnALaterMessage)
 {
     auto& e = open();
     e.toggleInfoPanel();
-    ASSERT_TRUE (e.infoPanel.isVisible());
-    ASSERT_TRUE (e.infoPanelOpen);
+    ASSERT_TRUE (infoPanel (e).isVisible());
+    ASSERT_TRUE (e.isInfoPanelOpen());
 
     e.mouseDown (clickAt (background()));
-    EXPECT_TRUE (e.infoPanel.isVisible()); // posted, not at once
+    EXPECT_TRUE (infoPanel (e).isVisible()); // posted, not at once
 
     ASSERT_TRUE (pumpMessagesUntil ([&]
-                                    { return ! e.infoPanel.isVisible(); }));
-    EXPECT_FALSE (e.infoPanelOpen); // the desktop listener is gone
+                                    { return ! infoPanel (e).isVisible(); }));
+    EXPECT_FALSE (e.isInfoPanelOpen()); // the desktop listener is gone
 }
 
 struct ClickCase
@@ -79,17 +83,17 @@ TEST_P (OutsideClickKeepsThePanel, ThroughTheEditorAndTheDesktopListener)
     const auto& c = GetParam();
     auto& e = open();
     e.toggleInfoPanel();
-    e.openDialogCount = c.openDialogs;
+    for (int i = 0; i < c.openDialogs; ++i)
+        ZovDialog::Factory::showConfirm (&e, "Title", "Message", "OK", {}, [] (int) {});
 
-    const auto at = c.openDialogs > 0 ? background() : inside (c.onHitbox ? (juce::Component&) e.panelToggleHitbox : (juce::Component&) e.infoPanel);
+    const auto at = c.openDialogs > 0 ? background() : inside (c.onHitbox ? (juce::Component&) panelToggleHitbox (e) : (juce::Component&) infoPanel (e));
     e.mouseDown (clickAt (at));
     clock.now += 10;
-    e.globalMouseCloser.mouseDown (clickAt (at));
+    e.reportDesktopMouseDown (clickAt (at));
     pumpMessagesFor (30);
 
-    EXPECT_TRUE (e.infoPanel.isVisible());
-    EXPECT_TRUE (e.infoPanelOpen);
-    e.openDialogCount = 0;
+    EXPECT_TRUE (infoPanel (e).isVisible());
+    EXPECT_TRUE (e.isInfoPanelOpen());
 }
 
 INSTANTIATE_TEST_SUITE_P (Panels, OutsideClickKeepsThePanel,
@@ -102,19 +106,19 @@ INSTANTIATE_TEST_SUITE_P (Panels, OutsideClickKeepsThePanel,
 TEST_F (PanelsFixture, TheHitboxTogglesThePanelOnce)
 {
     auto& e = open();
-    const auto at = inside (e.panelToggleHitbox);
+    const auto at = inside (panelToggleHitbox (e));
 
-    e.mouseDown (clickAt (at));    // the editor sees the press too
-    e.panelToggleHitbox.onClick(); // then the hit box's own click
+    e.mouseDown (clickAt (at));      // the editor sees the press too
+    panelToggleHitbox (e).onClick(); // then the hit box's own click
     pumpMessagesFor (30);
-    EXPECT_TRUE (e.infoPanel.isVisible());
+    EXPECT_TRUE (infoPanel (e).isVisible());
 
     clock.now += 100;
     e.mouseDown (clickAt (at));
-    e.panelToggleHitbox.onClick();
+    panelToggleHitbox (e).onClick();
     pumpMessagesFor (30);
-    EXPECT_FALSE (e.infoPanel.isVisible());
-    EXPECT_FALSE (e.infoPanelOpen);
+    EXPECT_FALSE (infoPanel (e).isVisible());
+    EXPECT_FALSE (e.isInfoPanelOpen());
 }
 
 TEST_F (PanelsFixture, AClickReportedToTheEditorAndTheListenerIsHandledOnce)
@@ -125,19 +129,19 @@ TEST_F (PanelsFixture, AClickReportedToTheEditorAndTheListenerIsHandledOnce)
 
     // The first report posts the close; the panel is opened again by a message posted
     // between the two reports; a second handling would post a close after it.
-    e.globalMouseCloser.mouseDown (click);
+    e.reportDesktopMouseDown (click);
     juce::MessageManager::callAsync ([&]
                                      { e.toggleInfoPanel(); });
     e.mouseDown (click);
     pumpMessagesFor (50);
 
-    EXPECT_TRUE (e.infoPanel.isVisible());
+    EXPECT_TRUE (infoPanel (e).isVisible());
 
     // The same place a moment later is a new click.
     clock.now += 1;
     e.mouseDown (click);
     ASSERT_TRUE (pumpMessagesUntil ([&]
-                                    { return ! e.infoPanel.isVisible(); }));
+                                    { return ! infoPanel (e).isVisible(); }));
 }
 
 TEST_F (PanelsFixture, APostedCloseDoesNothingOnceTheEditorOrThePanelIsGone)
@@ -147,7 +151,7 @@ TEST_F (PanelsFixture, APostedCloseDoesNothingOnceTheEditorOrThePanelIsGone)
     e.mouseDown (clickAt (background()));
     e.toggleInfoPanel(); // closed by other means first
     pumpMessagesFor (30);
-    EXPECT_FALSE (e.infoPanel.isVisible()); // not reopened by the posted toggle
+    EXPECT_FALSE (infoPanel (e).isVisible()); // not reopened by the posted toggle
 
     // The second close is posted and the editor goes before it runs. What it must not do
     // is reach into the freed editor, which only the address sanitizer stage can see; this
@@ -176,10 +180,10 @@ TEST_F (PanelsFixture, PlusAndMinusAndTheCommandOpenAndCloseTheExtraControls)
 
     const Step steps[] {
         { [&]
-          { e.extraControlsButton.setToggleState (true, juce::dontSendNotification); e.extraControlsButton.onClick(); },
+          { extraControlsButton (e).setToggleState (true, juce::dontSendNotification); extraControlsButton (e).onClick(); },
           "-", true },
         { [&]
-          { e.extraControlsButton.setToggleState (false, juce::dontSendNotification); e.extraControlsButton.onClick(); },
+          { extraControlsButton (e).setToggleState (false, juce::dontSendNotification); extraControlsButton (e).onClick(); },
           "+", false },
         { [&]
           { e.handleCommandMessage (commands::toggleExtraControls); },
@@ -192,10 +196,10 @@ TEST_F (PanelsFixture, PlusAndMinusAndTheCommandOpenAndCloseTheExtraControls)
     for (size_t i = 0; i < std::size (steps); ++i)
     {
         steps[i].act();
-        EXPECT_EQ (e.extraControlsButton.getButtonText(), steps[i].text) << i;
-        EXPECT_EQ (e.extraControlsPanel.isVisible(), steps[i].visible) << i;
-        EXPECT_EQ (e.extraControlsButton.getToggleState(), steps[i].visible) << i;
-        EXPECT_FLOAT_EQ (e.extraControlsPanel.getAlpha(), 1.0f) << i; // headless: no fade
+        EXPECT_EQ (extraControlsButton (e).getButtonText(), steps[i].text) << i;
+        EXPECT_EQ (extraControlsPanel (e).isVisible(), steps[i].visible) << i;
+        EXPECT_EQ (extraControlsButton (e).getToggleState(), steps[i].visible) << i;
+        EXPECT_FLOAT_EQ (extraControlsPanel (e).getAlpha(), 1.0f) << i; // headless: no fade
     }
 }
 
@@ -204,7 +208,7 @@ TEST_F (PanelsFixture, OpeningTheExtraControlsSyncsThemWithTheParameters)
     auto& e = open();
     setNormalised ("wetPolarity", 1.0f);
     e.setExtraControlsOpen (true);
-    EXPECT_TRUE (e.polarityButton.getToggleState());
+    EXPECT_TRUE (polarityButton (e).getToggleState());
 }
 
 struct TuningCase
@@ -226,10 +230,10 @@ TEST_P (TuningPanelShows, TheProcessorsValuesAndWritesNothingBack)
 
     e.handleCommandMessage (commands::toggleTuningPanel);
 
-    EXPECT_TRUE (e.tuningPanelOpen);
-    EXPECT_TRUE (e.tuningPanel.isVisible());
-    EXPECT_DOUBLE_EQ (e.biteSatKnob.getValue(), c.shownBite);
-    EXPECT_DOUBLE_EQ (e.driveSatKnob.getValue(), c.shownDrive);
+    EXPECT_TRUE (e.isTuningPanelOpen());
+    EXPECT_TRUE (tuningPanel (e).isVisible());
+    EXPECT_DOUBLE_EQ (biteSatKnob (e).getValue(), c.shownBite);
+    EXPECT_DOUBLE_EQ (driveSatKnob (e).getValue(), c.shownDrive);
 
     const auto same = [] (float a, float b)
     { return (std::isnan (a) && std::isnan (b)) || a == b; };
@@ -237,8 +241,8 @@ TEST_P (TuningPanelShows, TheProcessorsValuesAndWritesNothingBack)
     EXPECT_TRUE (same (processor->getDriveCurveTop(), c.drive));
 
     e.toggleTuningPanel();
-    EXPECT_FALSE (e.tuningPanelOpen);
-    EXPECT_FALSE (e.tuningPanel.isVisible());
+    EXPECT_FALSE (e.isTuningPanelOpen());
+    EXPECT_FALSE (tuningPanel (e).isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P (Panels, TuningPanelShows,
@@ -262,19 +266,19 @@ TEST_F (PanelsFixture, TuningKnobsClampAndNeverWriteNonFiniteValues)
     };
 
     const Case cases[] {
-        { &e.biteSatKnob, 4.0, [&]
+        { &biteSatKnob (e), 4.0, [&]
           { return processor->getBiteDriveFactor(); },
           4.0f },
-        { &e.biteSatKnob, 40.0, [&]
+        { &biteSatKnob (e), 40.0, [&]
           { return processor->getBiteDriveFactor(); },
           20.0f },
-        { &e.driveSatKnob, 0.0, [&]
+        { &driveSatKnob (e), 0.0, [&]
           { return processor->getDriveCurveTop(); },
           0.25f },
-        { &e.driveSatKnob, 12.5, [&]
+        { &driveSatKnob (e), 12.5, [&]
           { return processor->getDriveCurveTop(); },
           12.5f },
-        { &e.driveSatKnob, (double) nan, [&]
+        { &driveSatKnob (e), (double) nan, [&]
           { return processor->getDriveCurveTop(); },
           12.5f },
     };
@@ -285,7 +289,7 @@ TEST_F (PanelsFixture, TuningKnobsClampAndNeverWriteNonFiniteValues)
         EXPECT_FLOAT_EQ (c.read(), c.expected) << c.value;
     }
 
-    EXPECT_EQ (e.biteSatKnob.getTextFromValue (2.5), "2.50x");
+    EXPECT_EQ (biteSatKnob (e).getTextFromValue (2.5), "2.50x");
 }
 
 TEST_F (PanelsFixture, SetValueMsClampsToTheDelayRange)
@@ -294,17 +298,17 @@ TEST_F (PanelsFixture, SetValueMsClampsToTheDelayRange)
 
     for (auto [request, expected] : { std::pair { 7.5f, 6.0f }, { -1.0f, 0.0f }, { 3.0f, 3.0f } })
     {
-        e.phaseDelayControl.setValueMs (request);
+        phaseDelayControl (e).setValueMs (request);
         EXPECT_NEAR (plain ("msDelayForPhase"), expected, 1.0e-4f) << request;
-        EXPECT_NEAR (e.phaseDelayControl.getValueMs(), expected, 1.0e-4f) << request;
+        EXPECT_NEAR (phaseDelayControl (e).getValueMs(), expected, 1.0e-4f) << request;
     }
 }
 
 TEST_F (PanelsFixture, TheMixCaptionFollowsADragThenHoldsAndFadesBackToItsName)
 {
     auto& e = open();
-    auto& knob = e.mixKnob;
-    auto& caption = e.mixValuePopup;
+    auto& knob = mixKnob (e);
+    auto& caption = mixValuePopup (e);
 
     knob.onDragStart();
     EXPECT_EQ (caption.overlayState, SmallKnobTextOverlay::touched);
@@ -364,8 +368,8 @@ TEST_P (SlotHighlight, PulsesTheSlotTheIndexNames)
 
     e.moveSlotHighlight (c.slot);
 
-    auto& o = e.highlightOverlay;
-    const auto& target = c.expectB ? e.slotBButton : e.slotAButton;
+    auto& o = highlightOverlay (e);
+    const auto& target = c.expectB ? slotBButton (e) : slotAButton (e);
     EXPECT_EQ (o.getBounds(), target.getBounds());
     EXPECT_EQ (o.getParentComponent(), target.getParentComponent());
     EXPECT_TRUE (o.isVisible());
@@ -392,30 +396,31 @@ TEST_F (PanelsFixture, OnScreenTheInformationPanelFadesAndABackgroundClickTakesN
     auto& e = open();
     showOnDesktop();
 
-    e.infoPanel.setAlpha (0.3f); // as if a fade had been cut short
+    infoPanel (e).setAlpha (0.3f); // as if a fade had been cut short
     e.toggleInfoPanel();
-    EXPECT_TRUE (e.infoPanel.isVisible());
-    EXPECT_TRUE (e.panelAnimator.isAnimating (&e.infoPanel));
+    EXPECT_TRUE (infoPanel (e).isVisible());
+    EXPECT_TRUE (e.isPanelFading());
+    EXPECT_LT (infoPanel (e).getAlpha(), 1.0f); // the panel itself fades in, not a proxy
     ASSERT_TRUE (pumpMessagesUntil ([&]
-                                    { return ! e.panelAnimator.isAnimating(); },
+                                    { return ! e.isPanelFading(); },
                                     1000));
-    EXPECT_FLOAT_EQ (e.infoPanel.getAlpha(), 1.0f);
+    EXPECT_FLOAT_EQ (infoPanel (e).getAlpha(), 1.0f);
 
     // The closing click: a proxy fades, the panel is hidden at once, no focus is taken.
     e.unfocusAllComponents();
     const auto clicked = juce::Time::getMillisecondCounter();
     e.mouseDown (clickAt (background()));
     ASSERT_TRUE (pumpMessagesUntil ([&]
-                                    { return ! e.infoPanel.isVisible(); }));
-    EXPECT_FALSE (e.infoPanelOpen);
+                                    { return ! infoPanel (e).isVisible(); }));
+    EXPECT_FALSE (e.isInfoPanelOpen());
     if (juce::Time::getMillisecondCounter() - clicked < 150u) // unless the pump overran
     {
-        EXPECT_TRUE (e.panelAnimator.isAnimating()); // the proxy, for 200 ms
+        EXPECT_TRUE (e.isPanelFading()); // the proxy, for 200 ms
     }
-    EXPECT_FLOAT_EQ (e.infoPanel.getAlpha(), 1.0f);
+    EXPECT_FLOAT_EQ (infoPanel (e).getAlpha(), 1.0f);
     EXPECT_FALSE (e.hasKeyboardFocus (true));
     ASSERT_TRUE (pumpMessagesUntil ([&]
-                                    { return ! e.panelAnimator.isAnimating(); },
+                                    { return ! e.isPanelFading(); },
                                     1000));
     EXPECT_GE (juce::Time::getMillisecondCounter() - clicked, 100u);
 
@@ -430,11 +435,11 @@ TEST_F (PanelsFixture, OnScreenTheInformationPanelFadesAndABackgroundClickTakesN
     // The framework's proxy fade leaves the panel itself at alpha 0 when it ends, so a
     // reopened panel fades in again.
     e.toggleInfoPanel();
-    EXPECT_TRUE (e.infoPanel.isVisible());
+    EXPECT_TRUE (infoPanel (e).isVisible());
     ASSERT_TRUE (pumpMessagesUntil ([&]
-                                    { return ! e.panelAnimator.isAnimating(); },
+                                    { return ! e.isPanelFading(); },
                                     1000));
-    EXPECT_FLOAT_EQ (e.infoPanel.getAlpha(), 1.0f);
+    EXPECT_FLOAT_EQ (infoPanel (e).getAlpha(), 1.0f);
     e.toggleInfoPanel();
 }
 
@@ -446,15 +451,15 @@ TEST_F (PanelsFixture, OnScreenAPanelReopenedDuringItsFadeOutStaysOpen)
 
     e.toggleInfoPanel();
     e.toggleInfoPanel(); // fading out through a proxy
-    ASSERT_TRUE (e.panelAnimator.isAnimating());
+    ASSERT_TRUE (e.isPanelFading());
     e.toggleInfoPanel(); // open again at once
 
     EXPECT_TRUE (pumpMessagesUntil ([&]
-                                    { return ! e.panelAnimator.isAnimating(); },
+                                    { return ! e.isPanelFading(); },
                                     2000));
-    EXPECT_TRUE (e.infoPanel.isVisible());
-    EXPECT_TRUE (e.infoPanelOpen);
-    EXPECT_FLOAT_EQ (e.infoPanel.getAlpha(), 1.0f);
+    EXPECT_TRUE (infoPanel (e).isVisible());
+    EXPECT_TRUE (e.isInfoPanelOpen());
+    EXPECT_FLOAT_EQ (infoPanel (e).getAlpha(), 1.0f);
     e.toggleInfoPanel();
 }
 
@@ -465,13 +470,13 @@ TEST_F (PanelsFixture, OnScreenTheExtraControlsFadeOutThroughAProxy)
     showOnDesktop();
 
     e.setExtraControlsOpen (true);
-    EXPECT_TRUE (e.extraControlsPanel.isShowing());
+    EXPECT_TRUE (extraControlsPanel (e).isShowing());
     e.setExtraControlsOpen (false);
-    EXPECT_FALSE (e.extraControlsPanel.isVisible());
-    EXPECT_TRUE (e.panelAnimator.isAnimating());
-    EXPECT_FLOAT_EQ (e.extraControlsPanel.getAlpha(), 1.0f);
+    EXPECT_FALSE (extraControlsPanel (e).isVisible());
+    EXPECT_TRUE (e.isPanelFading());
+    EXPECT_FLOAT_EQ (extraControlsPanel (e).getAlpha(), 1.0f);
     ASSERT_TRUE (pumpMessagesUntil ([&]
-                                    { return ! e.panelAnimator.isAnimating(); },
+                                    { return ! e.isPanelFading(); },
                                     1000));
 }
 

@@ -1,3 +1,4 @@
+#include "EditorParts.h"
 #include "EditorTestSupport.h"
 
 #include "editor/presets/MenuCallOutBox.h"
@@ -9,6 +10,7 @@
 #include "unit/toolkit/SyntheticInput.h"
 
 using namespace korva::editortest;
+using namespace korva::editorparts;
 using ZovDialog::EmbeddedDialogHost;
 using RowKind = ZovDialog::PresetCalloutContent::RowKind;
 
@@ -35,7 +37,7 @@ protected:
                                              if (results != nullptr)
                                                  results->push_back (code);
                                          });
-        auto& host = *editor->dialogHosts.back();
+        auto& host = *editor->dialogs().hosts().back();
         fade.drive (host);
         return host;
     }
@@ -50,15 +52,15 @@ protected:
     template <typename ContentType>
     ContentType* topContent() const
     {
-        auto* host = editor->topDialogHost.get();
+        auto* host = editor->dialogs().top();
         auto* dialogHost = dynamic_cast<EmbeddedDialogHost*> (host);
         return dialogHost != nullptr ? dynamic_cast<ContentType*> (dialogHost->content.get()) : nullptr;
     }
 
-    EmbeddedDialogHost& topHost() const { return dynamic_cast<EmbeddedDialogHost&> (*editor->topDialogHost.get()); }
+    EmbeddedDialogHost& topHost() const { return dynamic_cast<EmbeddedDialogHost&> (*editor->dialogs().top()); }
 
     //==============================================================================
-    juce::CallOutBox* browser() const { return dynamic_cast<juce::CallOutBox*> (editor->presetCalloutHolder.get()); }
+    juce::CallOutBox* browser() const { return dynamic_cast<juce::CallOutBox*> (editor->presetBrowser()); }
 
     ZovDialog::PresetCalloutContent& browserContent() const
     {
@@ -100,7 +102,7 @@ protected:
         return file;
     }
 
-    juce::String shownPresetName() const { return editor->presetDisplay.getButtonText().trim(); }
+    juce::String shownPresetName() const { return presetDisplay (*editor).getButtonText().trim(); }
 
     korva::test::ManualFadeClock fade;
 };
@@ -111,23 +113,23 @@ TEST_F (EditorPresetsFixture, TheEditorIsTheDialogsStackOwner)
     auto& e = openEditor();
     auto& host = openNotice();
 
-    EXPECT_EQ (&e.getDialogHosts(), &e.dialogStack.dialogHosts);
-    EXPECT_EQ (e.openDialogCount, 1);
-    EXPECT_EQ (e.topDialogHost.get(), &host);
+    EXPECT_EQ (&e.getDialogHosts(), &e.dialogs().hosts());
+    EXPECT_EQ (e.dialogs().openCount(), 1);
+    EXPECT_EQ (e.dialogs().top(), &host);
     EXPECT_EQ (host.getParentComponent(), &e);
     EXPECT_EQ (host.getBounds(), e.getLocalBounds());
 
     closeDialog (host, 1);
-    EXPECT_EQ (e.openDialogCount, 0);
-    EXPECT_TRUE (e.dialogHosts.empty());
-    EXPECT_EQ (e.topDialogHost.get(), nullptr);
+    EXPECT_EQ (e.dialogs().openCount(), 0);
+    EXPECT_TRUE (e.dialogs().hosts().empty());
+    EXPECT_EQ (e.dialogs().top(), nullptr);
 }
 
 TEST_F (EditorPresetsFixture, WithADialogOpenNoShortcutActs)
 {
     auto& e = openEditor();
     const auto press = [&e] (const juce::KeyPress& key)
-    { return e.keyListener->keyPressed (key, &e); };
+    { return e.handleKey (key); };
     const auto letter = [] (char c)
     { return juce::KeyPress (c, {}, (juce::juce_wchar) c); };
     const auto shifted = [] (int code)
@@ -149,14 +151,14 @@ TEST_F (EditorPresetsFixture, WithADialogOpenNoShortcutActs)
     EXPECT_TRUE (processor->isSlotAActive());
     EXPECT_EQ (e.currentSlot, 0);
     EXPECT_LE (param ("bypassOn").getValue(), 0.5f);
-    EXPECT_FALSE (e.extraControlsButton.getToggleState());
-    EXPECT_EQ (e.presetCalloutHolder.get(), nullptr);
+    EXPECT_FALSE (extraControlsButton (e).getToggleState());
+    EXPECT_EQ (e.presetBrowser(), nullptr);
     EXPECT_EQ (processor->getSlotPresetIds(), idsBefore);
-    EXPECT_EQ (e.openDialogCount, 1);
+    EXPECT_EQ (e.dialogs().openCount(), 1);
 
     // Once the dialog has gone the same keys act again.
     closeDialog (host, 0);
-    ASSERT_EQ (e.openDialogCount, 0);
+    ASSERT_EQ (e.dialogs().openCount(), 0);
     EXPECT_TRUE (press (letter ('B')));
     EXPECT_GT (param ("bypassOn").getValue(), 0.5f);
 }
@@ -181,14 +183,12 @@ TEST_F (EditorPresetsFixture, TheBypassDimIsHiddenUnderADialogAndBackAtOnceAfter
         SCOPED_TRACE (c.name);
         setNormalised ("bypassOn", c.bypassedAtOpening ? 1.0f : 0.0f);
         auto& e = openEditor();
-        e.dialogStack.clock.source = []
-        { return (juce::uint32) 90000; };
         tick();
-        ASSERT_EQ (e.bypassOverlay.isVisible(), c.bypassedAtOpening);
+        ASSERT_EQ (bypassOverlay (e).isVisible(), c.bypassedAtOpening);
 
         auto& first = openNotice();
         auto& second = openNotice();
-        EXPECT_FALSE (e.bypassOverlay.isVisible());
+        EXPECT_FALSE (bypassOverlay (e).isVisible());
 
         // The editor's own refresh and restacking keep it hidden while a dialog is open,
         // whatever bypass does meanwhile.
@@ -196,29 +196,33 @@ TEST_F (EditorPresetsFixture, TheBypassDimIsHiddenUnderADialogAndBackAtOnceAfter
         korva::test::pumpMessagesFor (5);
         tick();
         e.restackOverlays();
-        EXPECT_FALSE (e.bypassOverlay.isVisible());
+        EXPECT_FALSE (bypassOverlay (e).isVisible());
 
         closeDialog (second, 1);
-        EXPECT_EQ (e.openDialogCount, 1);
-        EXPECT_FALSE (e.bypassOverlay.isVisible());
+        EXPECT_EQ (e.dialogs().openCount(), 1);
+        EXPECT_FALSE (bypassOverlay (e).isVisible());
 
+        const auto lastCloseFrom = juce::Time::getMillisecondCounter();
         closeDialog (first, 1);
-        ASSERT_EQ (e.openDialogCount, 0);
-        EXPECT_EQ (e.bypassOverlay.isVisible(), c.bypassed);
+        const auto lastCloseTo = juce::Time::getMillisecondCounter();
+        ASSERT_EQ (e.dialogs().openCount(), 0);
+        EXPECT_EQ (bypassOverlay (e).isVisible(), c.bypassed);
 
         if (c.bypassed)
         {
             // A hold from 0 that reaches the bypass strength and stays there.
-            EXPECT_EQ (e.bypassOverlay.fadeMode, (int) EphemeralOverlay::hold);
-            EXPECT_EQ (e.bypassOverlay.phaseStartMs, 90000u);
-            e.bypassOverlay.tick (90000 + 250);
-            EXPECT_NEAR (e.bypassOverlay.getAlpha(), DialogStack::bypassPeakAlpha, 1.0f / 255.0f);
-            e.bypassOverlay.tick (90000 + 5000);
-            EXPECT_NEAR (e.bypassOverlay.getAlpha(), DialogStack::bypassPeakAlpha, 1.0f / 255.0f);
+            EXPECT_EQ (bypassOverlay (e).fadeMode, (int) EphemeralOverlay::hold);
+            const auto start = bypassOverlay (e).phaseStartMs; // when the last dialog closed
+            EXPECT_GE (start, lastCloseFrom);
+            EXPECT_LE (start, lastCloseTo);
+            bypassOverlay (e).tick (start + 250);
+            EXPECT_NEAR (bypassOverlay (e).getAlpha(), DialogStack::bypassPeakAlpha, 1.0f / 255.0f);
+            bypassOverlay (e).tick (start + 5000);
+            EXPECT_NEAR (bypassOverlay (e).getAlpha(), DialogStack::bypassPeakAlpha, 1.0f / 255.0f);
 
             // In its place in front of the pedal, under the header.
-            EXPECT_GT (e.getIndexOfChildComponent (&e.bypassOverlay), e.getIndexOfChildComponent (&e.driveKnob));
-            EXPECT_LT (e.getIndexOfChildComponent (&e.bypassOverlay), e.getIndexOfChildComponent (&e.presetDisplay));
+            EXPECT_GT (e.getIndexOfChildComponent (&bypassOverlay (e)), e.getIndexOfChildComponent (&driveKnob (e)));
+            EXPECT_LT (e.getIndexOfChildComponent (&bypassOverlay (e)), e.getIndexOfChildComponent (&presetDisplay (e)));
         }
 
         editor.reset();
@@ -248,15 +252,15 @@ TEST_F (EditorPresetsFixture, TheListIsTheScannedPresetFolder)
 
     e.rebuildPresetList();
 
-    ASSERT_TRUE (e.presetListBuilt);
+    ASSERT_FALSE (e.presets().empty());
     std::vector<juce::String> ids;
-    for (const auto& entry : e.presetList)
+    for (const auto& entry : e.presets())
         ids.push_back (entry.id);
 
     const auto expected = korva::presets::scanPresetFolder (manager().presetsRoot);
-    ASSERT_EQ (e.presetList.size(), expected.size());
+    ASSERT_EQ (e.presets().size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
-        EXPECT_EQ (e.presetList[i].id, expected[i].id);
+        EXPECT_EQ (e.presets()[i].id, expected[i].id);
 
     EXPECT_NE (std::find (ids.begin(), ids.end(), "Factory/Heat"), ids.end());
     EXPECT_NE (std::find (ids.begin(), ids.end(), "User/Bass/Fat"), ids.end());
@@ -270,28 +274,28 @@ TEST_F (EditorPresetsFixture, NextAndPreviousFindTheExactIdBeforeOneThatDiffersI
     auto& e = openEditor();
     e.rebuildPresetList();
 
-    const auto lower = korva::presets::findPresetIndex (e.presetList, "User/abc");
-    const auto upper = korva::presets::findPresetIndex (e.presetList, "User/ABC");
+    const auto lower = korva::presets::findPresetIndex (e.presets(), "User/abc");
+    const auto upper = korva::presets::findPresetIndex (e.presets(), "User/ABC");
     ASSERT_GE (lower, 0);
     ASSERT_GE (upper, 0);
     ASSERT_EQ (std::abs (lower - upper), 1);
 
-    const auto first = e.presetList[(size_t) juce::jmin (lower, upper)].id;
-    const auto second = e.presetList[(size_t) juce::jmax (lower, upper)].id;
-    const auto after = e.presetList[((size_t) juce::jmax (lower, upper) + 1) % e.presetList.size()].id;
+    const auto first = e.presets()[(size_t) juce::jmin (lower, upper)].id;
+    const auto second = e.presets()[(size_t) juce::jmax (lower, upper)].id;
+    const auto after = e.presets()[((size_t) juce::jmax (lower, upper) + 1) % e.presets().size()].id;
 
     e.loadPresetByName (first);
     ASSERT_EQ (e.slotPresetIds[0], first);
 
-    e.buttonClicked (&e.nextPresetButton);
+    e.buttonClicked (&nextPresetButton (e));
     EXPECT_EQ (e.slotPresetIds[0], second);
     EXPECT_FLOAT_EQ (plain ("korvaDrive"), second == "User/abc" ? 3.0f : 7.0f);
 
-    e.buttonClicked (&e.nextPresetButton);
+    e.buttonClicked (&nextPresetButton (e));
     EXPECT_EQ (e.slotPresetIds[0], after);
 
-    e.buttonClicked (&e.previousPresetButton);
-    e.buttonClicked (&e.previousPresetButton);
+    e.buttonClicked (&previousPresetButton (e));
+    e.buttonClicked (&previousPresetButton (e));
     EXPECT_EQ (e.slotPresetIds[0], first);
 }
 
@@ -306,8 +310,9 @@ TEST_F (EditorPresetsFixture, TheBrowserShowsTheListWithTheActiveSlotsPresetCurr
 
     ASSERT_NE (browser(), nullptr);
     EXPECT_TRUE (browser()->isCurrentlyModal());
-    EXPECT_TRUE (e.presetListBuilt);
-    EXPECT_EQ (browserContent().expandedState, &e.expandedPresetCategories);
+    EXPECT_FALSE (e.presets().empty());
+    const auto* expanded = browserContent().expandedState; // the editor's, kept between openings
+    EXPECT_NE (expanded, nullptr);
     EXPECT_TRUE (browserContent().canDeleteCurrent);
 
     const auto current = browserContent().firstVisibleCurrentRow();
@@ -319,30 +324,36 @@ TEST_F (EditorPresetsFixture, TheBrowserShowsTheListWithTheActiveSlotsPresetCurr
     e.dismissPresetCallouts();
     ASSERT_TRUE (korva::test::pumpMessagesUntil ([this]
                                                  { return browser() == nullptr; }));
-    e.isClosing = true;
+    e.markClosing (true);
     e.showPresetCalloutMenu();
     EXPECT_EQ (browser(), nullptr);
-    e.isClosing = false;
+    e.markClosing (false);
+
+    // Opened again, the browser shows the categories as they were left.
+    e.showPresetCalloutMenu();
+    ASSERT_NE (browser(), nullptr);
+    EXPECT_EQ (browserContent().expandedState, expanded);
 }
 
 TEST_F (EditorPresetsFixture, TheDisplayAndThePKeyOpenTheBrowserAndThePKeyClosesIt)
 {
     auto& e = openEditor();
 
-    e.buttonClicked (&e.presetDisplay);
+    e.buttonClicked (&presetDisplay (e));
     ASSERT_NE (browser(), nullptr);
-    for (auto* button : { &e.previousPresetButton, &e.presetDisplay, &e.nextPresetButton })
+    for (auto* button : { &previousPresetButton (e), &presetDisplay (e), &nextPresetButton (e) })
         EXPECT_TRUE ((bool) button->getProperties()["menuHoverLock"]);
 
     e.handleCommandMessage (korva::commands::presetBrowser);
+    const auto closedBy = juce::Time::getMillisecondCounter();
     EXPECT_EQ (browser(), nullptr);
     korva::test::pumpMessagesFor (5);
 
     // Past the guard against reopening at once, the key opens it again.
     ASSERT_TRUE (korva::test::pumpMessagesUntil (
         [&]
-        { return juce::Time::getMillisecondCounter() > e.presetBrowserGuard.guardUntilMs(); }));
-    EXPECT_TRUE (e.keyListener->keyPressed (juce::KeyPress ('p', {}, 'p'), &e));
+        { return juce::Time::getMillisecondCounter() > closedBy + korva::commands::PresetBrowserToggleGuard::reopenGuardMs; }));
+    EXPECT_TRUE (e.handleKey (juce::KeyPress ('p', {}, 'p')));
     EXPECT_NE (browser(), nullptr);
 }
 
@@ -378,7 +389,7 @@ TEST_F (EditorPresetsFixture, ALoadFromABrowserRowRelabelsThePresetDisplay)
     EXPECT_EQ (processor->getSlotPresetIds()[0], "Factory/Heat");
     EXPECT_FLOAT_EQ (plain ("korvaDrive"), 4.8f);
     EXPECT_FALSE (e.slotDirty[0]);
-    EXPECT_TRUE (e.presetFlashOverlay.isVisible());
+    EXPECT_TRUE (presetFlashOverlay (e).isVisible());
     EXPECT_TRUE (korva::test::pumpMessagesUntil ([this]
                                                  { return browser() == nullptr; }));
 }
@@ -401,7 +412,7 @@ TEST_F (EditorPresetsFixture, TheSaveRowAsksForANameAndSavesIt)
     EXPECT_TRUE (manager().userDir.getChildFile ("Crunch.zov").existsAsFile());
     EXPECT_EQ (e.slotPresetIds[0], "User/Crunch");
     EXPECT_EQ (shownPresetName(), "Crunch");
-    EXPECT_GE (korva::presets::findPresetIndex (e.presetList, "User/Crunch"), 0);
+    EXPECT_GE (korva::presets::findPresetIndex (e.presets(), "User/Crunch"), 0);
 }
 
 TEST_F (EditorPresetsFixture, TheDeleteRowAsksAndDeletesTheCurrentUserPreset)
@@ -422,7 +433,7 @@ TEST_F (EditorPresetsFixture, TheDeleteRowAsksAndDeletesTheCurrentUserPreset)
     EXPECT_FALSE (file.exists());
     EXPECT_EQ (e.slotPresetIds[0], "Factory/Default");
     EXPECT_EQ (shownPresetName(), "Default");
-    EXPECT_LT (korva::presets::findPresetIndex (e.presetList, "User/Mine"), 0);
+    EXPECT_LT (korva::presets::findPresetIndex (e.presets(), "User/Mine"), 0);
 }
 
 TEST_F (EditorPresetsFixture, ALoadNamesTheProcessorsActiveSlot)

@@ -1,12 +1,23 @@
+#include "EditorParts.h"
 #include "EditorTestSupport.h"
 #include "support/CaseNames.h"
 
 using namespace korva::editortest;
+using namespace korva::editorparts;
 using korva::test::pumpMessagesUntil;
 using Editor = KorvaAudioProcessorEditor;
 
 namespace
 {
+
+/** Lets well over the editor's throttle interval pass, so the next tick does the throttled
+    work (reading the bus layout and the transport) whenever it last did it. */
+void letTheThrottleIntervalPass()
+{
+    const auto from = juce::Time::getMillisecondCounter();
+    ASSERT_TRUE (pumpMessagesUntil ([from]
+                                    { return juce::Time::getMillisecondCounter() - from >= 100; }));
+}
 
 //==============================================================================
 // Bypass: LED and dimming layer.
@@ -14,23 +25,23 @@ namespace
 TEST_F (EditorFixture, BypassOnHidesTheLedAndFadesTheDimmingInToItsHold)
 {
     auto& e = openEditor();
-    ASSERT_FALSE (e.bypassOverlay.isVisible());
+    ASSERT_FALSE (bypassOverlay (e).isVisible());
 
     setNormalised ("bypassOn", 1.0f);
     e.syncUiFromParameters();
 
-    EXPECT_FALSE (e.ledDisplay.isVisible());
-    ASSERT_TRUE (e.bypassOverlay.isVisible());
-    const auto start = e.bypassOverlay.phaseStartMs;
-    EXPECT_FLOAT_EQ (e.bypassOverlay.getAlpha(), 0.0f);
+    EXPECT_FALSE (ledDisplay (e).isVisible());
+    ASSERT_TRUE (bypassOverlay (e).isVisible());
+    const auto start = bypassOverlay (e).phaseStartMs;
+    EXPECT_FLOAT_EQ (bypassOverlay (e).getAlpha(), 0.0f);
 
-    e.bypassOverlay.tick (start + 125);
-    EXPECT_NEAR (e.bypassOverlay.getAlpha(), 0.36f, 0.02f);
-    e.bypassOverlay.tick (start + 250);
-    EXPECT_NEAR (e.bypassOverlay.getAlpha(), 0.72f, 0.01f);
-    e.bypassOverlay.tick (start + 5000);
-    EXPECT_NEAR (e.bypassOverlay.getAlpha(), 0.72f, 0.01f);
-    EXPECT_TRUE (e.bypassOverlay.isVisible());
+    bypassOverlay (e).tick (start + 125);
+    EXPECT_NEAR (bypassOverlay (e).getAlpha(), 0.36f, 0.02f);
+    bypassOverlay (e).tick (start + 250);
+    EXPECT_NEAR (bypassOverlay (e).getAlpha(), 0.72f, 0.01f);
+    bypassOverlay (e).tick (start + 5000);
+    EXPECT_NEAR (bypassOverlay (e).getAlpha(), 0.72f, 0.01f);
+    EXPECT_TRUE (bypassOverlay (e).isVisible());
 }
 
 TEST_F (EditorFixture, BypassOffFadesTheDimmingOutFromWhereItIs)
@@ -38,20 +49,20 @@ TEST_F (EditorFixture, BypassOffFadesTheDimmingOutFromWhereItIs)
     auto& e = openEditor();
     setNormalised ("bypassOn", 1.0f);
     e.syncUiFromParameters();
-    e.bypassOverlay.tick (e.bypassOverlay.phaseStartMs + 100);
-    const auto alphaAtSwitch = e.bypassOverlay.getAlpha();
+    bypassOverlay (e).tick (bypassOverlay (e).phaseStartMs + 100);
+    const auto alphaAtSwitch = bypassOverlay (e).getAlpha();
     ASSERT_GT (alphaAtSwitch, 0.1f);
 
     setNormalised ("bypassOn", 0.0f);
     e.syncUiFromParameters();
 
-    EXPECT_TRUE (e.ledDisplay.isVisible());
-    EXPECT_FLOAT_EQ (e.bypassOverlay.startAlpha, alphaAtSwitch);
-    const auto start = e.bypassOverlay.phaseStartMs;
-    e.bypassOverlay.tick (start + 125);
-    EXPECT_NEAR (e.bypassOverlay.getAlpha(), alphaAtSwitch / 2.0f, 0.03f);
-    e.bypassOverlay.tick (start + 260);
-    EXPECT_FALSE (e.bypassOverlay.isVisible());
+    EXPECT_TRUE (ledDisplay (e).isVisible());
+    EXPECT_FLOAT_EQ (bypassOverlay (e).startAlpha, alphaAtSwitch);
+    const auto start = bypassOverlay (e).phaseStartMs;
+    bypassOverlay (e).tick (start + 125);
+    EXPECT_NEAR (bypassOverlay (e).getAlpha(), alphaAtSwitch / 2.0f, 0.03f);
+    bypassOverlay (e).tick (start + 260);
+    EXPECT_FALSE (bypassOverlay (e).isVisible());
 }
 
 TEST_F (EditorFixture, BypassOffLeavesAHiddenTransparentDimmingAlone)
@@ -59,15 +70,15 @@ TEST_F (EditorFixture, BypassOffLeavesAHiddenTransparentDimmingAlone)
     auto& e = openEditor();
     setNormalised ("bypassOn", 1.0f);
     e.syncUiFromParameters();
-    e.bypassOverlay.setVisible (false);
-    e.bypassOverlay.setAlpha (0.0f);
-    const auto phaseStart = e.bypassOverlay.phaseStartMs;
+    bypassOverlay (e).setVisible (false);
+    bypassOverlay (e).setAlpha (0.0f);
+    const auto phaseStart = bypassOverlay (e).phaseStartMs;
 
     setNormalised ("bypassOn", 0.0f);
     e.syncUiFromParameters();
 
-    EXPECT_FALSE (e.bypassOverlay.isVisible());
-    EXPECT_EQ (e.bypassOverlay.phaseStartMs, phaseStart);
+    EXPECT_FALSE (bypassOverlay (e).isVisible());
+    EXPECT_EQ (bypassOverlay (e).phaseStartMs, phaseStart);
 }
 
 //==============================================================================
@@ -85,11 +96,11 @@ TEST_F (EditorFixture, FilterAndPolarityButtonsFollowTheirParameters)
         setNormalised ("wetPolarity", inverted ? 1.0f : 0.0f);
         tick();
 
-        EXPECT_EQ (e.filterPlacementButton.getButtonText(), filterPost ? "FILTERS: POST" : "FILTERS: PRE");
-        EXPECT_EQ (e.polarityButton.getButtonText(), inverted ? "PH 180" : "PH 0");
-        EXPECT_EQ (colours (e.filterPlacementButton), Editor::headerToggleColours (filterPost, false));
-        EXPECT_EQ (colours (e.polarityButton), Editor::headerToggleColours (inverted, false));
-        EXPECT_TRUE (e.filterPlacementButton.useCustomColours);
+        EXPECT_EQ (filterPlacementButton (e).getButtonText(), filterPost ? "FILTERS: POST" : "FILTERS: PRE");
+        EXPECT_EQ (polarityButton (e).getButtonText(), inverted ? "PH 180" : "PH 0");
+        EXPECT_EQ (colours (filterPlacementButton (e)), Editor::headerToggleColours (filterPost, false));
+        EXPECT_EQ (colours (polarityButton (e)), Editor::headerToggleColours (inverted, false));
+        EXPECT_TRUE (filterPlacementButton (e).useCustomColours);
     }
 }
 
@@ -112,9 +123,9 @@ TEST_P (LimiterButtonTest, ShowsTheIndexInTextAndColour)
     setNormalised ("limiterButton", param ("limiterButton").convertTo0to1 ((float) c.index));
     tick();
 
-    EXPECT_EQ (e.limiterModeButton.getButtonText(), c.text);
-    EXPECT_EQ (e.limiterModeButton.customFillColour.getARGB(), c.fill);
-    EXPECT_EQ (e.limiterModeButton.customTextColour.getARGB(), c.textColour);
+    EXPECT_EQ (limiterModeButton (e).getButtonText(), c.text);
+    EXPECT_EQ (limiterModeButton (e).customFillColour.getARGB(), c.fill);
+    EXPECT_EQ (limiterModeButton (e).customTextColour.getARGB(), c.textColour);
 }
 
 INSTANTIATE_TEST_SUITE_P (Editor, LimiterButtonTest,
@@ -148,21 +159,21 @@ TEST_P (ChannelModeTest, ButtonReadsTheLayoutWithinOneThrottledTick)
     ASSERT_TRUE (processor->setBusesLayout (layout));
     setNormalised ("channelMode", c.dualMono ? 1.0f : 0.0f);
 
-    e.lastThrottledTickMs = juce::Time::getMillisecondCounter() - 100;
+    letTheThrottleIntervalPass();
     tick();
 
-    EXPECT_EQ (e.channelModeButton.getButtonText(), c.text);
+    EXPECT_EQ (channelModeButton (e).getButtonText(), c.text);
     bool clicks = ! c.clickable, childClicks = ! c.clickable;
-    e.channelModeButton.getInterceptsMouseClicks (clicks, childClicks);
+    channelModeButton (e).getInterceptsMouseClicks (clicks, childClicks);
     EXPECT_EQ (clicks, c.clickable);
     EXPECT_EQ (childClicks, c.clickable);
-    EXPECT_EQ (e.channelModeButton.getClickingTogglesState(), c.clickable);
+    EXPECT_EQ (channelModeButton (e).getClickingTogglesState(), c.clickable);
 
     if (! c.clickable)
     {
-        EXPECT_EQ (e.channelModeButton.customFillColour.getARGB(), 0x8c2d2d2du);
-        EXPECT_EQ (e.channelModeButton.customTextColour.getARGB(), 0xff8e8e8eu);
-        EXPECT_FLOAT_EQ (e.channelModeButton.hoverAmount, 0.0f);
+        EXPECT_EQ (channelModeButton (e).customFillColour.getARGB(), 0x8c2d2d2du);
+        EXPECT_EQ (channelModeButton (e).customTextColour.getARGB(), 0xff8e8e8eu);
+        EXPECT_FLOAT_EQ (channelModeButton (e).hoverAmount, 0.0f);
     }
 }
 
@@ -182,14 +193,14 @@ TEST_F (EditorFixture, ChannelModeReturnsWhenTheLayoutIsStereoAgain)
     juce::AudioProcessor::BusesLayout stereo { { juce::AudioChannelSet::stereo() }, { juce::AudioChannelSet::stereo() } };
 
     ASSERT_TRUE (processor->setBusesLayout (mono));
-    e.lastThrottledTickMs = juce::Time::getMillisecondCounter() - 100;
+    letTheThrottleIntervalPass();
     tick();
-    ASSERT_EQ (e.channelModeButton.getButtonText(), "MONO");
+    ASSERT_EQ (channelModeButton (e).getButtonText(), "MONO");
 
     ASSERT_TRUE (processor->setBusesLayout (stereo));
-    e.lastThrottledTickMs = juce::Time::getMillisecondCounter() - 100;
+    letTheThrottleIntervalPass();
     tick();
-    EXPECT_EQ (e.channelModeButton.getButtonText(), "STEREO");
+    EXPECT_EQ (channelModeButton (e).getButtonText(), "STEREO");
 }
 
 //==============================================================================
@@ -216,7 +227,7 @@ TEST_P (PresetLabelTest, ShowsTheNamePartPaddedWithTheEditedMark)
     e.slotDirty[(size_t) e.currentSlot] = c.dirty;
     e.updatePresetLabel();
 
-    EXPECT_EQ (e.presetDisplay.getButtonText(), juce::String (juce::CharPointer_UTF8 (c.shown)));
+    EXPECT_EQ (presetDisplay (e).getButtonText(), juce::String (juce::CharPointer_UTF8 (c.shown)));
 }
 
 INSTANTIATE_TEST_SUITE_P (Editor, PresetLabelTest,
@@ -234,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P (Editor, PresetLabelTest,
 TEST_F (EditorFixture, ActiveSlotsEditedFlagReachesTheLabelThroughTheTimer)
 {
     auto& e = openEditor();
-    ASSERT_EQ (e.presetDisplay.getButtonText(), " Default ");
+    ASSERT_EQ (presetDisplay (e).getButtonText(), " Default ");
 
     // The flag changes without a message being dispatched: only the timer can show it.
     const auto baseline = processor->getSlotBaseline (0);
@@ -247,11 +258,11 @@ TEST_F (EditorFixture, ActiveSlotsEditedFlagReachesTheLabelThroughTheTimer)
 
     markSlotA (true);
     tick();
-    EXPECT_EQ (e.presetDisplay.getButtonText(), " Default * ");
+    EXPECT_EQ (presetDisplay (e).getButtonText(), " Default * ");
 
     markSlotA (false);
     tick();
-    EXPECT_EQ (e.presetDisplay.getButtonText(), " Default ");
+    EXPECT_EQ (presetDisplay (e).getButtonText(), " Default ");
 }
 
 //==============================================================================
@@ -282,9 +293,9 @@ TEST_F (EditorFixture, FollowsTheHostRestoringAStateWithTheOtherSlotActive)
 
     ASSERT_TRUE (pumpMessagesUntil ([&]
                                     { return e.currentSlot == 1; }));
-    EXPECT_TRUE (e.slotBButton.showAsOn);
-    EXPECT_FALSE (e.slotAButton.showAsOn);
-    EXPECT_EQ (e.presetDisplay.getButtonText(), " Bass Slot ");
+    EXPECT_TRUE (slotBButton (e).showAsOn);
+    EXPECT_FALSE (slotAButton (e).showAsOn);
+    EXPECT_EQ (presetDisplay (e).getButtonText(), " Bass Slot ");
 
     // And back to A.
     const auto stateA = stateWith ([] (KorvaAudioProcessor& p)
@@ -292,8 +303,8 @@ TEST_F (EditorFixture, FollowsTheHostRestoringAStateWithTheOtherSlotActive)
     processor->setStateInformation (stateA.getData(), (int) stateA.getSize());
     ASSERT_TRUE (pumpMessagesUntil ([&]
                                     { return e.currentSlot == 0; }));
-    EXPECT_TRUE (e.slotAButton.showAsOn);
-    EXPECT_EQ (e.presetDisplay.getButtonText(), " Lead ");
+    EXPECT_TRUE (slotAButton (e).showAsOn);
+    EXPECT_EQ (presetDisplay (e).getButtonText(), " Lead ");
 }
 
 TEST_F (EditorFixture, AChangeWhileHiddenIsAppliedWhenShownAgain)
@@ -313,15 +324,15 @@ TEST_F (EditorFixture, AChangeWhileHiddenIsAppliedWhenShownAgain)
 
     // The change message arrives while hidden and waits.
     ASSERT_TRUE (pumpMessagesUntil ([&]
-                                    { return e.processorChangePending.load(); }));
+                                    { return e.hasPendingProcessorChange(); }));
     korva::test::pumpMessagesFor (50);
-    EXPECT_TRUE (e.processorChangePending.load());
-    EXPECT_EQ (e.presetDisplay.getButtonText(), " Default ");
+    EXPECT_TRUE (e.hasPendingProcessorChange());
+    EXPECT_EQ (presetDisplay (e).getButtonText(), " Default ");
 
     e.setVisible (true);
     ASSERT_TRUE (pumpMessagesUntil ([&]
-                                    { return e.presetDisplay.getButtonText() == " Hidden Change "; }));
-    EXPECT_FALSE (e.processorChangePending.load());
+                                    { return presetDisplay (e).getButtonText() == " Hidden Change "; }));
+    EXPECT_FALSE (e.hasPendingProcessorChange());
     EXPECT_TRUE (e.isTimerRunning());
 }
 
@@ -387,7 +398,7 @@ TEST_F (BlankFixture, AtSixtyHertzTheProcessorTicksInTheBlanksWakeUpsAndStaysThe
 
     auto& e = showStampedEditor();
     ASSERT_TRUE (pumpMessagesUntil ([&]
-                                    { return e.timerAligner.getRestartCount() >= 1; }));
+                                    { return e.timerRestartCount() >= 1; }));
     EXPECT_EQ (e.getTimerInterval(), 16);
     EXPECT_EQ (stamping->getTimerInterval(), 16);
 
@@ -410,11 +421,11 @@ TEST_F (BlankFixture, AtSixtyHertzTheProcessorTicksInTheBlanksWakeUpsAndStaysThe
 
     // Shown again, the timers are put in the blanks' wake-ups once more.
     e.setVisible (false);
-    EXPECT_FALSE (e.timerAligner.isFollowing());
+    EXPECT_FALSE (e.areTimersFollowingBlanks());
     e.setVisible (true);
-    EXPECT_TRUE (e.timerAligner.isFollowing());
+    EXPECT_TRUE (e.areTimersFollowingBlanks());
     EXPECT_TRUE (pumpMessagesUntil ([&]
-                                    { return e.timerAligner.getRestartCount() >= 1; }));
+                                    { return e.timerRestartCount() >= 1; }));
 }
 
 TEST_F (BlankFixture, OnAScreenOfAnotherRateTheTimersAreRestartedOnlyOnce)
@@ -428,7 +439,7 @@ TEST_F (BlankFixture, OnAScreenOfAnotherRateTheTimersAreRestartedOnlyOnce)
     ASSERT_TRUE (pumpMessagesUntil ([&]
                                     { return blanks.size() >= 30u; },
                                     5000));
-    EXPECT_EQ (e.timerAligner.getRestartCount(), 1);
+    EXPECT_EQ (e.timerRestartCount(), 1);
     EXPECT_TRUE (e.isTimerRunning());
     EXPECT_EQ (stamping->getTimerInterval(), 16);
 }
@@ -470,11 +481,11 @@ TEST_F (EditorFixture, MetersFollowTheTransportAndTheLevels)
 
     playBlock (true);
     ASSERT_TRUE (pumpMessagesUntil ([&]
-                                    { return e.metersActive; }));
+                                    { return e.areMetersActive(); }));
 
     playBlock (false);
     ASSERT_TRUE (pumpMessagesUntil ([&]
-                                    { return ! e.metersActive; }));
+                                    { return ! e.areMetersActive(); }));
     processor->setPlayHead (nullptr);
 }
 

@@ -1,11 +1,13 @@
 // The editor the host gets from createEditor: the scale wrapper around the real editor,
 // at the step stored in the user's settings file.
+#include "EditorParts.h"
 #include "EditorTestSupport.h"
 #include "support/CaseNames.h"
 
 #include "ui/rescale/RescaleEditor.h"
 
 using namespace korva::editortest;
+using namespace korva::editorparts;
 using korva::test::pumpMessagesUntil;
 
 namespace
@@ -143,11 +145,11 @@ TEST_F (ScaleThroughCreateEditor, ClosingTheWrapperClosesTheRealEditorSafely)
     real->toggleInfoPanel();
     real->handleCommandMessage (korva::commands::toggleTuningPanel);
     real->setExtraControlsOpen (true);
-    real->slotBButton.onContextMenu (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {},
-                                                       juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier),
-                                                       0, 0, 0, 0, 0, real, real, juce::Time::getCurrentTime(), {},
-                                                       juce::Time::getCurrentTime(), 1, false));
-    juce::Component::SafePointer<juce::Component> menu (real->stateMenuHolder.get());
+    slotBButton (*real).onContextMenu (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {},
+                                                         juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier),
+                                                         0, 0, 0, 0, 0, real, real, juce::Time::getCurrentTime(), {},
+                                                         juce::Time::getCurrentTime(), 1, false));
+    juce::Component::SafePointer<juce::Component> menu (real->slotMenu());
     ASSERT_NE (menu.getComponent(), nullptr);
 
     processor->editorBeingDeleted (wrapper.get());

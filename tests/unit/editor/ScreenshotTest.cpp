@@ -1,3 +1,4 @@
+#include "EditorParts.h"
 #include "EditorTestSupport.h"
 
 #include "state/PresetManager.h"
@@ -14,6 +15,7 @@
     tests/editor-screenshots/ beside the test executable. */
 
 using namespace korva::editortest;
+using namespace korva::editorparts;
 
 namespace
 {
@@ -132,15 +134,15 @@ juce::Image renderShot (const Shot& shot)
     // that sends its command. The pictures then show what the click leaves behind (the
     // "+" button's toggle colours, the switches' own state), not a state set from outside.
     if (state == "bypassed")
-        clickThenMoveAway (editor.bypassSwitch);
+        clickThenMoveAway (bypassSwitch (editor));
     else if (state == "mode")
-        clickThenMoveAway (editor.modeSwitch);
+        clickThenMoveAway (modeSwitch (editor));
 
     korva::test::pumpMessagesUntil ([&]
                                     { return false; },
                                     20); // attachments follow the parameters
     editor.syncUiFromParameters();
-    editor.bypassOverlay.tick (editor.bypassOverlay.phaseStartMs + 1000);
+    bypassOverlay (editor).tick (bypassOverlay (editor).phaseStartMs + 1000);
 
     if (state == "bypassed" || state == "mode")
     {
@@ -149,22 +151,22 @@ juce::Image renderShot (const Shot& shot)
 
     if (state == "info")
     {
-        clickThenMoveAway (editor.panelToggleHitbox);
-        EXPECT_TRUE (editor.infoPanel.isVisible());
+        clickThenMoveAway (panelToggleHitbox (editor));
+        EXPECT_TRUE (infoPanel (editor).isVisible());
     }
     else if (state == "extra")
     {
-        clickThenMoveAway (editor.extraControlsButton);
-        EXPECT_TRUE (editor.extraControlsPanel.isVisible());
+        clickThenMoveAway (extraControlsButton (editor));
+        EXPECT_TRUE (extraControlsPanel (editor).isVisible());
     }
     else if (state == "tuning")
     {
-        EXPECT_TRUE (editor.keyListener->keyPressed (juce::KeyPress ('g', {}, 'g'), &editor));
+        EXPECT_TRUE (editor.handleKey (juce::KeyPress ('g', {}, 'g')));
     }
     else if (state == "slotmenu")
     {
-        clickThenMoveAway (editor.slotAButton, korva::test::rightButton);
-        auto* box = editor.stateMenuHolder.get();
+        clickThenMoveAway (slotAButton (editor), korva::test::rightButton);
+        auto* box = editor.slotMenu();
         juce::Desktop::getInstance().getAnimator().cancelAnimation (box, true);
         box->toFront (false); // as the editor's restacking does once the box is on screen
     }
@@ -175,7 +177,7 @@ juce::Image renderShot (const Shot& shot)
         openSizeMenu (wrapper.getSurface(), shot.percent);
     }
 
-    editor.panelAnimator.cancelAllAnimations (true);
+    editor.finishPanelFades();
     auto image = wrapper.createComponentSnapshot (wrapper.getLocalBounds(), true, 1.0f);
 
     window.reset();
@@ -228,14 +230,14 @@ juce::Image renderOverlayShot (const Shot& shot)
                                     { return false; },
                                     30); // the browser is put in its place
 
-    for (auto& host : editor.dialogHosts)
+    for (auto& host : editor.dialogs().hosts())
     {
         host->clock.source = [end = host->fadeStartMs + 10000.0]
         { return end; };
         host->timerCallback();
     }
 
-    if (auto* box = editor.presetCalloutHolder.get())
+    if (auto* box = editor.presetBrowser())
     {
         juce::Desktop::getInstance().getAnimator().cancelAnimation (box, false);
         box->setAlpha (1.0f);
@@ -392,7 +394,8 @@ TEST (ScreenshotStates, ThePlusButtonShowsTheStateItsClickLeaves)
         ScopedFreshHome home;
         KorvaAudioProcessor processor;
         KorvaAudioProcessorEditor editor (processor);
-        button = editor.extraControlsButton.getBounds(); // at 100 %, as the pictures below
+        auto& plus = extraControlsButton (editor);
+        button = editor.getLocalArea (&plus, plus.getLocalBounds()); // at 100 %, as the pictures below
     }
 
     const auto brightestInkIn = [&] (const juce::Image& image)

@@ -1,3 +1,4 @@
+#include "EditorParts.h"
 #include "EditorTestSupport.h"
 
 #include <atomic>
@@ -6,6 +7,7 @@
 namespace
 {
 using namespace korva::editortest;
+using namespace korva::editorparts;
 using korva::test::pumpMessagesUntil;
 
 /*  Two instances of the plug-in in one host: one editor is closed on a host thread while
@@ -40,7 +42,7 @@ TEST (EditorShortcutTeardown, ClosingOnAHostThreadWhileAnotherEditorTogglesShort
         int clicks = 0;
         const bool finished = pumpMessagesUntil ([&]
                                                  {
-            staying->buttonClicked (&staying->shortcutsButton);
+            staying->buttonClicked (&shortcutsButton (*staying));
             ++clicks;
             return closed.load(); },
                                                  20000);
@@ -54,7 +56,7 @@ TEST (EditorShortcutTeardown, ClosingOnAHostThreadWhileAnotherEditorTogglesShort
     // editor's button shows it.
     const auto flags = stayingProcessor->getUiShortcutsFlags();
     EXPECT_EQ (flags & 2, 2);
-    EXPECT_EQ (staying->shortcutsButton.getToggleState(), (flags & 1) != 0);
+    EXPECT_EQ (shortcutsButton (*staying).getToggleState(), (flags & 1) != 0);
 
     staying.reset();
     korva::test::pumpMessagesFor (20);
