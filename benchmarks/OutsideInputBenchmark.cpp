@@ -118,7 +118,7 @@ void runPreset (benchmark::State& state, const juce::String& text)
     state.counters["bytes"] = (double) file.getSize();
 
     for (auto _ : state)
-        benchmark::DoNotOptimize (p.getPresetManager()->loadPresetFile (file));
+        benchmark::DoNotOptimize (p.loadPresetFile (file));
 }
 
 void runState (benchmark::State& state, const juce::String& text)

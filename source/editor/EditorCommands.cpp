@@ -74,11 +74,7 @@ void KorvaAudioProcessorEditor::afterSlotSwitch()
 {
     // The switch may not have happened (a failed load of the other slot): show the slot
     // the processor actually has active.
-    const int active = processorRef.isSlotAActive() ? 0 : 1;
-
-    showActiveSlot (active);
-    refreshSlotNames ((unsigned int) active);
-    ensureSlotSnapshot ((unsigned int) currentSlot);
+    showActiveSlot (processorRef.getSlotsView().activeSlot());
     updatePresetLabel();
 }
 
@@ -100,8 +96,8 @@ void KorvaAudioProcessorEditor::copyActiveSlotToOther()
     if (! copied)
         return;
 
-    const int other = 1 - currentSlot;
-    selectStateSlot ((unsigned int) other);
+    const int other = 1 - korva::state::indexOf (shownSlot());
+    selectStateSlot (korva::state::slotFromIndex (other));
     moveSlotHighlight (other);
 }
 
@@ -169,7 +165,7 @@ void KorvaAudioProcessorEditor::stepPreset (int step)
     if (presetManager == nullptr || presetList.empty())
         return;
 
-    auto id = slotPresetIds[(size_t) juce::jlimit (0, 1, currentSlot)].trim();
+    auto id = processorRef.getSlotsView().presetId (shownSlot()).trim();
     if (id.isEmpty())
         id = presetList.front().id;
 

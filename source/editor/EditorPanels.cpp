@@ -188,16 +188,17 @@ void KorvaAudioProcessorEditor::showStateContextMenuForSlot (int slot, BarButton
     setup.boxListener = this;
     setup.readSlotCache = [this] (int s)
     {
-        const auto index = (size_t) (s > 0 ? 1 : 0);
+        const auto id = korva::state::slotFromIndex (s);
+        const auto slots = processorRef.getSlotsView();
         korva::presets::SlotCacheView view;
-        view.presetId = slotPresetIds[index];
-        view.dirty = slotDirty[index];
-        view.hasBaseline = slotCacheValid[index];
-        std::copy (slotValueCache[index].begin(), slotValueCache[index].end(), view.values.begin());
+        view.presetId = slots.presetId (id);
+        view.dirty = slots.isEdited (id);
+        view.hasBaseline = slots.hasBaseline (id);
+        view.values = slots.baseline (id);
         return view;
     };
     setup.selectStateSlot = [this] (int s)
-    { selectStateSlot ((unsigned int) s); };
+    { selectStateSlot (korva::state::slotFromIndex (s)); };
     setup.moveSlotHighlight = [this] (int s)
     { moveSlotHighlight (s); };
     setup.flashHighlightFrame = [this] (int s, float strength)

@@ -9,6 +9,7 @@
 #include "engine/Engine.h"
 #include "state/HostStateCodec.h"
 #include "state/Slots.h"
+#include "state/SlotsView.h"
 
 #include <array>
 #include <atomic>
@@ -97,7 +98,14 @@ public:
     const std::array<juce::String, numTrackedParameters>& getTrackedParameterIds() const noexcept;
     /** May be null; owned by the processor for its whole life. */
     PresetManager* getPresetManager() const noexcept;
+    /** Installs a preset that was read from a file: it lands in the active slot, which
+        takes the id and a fresh baseline (see korva::state::Slots::loadPreset). */
+    bool loadPreset (const juce::ValueTree& preset, const juce::String& presetId);
+    /** Reads a preset file and installs it under its own id ("Factory/Heat"). */
+    bool loadPresetFile (const juce::File& file);
 
+    /** The slots' ids, edited flags and baselines, read-only. */
+    korva::state::SlotsView getSlotsView() const noexcept { return korva::state::SlotsView (slots); }
     SlotId getActiveSlot() const noexcept;
     bool isSlotAActive() const noexcept;
     /** Both slots' preset ids, copied under one hold of the names lock. */
@@ -169,7 +177,6 @@ public:
     zovrin::rt::SecondsClock clock;
 
 private:
-    void onPresetLoaded (const juce::String& presetId);
     void announceParameterValuesToLv2Host();
 
     // Declaration order matters for destruction: presetManager goes first, then the

@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "state/PresetManager.h"
 #include "state/SafeInput.h"
 
 // The host's state calls and the slot operations: the processor's side of them is the
@@ -67,7 +68,19 @@ void KorvaAudioProcessor::handleAsyncUpdate()
         sendChangeMessage();
 }
 
-void KorvaAudioProcessor::onPresetLoaded (const juce::String& presetId) { slots.presetLoaded (presetId); }
+bool KorvaAudioProcessor::loadPreset (const juce::ValueTree& preset, const juce::String& presetId)
+{
+    return slots.loadPreset (preset, presetId);
+}
+
+bool KorvaAudioProcessor::loadPresetFile (const juce::File& file)
+{
+    if (presetManager == nullptr)
+        return false;
+
+    const auto content = presetManager->readPresetFile (file);
+    return content.has_value() && loadPreset (content->state, content->presetId);
+}
 
 bool KorvaAudioProcessor::isMessageThreadWorkPending() const noexcept
 {

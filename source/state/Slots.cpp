@@ -309,6 +309,12 @@ void Slots::captureBaseline (SlotId slotId)
     // A host thread restoring the state writes the same baselines.
     const juce::ScopedLock lock (operationLock);
 
+    storeBaseline (slotId);
+    notifyStateChanged();
+}
+
+void Slots::storeBaseline (SlotId slotId)
+{
     // Raise the guard first: changes arriving on other threads while the baseline is
     // half-written ask for a full recompute instead of comparing against it.
     const auto now = juce::Time::getMillisecondCounter();
@@ -330,7 +336,6 @@ void Slots::captureBaseline (SlotId slotId)
     slot.edited.store (false);
 
     captureGuardUntilMs.store (0, std::memory_order_release);
-    notifyStateChanged();
 }
 
 void Slots::setPresetId (SlotId slot, const juce::String& presetId)
@@ -522,15 +527,61 @@ bool Slots::serviceOnMessageThread()
     return stateChanged.exchange (false);
 }
 
-void Slots::presetLoaded (const juce::String& presetId)
+bool Slots::loadPreset (const juce::ValueTree& preset, const juce::String& presetId, SlotId* landedIn)
+{
+    // A preset file is outside input: no exception may leave.
+    const auto load = [&]() -> bool
+    {
+        const juce::ScopedLock lock (operationLock);
+
+        if (! preset.isValid() || preset.getType() != juce::Identifier (parameterStateType))
+            return false;
+
+        // Loading a preset never changes the bypass: the file's value gives way to the
+        // live one.
+        auto* bypass = parameters.getParameter (ids::bypassOn);
+        const auto bypassBefore = (bypass != nullptr && bypass->getValue() > 0.5f) ? 1.0f : 0.0f;
+
+        {
+            // Counts, not flags, lowered again on every way out (see applySnapshot).
+            const CountedScope loading (stateLoading), muted (dirtyTrackingMuted);
+
+            auto tree = preset.createCopy();
+
+            if (bypass != nullptr)
+                mergeParamNode (tree, ids::bypassOn, bypass->convertFrom0to1 (bypass->getValue()));
+
+            parameters.replaceState (tree);
+        }
+
+        if (bypass != nullptr && bypass->getValue() != bypassBefore)
+            bypass->setValueNotifyingHost (bypassBefore);
+
+        // A loaded preset always lands in the slot that is active now.
+        const auto slot = getActiveSlot();
+        setPresetId (slot, presetId);
+        storeBaseline (slot);
+
+        if (landedIn != nullptr)
+            *landedIn = slot;
+
+        return true;
+    };
+
+    bool loaded = false;
+    runWithoutExceptions ([&]
+                          { loaded = load(); });
+
+    if (loaded)
+        notifyStateChanged();
+
+    return loaded;
+}
+
+juce::ValueTree Slots::copyStateForPreset() const
 {
     const juce::ScopedLock lock (operationLock);
-
-    // A loaded preset always lands in the slot that is active now.
-    const auto slot = getActiveSlot();
-    setPresetId (slot, presetId);
-    captureBaseline (slot);
-    notifyStateChanged();
+    return parameters.copyState();
 }
 
 void Slots::seedEmptySnapshots()

@@ -1,9 +1,12 @@
 #include "EditorTestSupport.h"
+#include "support/ShownSlot.h"
 
 #include "editor/SiteLinks.h"
 
 using namespace korva::editortest;
+using korva::state::SlotId;
 using korva::test::pumpMessagesUntil;
+using korva::test::shownSlot;
 using Editor = KorvaAudioProcessorEditor;
 namespace commands = korva::commands;
 
@@ -17,14 +20,14 @@ TEST_F (EditorFixture, SwitchCommandAlternatesTheSlotsAndRelabels)
 
     e.handleCommandMessage (commands::switchSlot);
     EXPECT_FALSE (processor->isSlotAActive());
-    EXPECT_EQ (e.currentSlot, 1);
+    EXPECT_EQ (shownSlot (e), SlotId::B);
     EXPECT_TRUE (e.slotBButton.showAsOn);
     EXPECT_FALSE (e.slotAButton.showAsOn);
     EXPECT_EQ (e.presetDisplay.getButtonText(), " Other ");
 
     e.handleCommandMessage (commands::switchSlot);
     EXPECT_TRUE (processor->isSlotAActive());
-    EXPECT_EQ (e.currentSlot, 0);
+    EXPECT_EQ (shownSlot (e), SlotId::A);
     EXPECT_TRUE (e.slotAButton.showAsOn);
     EXPECT_EQ (e.presetDisplay.getButtonText(), " Default ");
 }
@@ -35,11 +38,11 @@ TEST_F (EditorFixture, SlotButtonsShowTheSlotTheProcessorHasActive)
 
     e.slotBButton.triggerClick();
     ASSERT_TRUE (pumpMessagesUntil ([&]
-                                    { return e.currentSlot == 1; }));
+                                    { return shownSlot (e) == SlotId::B; }));
     EXPECT_FALSE (processor->isSlotAActive());
 
     e.buttonClicked (&e.slotAButton);
-    EXPECT_EQ (e.currentSlot, 0);
+    EXPECT_EQ (shownSlot (e), SlotId::A);
     EXPECT_TRUE (e.slotAButton.showAsOn);
     EXPECT_FALSE (e.slotBButton.showAsOn);
 
@@ -48,13 +51,13 @@ TEST_F (EditorFixture, SlotButtonsShowTheSlotTheProcessorHasActive)
     processor->getSlots().setStoredSnapshotUnchecked (korva::state::SlotId::B, juce::MemoryBlock ("junk", 4));
     e.buttonClicked (&e.slotBButton);
     EXPECT_TRUE (processor->isSlotAActive());
-    EXPECT_EQ (e.currentSlot, 0);
+    EXPECT_EQ (shownSlot (e), SlotId::A);
     EXPECT_TRUE (e.slotAButton.showAsOn);
     EXPECT_FALSE (e.slotBButton.showAsOn);
 
     e.handleCommandMessage (korva::commands::switchSlot);
     EXPECT_TRUE (processor->isSlotAActive());
-    EXPECT_EQ (e.currentSlot, 0);
+    EXPECT_EQ (shownSlot (e), SlotId::A);
     EXPECT_FALSE (e.slotBButton.showAsOn);
 }
 
@@ -85,8 +88,8 @@ TEST_F (EditorFixture, CopyCommandCopiesAndPulsesTheOtherSlotTwice)
     e.handleCommandMessage (commands::copySlotToOther);
 
     EXPECT_EQ (processor->getSlotPresetIds()[1], "User/Source");
-    EXPECT_EQ (e.slotPresetIds[1], "User/Source");
-    EXPECT_TRUE (e.slotCacheValid[1]);
+    EXPECT_EQ (processor->getSlotsView().presetId (SlotId::B), "User/Source");
+    EXPECT_TRUE (processor->getSlotsView().hasBaseline (SlotId::B));
     EXPECT_TRUE (e.highlightOverlay.isVisible());
     EXPECT_EQ (e.highlightOverlay.getBounds(), e.slotBButton.getBounds());
     EXPECT_EQ (e.highlightOverlay.pulsesLeft, 2);
@@ -104,7 +107,7 @@ TEST_F (EditorFixture, AFailedCopyShowsNoSuccessPulse)
 
     EXPECT_FALSE (e.highlightOverlay.isVisible());
     EXPECT_EQ (processor->getSlotPresetIds(), idsBefore);
-    EXPECT_EQ (e.currentSlot, 0);
+    EXPECT_EQ (shownSlot (e), SlotId::A);
 }
 
 TEST_F (EditorFixture, UnusedCommandIdsChangeNothing)
@@ -121,7 +124,7 @@ TEST_F (EditorFixture, UnusedCommandIdsChangeNothing)
     processor->getStateInformation (after);
     EXPECT_EQ (before, after);
     EXPECT_FALSE (e.highlightOverlay.isVisible());
-    EXPECT_EQ (e.currentSlot, 0);
+    EXPECT_EQ (shownSlot (e), SlotId::A);
     EXPECT_FALSE (e.extraControlsButton.getToggleState());
 }
 

@@ -1,8 +1,11 @@
 #include "EditorTestSupport.h"
+#include "support/ShownSlot.h"
 
 #include "editor/PluginEditor.h"
 
 using namespace korva::editortest;
+using korva::state::SlotId;
+using korva::test::shownSlot;
 
 namespace
 {
@@ -85,7 +88,7 @@ TEST_F (EditorFixture, OpensOnTheActiveSlotAndShowsTheBypass)
 
     auto& e = openEditor();
 
-    EXPECT_EQ (e.currentSlot, 1);
+    EXPECT_EQ (shownSlot (e), SlotId::B);
     EXPECT_TRUE (e.slotBButton.showAsOn);
     EXPECT_FALSE (e.slotAButton.showAsOn);
     EXPECT_FALSE (e.ledDisplay.isVisible());
@@ -98,7 +101,7 @@ TEST_F (EditorFixture, OpensOnSlotAWithTheLedLit)
 {
     auto& e = openEditor();
 
-    EXPECT_EQ (e.currentSlot, 0);
+    EXPECT_EQ (shownSlot (e), SlotId::A);
     EXPECT_TRUE (e.slotAButton.showAsOn);
     EXPECT_FALSE (e.slotBButton.showAsOn);
     EXPECT_TRUE (e.ledDisplay.isVisible());

@@ -1,6 +1,9 @@
 #include "EditorTestSupport.h"
+#include "support/ShownSlot.h"
 
 using namespace korva::editortest;
+using korva::state::SlotId;
+using korva::test::shownSlot;
 
 namespace
 {
@@ -16,7 +19,7 @@ TEST_F (EditorFixture, LetterKeysRunTheirCommands)
 
     EXPECT_TRUE (press (e, letter ('a')));
     EXPECT_FALSE (processor->isSlotAActive());
-    EXPECT_EQ (e.currentSlot, 1);
+    EXPECT_EQ (shownSlot (e), SlotId::B);
 
     EXPECT_TRUE (press (e, letter ('B')));
     EXPECT_GT (param ("bypassOn").getValue(), 0.5f);
@@ -44,7 +47,7 @@ TEST_F (EditorFixture, NoShortcutWhileADialogIsOpen)
 
     EXPECT_FALSE (press (e, letter ('A')));
     EXPECT_TRUE (processor->isSlotAActive());
-    EXPECT_EQ (e.currentSlot, 0);
+    EXPECT_EQ (shownSlot (e), SlotId::A);
 }
 
 TEST_F (EditorFixture, ShortcutsOffLeaveOnlyTheTuningKey)

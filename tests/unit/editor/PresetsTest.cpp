@@ -1,4 +1,5 @@
 #include "EditorTestSupport.h"
+#include "support/ShownSlot.h"
 
 #include "editor/presets/MenuCallOutBox.h"
 #include "editor/presets/PresetBrowser.h"
@@ -9,6 +10,8 @@
 #include "unit/toolkit/SyntheticInput.h"
 
 using namespace korva::editortest;
+using korva::state::SlotId;
+using korva::test::shownSlot;
 using ZovDialog::EmbeddedDialogHost;
 using RowKind = ZovDialog::PresetCalloutContent::RowKind;
 
@@ -147,7 +150,7 @@ TEST_F (EditorPresetsFixture, WithADialogOpenNoShortcutActs)
     }
 
     EXPECT_TRUE (processor->isSlotAActive());
-    EXPECT_EQ (e.currentSlot, 0);
+    EXPECT_EQ (shownSlot (e), SlotId::A);
     EXPECT_LE (param ("bypassOn").getValue(), 0.5f);
     EXPECT_FALSE (e.extraControlsButton.getToggleState());
     EXPECT_EQ (e.presetCalloutHolder.get(), nullptr);
@@ -281,18 +284,18 @@ TEST_F (EditorPresetsFixture, NextAndPreviousFindTheExactIdBeforeOneThatDiffersI
     const auto after = e.presetList[((size_t) juce::jmax (lower, upper) + 1) % e.presetList.size()].id;
 
     e.loadPresetByName (first);
-    ASSERT_EQ (e.slotPresetIds[0], first);
+    ASSERT_EQ (processor->getSlotsView().presetId (SlotId::A), first);
 
     e.buttonClicked (&e.nextPresetButton);
-    EXPECT_EQ (e.slotPresetIds[0], second);
+    EXPECT_EQ (processor->getSlotsView().presetId (SlotId::A), second);
     EXPECT_FLOAT_EQ (plain ("korvaDrive"), second == "User/abc" ? 3.0f : 7.0f);
 
     e.buttonClicked (&e.nextPresetButton);
-    EXPECT_EQ (e.slotPresetIds[0], after);
+    EXPECT_EQ (processor->getSlotsView().presetId (SlotId::A), after);
 
     e.buttonClicked (&e.previousPresetButton);
     e.buttonClicked (&e.previousPresetButton);
-    EXPECT_EQ (e.slotPresetIds[0], first);
+    EXPECT_EQ (processor->getSlotsView().presetId (SlotId::A), first);
 }
 
 //==============================================================================
@@ -374,10 +377,10 @@ TEST_F (EditorPresetsFixture, ALoadFromABrowserRowRelabelsThePresetDisplay)
     clickBrowserRow (browserRow ("Factory/Heat"));
 
     EXPECT_EQ (shownPresetName(), "Heat");
-    EXPECT_EQ (e.slotPresetIds[0], "Factory/Heat");
+    EXPECT_EQ (processor->getSlotsView().presetId (SlotId::A), "Factory/Heat");
     EXPECT_EQ (processor->getSlotPresetIds()[0], "Factory/Heat");
     EXPECT_FLOAT_EQ (plain ("korvaDrive"), 4.8f);
-    EXPECT_FALSE (e.slotDirty[0]);
+    EXPECT_FALSE (processor->getSlotsView().isEdited (SlotId::A));
     EXPECT_TRUE (e.presetFlashOverlay.isVisible());
     EXPECT_TRUE (korva::test::pumpMessagesUntil ([this]
                                                  { return browser() == nullptr; }));
@@ -399,7 +402,7 @@ TEST_F (EditorPresetsFixture, TheSaveRowAsksForANameAndSavesIt)
     topHost().closeFunction (1);
 
     EXPECT_TRUE (manager().userDir.getChildFile ("Crunch.zov").existsAsFile());
-    EXPECT_EQ (e.slotPresetIds[0], "User/Crunch");
+    EXPECT_EQ (processor->getSlotsView().presetId (SlotId::A), "User/Crunch");
     EXPECT_EQ (shownPresetName(), "Crunch");
     EXPECT_GE (korva::presets::findPresetIndex (e.presetList, "User/Crunch"), 0);
 }
@@ -420,7 +423,7 @@ TEST_F (EditorPresetsFixture, TheDeleteRowAsksAndDeletesTheCurrentUserPreset)
     topHost().closeFunction (1);
 
     EXPECT_FALSE (file.exists());
-    EXPECT_EQ (e.slotPresetIds[0], "Factory/Default");
+    EXPECT_EQ (processor->getSlotsView().presetId (SlotId::A), "Factory/Default");
     EXPECT_EQ (shownPresetName(), "Default");
     EXPECT_LT (korva::presets::findPresetIndex (e.presetList, "User/Mine"), 0);
 }
@@ -429,7 +432,7 @@ TEST_F (EditorPresetsFixture, ALoadNamesTheProcessorsActiveSlot)
 {
     writeUserPreset ("Fat.zov", 6.0f);
     auto& e = openEditor();
-    ASSERT_EQ (e.currentSlot, 0);
+    ASSERT_EQ (shownSlot (e), SlotId::A);
 
     // The host makes B the active slot before the editor has followed.
     processor->switchToSlotB();
@@ -437,9 +440,9 @@ TEST_F (EditorPresetsFixture, ALoadNamesTheProcessorsActiveSlot)
     e.loadPresetByName ("User/Fat");
 
     EXPECT_EQ (processor->getSlotPresetIds()[1], "User/Fat");
-    EXPECT_EQ (e.slotPresetIds[1], "User/Fat");
+    EXPECT_EQ (processor->getSlotsView().presetId (SlotId::B), "User/Fat");
     EXPECT_NE (processor->getSlotPresetIds()[0], "User/Fat");
-    EXPECT_NE (e.slotPresetIds[0], "User/Fat");
+    EXPECT_NE (processor->getSlotsView().presetId (SlotId::A), "User/Fat");
 }
 
 } // namespace

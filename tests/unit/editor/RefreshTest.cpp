@@ -1,8 +1,11 @@
 #include "EditorTestSupport.h"
+#include "support/ShownSlot.h"
 #include "support/CaseNames.h"
 
 using namespace korva::editortest;
+using korva::state::SlotId;
 using korva::test::pumpMessagesUntil;
+using korva::test::shownSlot;
 using Editor = KorvaAudioProcessorEditor;
 
 namespace
@@ -212,8 +215,10 @@ TEST_P (PresetLabelTest, ShowsTheNamePartPaddedWithTheEditedMark)
     const auto& c = GetParam();
     auto& e = openEditor();
 
-    e.slotPresetIds[(size_t) e.currentSlot] = juce::CharPointer_UTF8 (c.id);
-    e.slotDirty[(size_t) e.currentSlot] = c.dirty;
+    // The label shows what the shown slot holds: its id and, with a baseline, its mark.
+    const auto baseline = processor->getSlotsView().baseline (shownSlot (e));
+    processor->getSlots().setMetadata (shownSlot (e), juce::CharPointer_UTF8 (c.id), c.dirty, true,
+                                       { baseline.begin(), baseline.end() });
     e.updatePresetLabel();
 
     EXPECT_EQ (e.presetDisplay.getButtonText(), juce::String (juce::CharPointer_UTF8 (c.shown)));
@@ -271,7 +276,7 @@ TEST_F (EditorFixture, FollowsTheHostRestoringAStateWithTheOtherSlotActive)
     KORVA_REQUIRE_DISPLAY();
     auto& e = openEditor();
     showOnDesktop();
-    ASSERT_EQ (e.currentSlot, 0);
+    ASSERT_EQ (shownSlot (e), SlotId::A);
 
     const auto state = stateWith ([] (KorvaAudioProcessor& p)
                                   {
@@ -281,7 +286,7 @@ TEST_F (EditorFixture, FollowsTheHostRestoringAStateWithTheOtherSlotActive)
     ASSERT_FALSE (processor->isSlotAActive());
 
     ASSERT_TRUE (pumpMessagesUntil ([&]
-                                    { return e.currentSlot == 1; }));
+                                    { return shownSlot (e) == SlotId::B; }));
     EXPECT_TRUE (e.slotBButton.showAsOn);
     EXPECT_FALSE (e.slotAButton.showAsOn);
     EXPECT_EQ (e.presetDisplay.getButtonText(), " Bass Slot ");
@@ -291,7 +296,7 @@ TEST_F (EditorFixture, FollowsTheHostRestoringAStateWithTheOtherSlotActive)
                                    { p.setSlotPresetName (0, "User/Lead"); });
     processor->setStateInformation (stateA.getData(), (int) stateA.getSize());
     ASSERT_TRUE (pumpMessagesUntil ([&]
-                                    { return e.currentSlot == 0; }));
+                                    { return shownSlot (e) == SlotId::A; }));
     EXPECT_TRUE (e.slotAButton.showAsOn);
     EXPECT_EQ (e.presetDisplay.getButtonText(), " Lead ");
 }

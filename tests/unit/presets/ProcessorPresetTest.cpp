@@ -40,7 +40,7 @@ TEST (ProcessorPresets, LoadsWaitForTheSlotOperationLock)
 
     bool loaded = false;
     EXPECT_TRUE (waitsForTheLock (processor.getSlots().getOperationLock(), [&]
-                                  { loaded = manager.loadPresetFile (manager.getFactoryPresetFile ("Heat")); }))
+                                  { loaded = processor.loadPresetFile (manager.getFactoryPresetFile ("Heat")); }))
         << "the load did not wait for the lock";
     EXPECT_TRUE (loaded);
     EXPECT_EQ (processor.getSlotPresetName (0), "Factory/Heat");

@@ -14,6 +14,7 @@
 #include <optional>
 
 using korva::presets::ZovStateMenu;
+using korva::state::SlotId;
 
 namespace
 {
@@ -495,7 +496,7 @@ TEST (SlotMenuInTheEditor, CopyStateInOneEditorPastesIntoAnotherInstancesSlotB)
     RealInstance source, target;
     setPlain (source.processor, "korvaDrive", 8.0f);
     source.processor.setSlotPresetName (0, "User/Carried");
-    source.editor->selectStateSlot (0);
+    source.editor->selectStateSlot (SlotId::A);
 
     source.rightClick (source.editor->slotAButton);
     source.click (source.menu().copyStateButton);
@@ -505,7 +506,7 @@ TEST (SlotMenuInTheEditor, CopyStateInOneEditorPastesIntoAnotherInstancesSlotB)
     target.click (target.menu().pasteStateButton);
 
     EXPECT_EQ (target.processor.getSlotPresetIds()[1], "User/Carried");
-    EXPECT_EQ (target.editor->slotPresetIds[1], "User/Carried");
+    EXPECT_EQ (target.processor.getSlotsView().presetId (SlotId::B), "User/Carried");
     target.processor.switchToSlotB();
     EXPECT_NEAR (plain (target.processor, "korvaDrive"), 8.0f, 1.0e-3f);
 }
@@ -519,6 +520,6 @@ TEST (SlotMenuInTheEditor, ResetOnTheActiveSlotRestoresTheDefaultsAtOnce)
     instance.click (instance.menu().resetToDefaultButton);
 
     EXPECT_NEAR (plain (instance.processor, "korvaTone"), defaultPlain (instance.processor, "korvaTone"), 1.0e-3f);
-    EXPECT_EQ (instance.editor->slotPresetIds[0], "Factory/Default");
-    EXPECT_FALSE (instance.editor->slotDirty[0]);
+    EXPECT_EQ (instance.processor.getSlotsView().presetId (SlotId::A), "Factory/Default");
+    EXPECT_FALSE (instance.processor.getSlotsView().isEdited (SlotId::A));
 }

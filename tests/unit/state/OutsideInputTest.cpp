@@ -188,7 +188,7 @@ bool feed (KorvaAudioProcessor& processor, Reader reader, const juce::String& pa
         {
             const auto file = processor.getPresetManager()->userDir.getChildFile ("Outside.zov");
             EXPECT_TRUE (file.replaceWithText (parameterDoc, false, false, nullptr));
-            return processor.getPresetManager()->loadPresetFile (file);
+            return processor.loadPresetFile (file);
         }
 
         case Reader::hostState:
@@ -243,7 +243,7 @@ void checkAfterwards (KorvaAudioProcessor& processor, const std::vector<float>& 
     // A preset saved from here loads back too.
     const auto preset = processor.getPresetManager()->userDir.getChildFile ("Resaved.zov");
     EXPECT_EQ (processor.getPresetManager()->savePresetFile (preset).code, 0);
-    EXPECT_TRUE (fresh->getPresetManager()->loadPresetFile (preset));
+    EXPECT_TRUE (fresh->loadPresetFile (preset));
     EXPECT_LT (preset.getSize(), (juce::int64) 4096);
 }
 

@@ -402,9 +402,9 @@ TEST_F (SlotFixture, MetadataAndPresetLoadCallback)
     EXPECT_EQ (proc().getSlotPresetName (1), "Factory/Default");
     EXPECT_FALSE (proc().isSlotEdited (1)); // no baseline, never edited
 
-    // The preset load callback names the active slot and takes its baseline.
+    // A loaded preset names the active slot and takes its baseline.
     setPlain (proc(), "korvaDrive", 7.0f);
-    proc().getPresetManager()->onLoad ("User/Loaded");
+    ASSERT_TRUE (proc().loadPreset (proc().getParameterTree().copyState(), "User/Loaded"));
     EXPECT_EQ (proc().getSlotPresetName (0), "User/Loaded");
     EXPECT_EQ (proc().getSlotPresetName (1), "Factory/Default");
     EXPECT_TRUE (proc().slotHasBaseline (0));
