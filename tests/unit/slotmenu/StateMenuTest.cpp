@@ -5,6 +5,7 @@
 #include "editor/PluginEditor.h"
 #include "editor/presets/MenuCallOutBox.h"
 #include "processor/PluginProcessor.h"
+#include "support/FindComponent.h"
 #include "support/StandInEditor.h"
 #include "support/TestHelpers.h"
 #include "unit/toolkit/SyntheticInput.h"
@@ -522,4 +523,37 @@ TEST (SlotMenuInTheEditor, ResetOnTheActiveSlotRestoresTheDefaultsAtOnce)
     EXPECT_NEAR (plain (instance.processor, "korvaTone"), defaultPlain (instance.processor, "korvaTone"), 1.0e-3f);
     EXPECT_EQ (instance.processor.getSlotsView().presetId (SlotId::A), "Factory/Default");
     EXPECT_FALSE (instance.processor.getSlotsView().isEdited (SlotId::A));
+}
+
+// The editor once kept its own copy of each slot's baseline, filled when it opened and not
+// again when the slot took a new one: a slot reached after the window was reopened was
+// copied with the values the other slot had at that moment, and the slot it was pasted
+// into showed an edit nobody made.
+TEST (SlotMenuInTheEditor, CopyStateCarriesTheBaselineTheSlotHoldsNow)
+{
+    RealInstance source, target;
+    setPlain (source.processor, "korvaDrive", 8.0f);
+    source.editor = std::make_unique<KorvaAudioProcessorEditor> (source.processor); // the window reopened
+
+    source.editor->slotBButton.triggerClick(); // B takes its baseline from its own snapshot
+    ASSERT_TRUE (korva::test::pumpMessagesUntil ([&]
+                                                 { return ! source.processor.isSlotAActive(); }));
+    ASSERT_TRUE (source.processor.slotHasBaseline (1));
+
+    source.rightClick (source.editor->slotBButton);
+    source.click (source.menu().copyStateButton);
+
+    {
+        auto& clipboard = korva::presets::getStateClipboard();
+        const juce::ScopedLock lock (clipboard.lock);
+        EXPECT_EQ (clipboard.values, baselineOf (source.processor, 1));
+    }
+
+    target.rightClick (target.editor->slotAButton);
+    target.click (target.menu().pasteStateButton);
+    target.processor.handleAsyncUpdate(); // the edited flag's recompute, done now
+    target.editor->updatePresetLabel();
+
+    EXPECT_FALSE (target.processor.isSlotEdited (0));
+    EXPECT_EQ (korva::test::requireById<BarButton> (*target.editor, "presetDisplay").getButtonText(), " Default ");
 }

@@ -3,6 +3,7 @@
 
 #include "StateTestSupport.h"
 #include "state/PresetManager.h"
+#include "support/ParameterTreeHost.h"
 
 #include <thread>
 
@@ -441,4 +442,158 @@ TEST (SlotHelpers, ResetParamValuesToDefaults)
     EXPECT_EQ (tree.getChild (1).getProperty ("value").toString(), "9");
     EXPECT_EQ (tree.getChild (2).getProperty ("value").toString(), "1");
     EXPECT_DOUBLE_EQ ((double) tree.getChild (3).getChild (0).getProperty ("value"), 20001.0);
+}
+
+//==============================================================================
+// A preset's arrival: one call takes it in, under one hold of the operation lock.
+
+namespace
+{
+std::array<juce::String, state::numTrackedParameters> trackedIdsOfTable()
+{
+    std::array<juce::String, state::numTrackedParameters> ids;
+
+    for (size_t i = 0; i < ids.size(); ++i)
+        ids[i] = korva::params::rowOf (korva::params::trackedOrder[i]).id;
+
+    return ids;
+}
+
+size_t trackedIndexOf (const juce::String& id)
+{
+    const auto ids = trackedIdsOfTable();
+    return (size_t) std::distance (ids.begin(), std::find (ids.begin(), ids.end(), id));
+}
+
+/** The slots over a bare parameter tree, counting how often they wake the message thread
+    (nothing else wakes it here: no parameter listener is registered). */
+struct BareSlots : korva::test::ParameterTreeHost
+{
+    BareSlots() : slots (parameters, trackedIdsOfTable(), [this]
+                         { ++wakes; }) {}
+
+    float plain (const char* id) { return korva::test::getPlainValue (parameters, id); }
+
+    int wakes = 0;
+    state::Slots slots;
+};
+
+/** Records the state-replacement counters each time Drive changes. */
+struct ReplacementProbe : juce::AudioProcessorValueTreeState::Listener
+{
+    ReplacementProbe (juce::AudioProcessorValueTreeState& p, state::Slots& s) : parameters (p), slots (s)
+    {
+        parameters.addParameterListener ("korvaDrive", this);
+    }
+
+    ~ReplacementProbe() override { parameters.removeParameterListener ("korvaDrive", this); }
+
+    void parameterChanged (const juce::String&, float) override
+    {
+        seenLoading = slots.isStateLoading();
+        seenMuted = slots.isDirtyTrackingMuted();
+    }
+
+    juce::AudioProcessorValueTreeState& parameters;
+    state::Slots& slots;
+    bool seenLoading = false, seenMuted = false;
+};
+
+/** The live state with Drive and the bypass set, as a preset file's reader hands it over. */
+juce::ValueTree presetWith (juce::AudioProcessorValueTreeState& parameters, float drive, float bypass)
+{
+    auto tree = parameters.copyState();
+    state::mergeParamNode (tree, "korvaDrive", drive);
+    state::mergeParamNode (tree, "bypassOn", bypass);
+    return tree;
+}
+} // namespace
+
+TEST (PresetArrival, OneCallNamesTheActiveSlotTakesItsBaselineKeepsTheBypassAndNotifiesOnce)
+{
+    struct Case
+    {
+        const char* what;
+        state::SlotId active;
+        float bypass;
+        bool editedBefore;
+    };
+
+    const Case cases[] {
+        { "into A, bypass off", state::SlotId::A, 0.0f, false },
+        { "into A, bypass on, A edited", state::SlotId::A, 1.0f, true },
+        { "into B, bypass off, B edited", state::SlotId::B, 0.0f, true },
+        { "into B, bypass on", state::SlotId::B, 1.0f, false },
+    };
+
+    const auto driveIndex = trackedIndexOf ("korvaDrive");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        BareSlots host;
+        auto& slots = host.slots;
+        const auto other = state::otherSlot (c.active);
+
+        slots.switchTo (c.active);
+        slots.captureBaseline (state::SlotId::A);
+        slots.captureBaseline (state::SlotId::B);
+        slots.setPresetId (other, "User/Other");
+        korva::test::setPlainValue (host.parameters, "bypassOn", c.bypass);
+
+        if (c.editedBefore)
+        {
+            const auto baseline = slots.getBaseline (c.active);
+            slots.setMetadata (c.active, "User/Before", true, true, { baseline.begin(), baseline.end() });
+            ASSERT_TRUE (slots.isEdited (c.active));
+        }
+
+        const auto otherBaseline = slots.getBaseline (other);
+        const auto preset = presetWith (host.parameters, 8.0f, 1.0f - c.bypass);
+        ReplacementProbe probe (host.parameters, slots);
+        host.wakes = 0;
+        slots.clearStateChanged();
+
+        ASSERT_TRUE (slots.loadPreset (preset, "  User/Arrived "));
+
+        EXPECT_FLOAT_EQ (host.plain ("korvaDrive"), 8.0f);
+        EXPECT_FLOAT_EQ (host.plain ("bypassOn"), c.bypass) << "the bypass is not part of a preset";
+        EXPECT_TRUE (probe.seenLoading);
+        EXPECT_TRUE (probe.seenMuted);
+        EXPECT_FALSE (slots.isStateLoading());
+        EXPECT_FALSE (slots.isDirtyTrackingMuted());
+
+        EXPECT_EQ (slots.getActiveSlot(), c.active);
+        EXPECT_EQ (slots.getPresetId (c.active), "User/Arrived");
+        EXPECT_TRUE (slots.hasBaseline (c.active));
+        EXPECT_FALSE (slots.isEdited (c.active));
+        EXPECT_EQ (slots.getEditedMask (c.active), 0);
+        EXPECT_FLOAT_EQ (slots.getBaseline (c.active)[driveIndex],
+                         host.parameters.getParameter ("korvaDrive")->convertTo0to1 (8.0f));
+        EXPECT_EQ (slots.getCaptureGuardDeadline(), 0u);
+
+        EXPECT_EQ (slots.getPresetId (other), "User/Other");
+        EXPECT_EQ (slots.getBaseline (other), otherBaseline);
+
+        EXPECT_EQ (host.wakes, 1) << "listeners hear of a load once";
+        EXPECT_TRUE (slots.isStateChangePending());
+    }
+}
+
+TEST (PresetArrival, ATreeThatIsNoParameterStateChangesNothing)
+{
+    BareSlots host;
+    host.slots.captureBaseline (state::SlotId::A);
+    host.slots.setPresetId (state::SlotId::A, "User/Kept");
+    const auto before = host.parameters.copyState().toXmlString();
+    host.wakes = 0;
+
+    for (const auto& tree : { juce::ValueTree(), juce::ValueTree ("KORVAStateV1"), juce::ValueTree ("korvaparamsv1") })
+    {
+        EXPECT_FALSE (host.slots.loadPreset (tree, "User/Refused"));
+        EXPECT_EQ (host.parameters.copyState().toXmlString(), before);
+        EXPECT_EQ (host.slots.getPresetId (state::SlotId::A), "User/Kept");
+        EXPECT_EQ (host.wakes, 0);
+        EXPECT_FALSE (host.slots.isStateLoading());
+    }
 }
