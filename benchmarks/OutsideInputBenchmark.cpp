@@ -13,6 +13,8 @@
 #include <functional>
 #include <stdlib.h>
 
+using korva::state::SlotId;
+
 namespace
 {
 
@@ -138,7 +140,7 @@ void runSnapshot (benchmark::State& state, const juce::String& text)
     state.counters["bytes"] = (double) block.getSize();
 
     for (auto _ : state)
-        benchmark::DoNotOptimize (p.setSlotBlob (1, block));
+        benchmark::DoNotOptimize (p.setSlotBlob (SlotId::B, block));
 }
 
 void registerAll()

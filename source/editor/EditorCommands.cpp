@@ -80,12 +80,12 @@ void KorvaAudioProcessorEditor::afterSlotSwitch()
 
 void KorvaAudioProcessorEditor::copyActiveSlotToOther()
 {
-    const int active = processorRef.isSlotAActive() ? 0 : 1;
+    const auto active = processorRef.getSlotsView().activeSlot();
     bool copied = false;
 
     try
     {
-        copied = processorRef.copySlot (active, 1 - active);
+        copied = processorRef.copySlot (active, korva::state::otherSlot (active));
     }
     catch (...)
     {
@@ -96,9 +96,9 @@ void KorvaAudioProcessorEditor::copyActiveSlotToOther()
     if (! copied)
         return;
 
-    const int other = 1 - korva::state::indexOf (shownSlot());
-    selectStateSlot (korva::state::slotFromIndex (other));
-    moveSlotHighlight (other);
+    const auto other = korva::state::otherSlot (shownSlot());
+    selectStateSlot (other);
+    moveSlotHighlight (korva::state::indexOf (other));
 }
 
 //==============================================================================

@@ -509,9 +509,9 @@ void KorvaAudioProcessorEditor::buildHeader()
     slotAButton.showAsOn = slotAActive;
     slotBButton.showAsOn = ! slotAActive;
     slotAButton.onContextMenu = [this] (const juce::MouseEvent&)
-    { showStateContextMenuForSlot (0, slotAButton); };
+    { showStateContextMenuForSlot (korva::state::SlotId::A, slotAButton); };
     slotBButton.onContextMenu = [this] (const juce::MouseEvent&)
-    { showStateContextMenuForSlot (1, slotBButton); };
+    { showStateContextMenuForSlot (korva::state::SlotId::B, slotBButton); };
 
     addAndMakeVisible (extraControlsButton);
     extraControlsButton.addListener (this);

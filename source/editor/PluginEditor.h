@@ -132,7 +132,7 @@ public:
     void confirmAndDeleteCurrent();
 
     // Slot menu: filled in by its own work.
-    void showStateContextMenuForSlot (int slot, BarButton& button);
+    void showStateContextMenuForSlot (korva::state::SlotId slot, BarButton& button);
 
     //==============================================================================
     // Read-only views for hosts, the flows, the panels and tests.

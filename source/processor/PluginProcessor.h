@@ -67,20 +67,20 @@ public:
     void timerCallback() override;
 
     //==============================================================================
-    // Slot snapshots and slots. Slot numbers are ints here, as the editor uses them:
-    // 0 is A, anything above 0 is B.
+    // Slot snapshots and slots.
+    using SlotId = korva::state::SlotId;
+
     void captureCurrentSlotBlob (juce::MemoryBlock& out);
     bool isValidSlotBlob (const void* data, size_t size) const;
     bool applySlotBlob (const juce::MemoryBlock& blob);
 
-    void captureSlotBaseline (int slot);
-    bool copySlot (int from, int to);
-    bool getSlotBlob (int slot, juce::MemoryBlock& out);
-    bool setSlotBlob (int slot, const juce::MemoryBlock& blob);
-    void setSlotMetadata (int slot, const juce::String& presetId, bool dirty, bool hasBaseline,
+    void captureSlotBaseline (SlotId slot);
+    bool getSlotBlob (SlotId slot, juce::MemoryBlock& out);
+    bool setSlotBlob (SlotId slot, const juce::MemoryBlock& blob);
+    void setSlotMetadata (SlotId slot, const juce::String& presetId, bool dirty, bool hasBaseline,
                           const std::vector<float>& baseline);
-    void setSlotPresetName (int slot, const juce::String& presetId);
-    juce::String getSlotPresetName (int slot) const;
+    void setSlotPresetName (SlotId slot, const juce::String& presetId);
+    juce::String getSlotPresetName (SlotId slot) const;
     void switchToSlotA();
     void switchToSlotB();
 
@@ -88,9 +88,6 @@ public:
     // Editor access. The editor reads and changes the processor only through this block
     // (and the slot operations above: switchToSlotA, switchToSlotB, copySlot,
     // captureSlotBaseline, getSlotBlob, setSlotBlob, setSlotMetadata, setSlotPresetName).
-
-    using SlotId = korva::state::SlotId;
-    static constexpr int slotIndex (SlotId slot) noexcept { return korva::state::indexOf (slot); }
 
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept;
     const juce::AudioProcessorValueTreeState& getParameterTree() const noexcept;
@@ -108,12 +105,12 @@ public:
     korva::state::SlotsView getSlotsView() const noexcept { return korva::state::SlotsView (slots); }
     SlotId getActiveSlot() const noexcept;
     bool isSlotAActive() const noexcept;
-    /** Both slots' preset ids, copied under one hold of the names lock. */
+    /** Both slots' preset ids, A then B, copied under one hold of the names lock. */
     std::array<juce::String, 2> getSlotPresetIds() const;
-    bool isSlotEdited (int slot) const noexcept;
-    bool slotHasBaseline (int slot) const noexcept;
+    bool isSlotEdited (SlotId slot) const noexcept;
+    bool slotHasBaseline (SlotId slot) const noexcept;
     /** The slot's baseline: normalised values in tracked-parameter order. */
-    std::array<float, numTrackedParameters> getSlotBaseline (int slot) const noexcept;
+    std::array<float, numTrackedParameters> getSlotBaseline (SlotId slot) const noexcept;
     void switchToSlot (SlotId slot);
     bool copySlot (SlotId from, SlotId to);
 

@@ -355,7 +355,7 @@ juce::String Slots::getPresetId (SlotId slot) const
 std::array<juce::String, 2> Slots::getPresetIds() const
 {
     const juce::SpinLock::ScopedLockType lock (namesLock);
-    return { slots[0].presetId, slots[1].presetId };
+    return { slotOf (SlotId::A).presetId, slotOf (SlotId::B).presetId };
 }
 
 void Slots::setMetadata (SlotId slotId, const juce::String& presetId, bool edited, bool withBaseline,
@@ -589,8 +589,8 @@ void Slots::seedEmptySnapshots()
     bool emptyA = false, emptyB = false;
     {
         const juce::SpinLock::ScopedLockType snapshots (snapshotsLock);
-        emptyA = slots[0].storedSnapshot.isEmpty();
-        emptyB = slots[1].storedSnapshot.isEmpty();
+        emptyA = slotOf (SlotId::A).storedSnapshot.isEmpty();
+        emptyB = slotOf (SlotId::B).storedSnapshot.isEmpty();
     }
 
     if (! emptyA && ! emptyB)
@@ -600,8 +600,8 @@ void Slots::seedEmptySnapshots()
     captureLiveSnapshot (live);
 
     const juce::SpinLock::ScopedLockType snapshots (snapshotsLock);
-    if (emptyA) copyBlock (slots[0].storedSnapshot, live);
-    if (emptyB) copyBlock (slots[1].storedSnapshot, live);
+    if (emptyA) copyBlock (slotOf (SlotId::A).storedSnapshot, live);
+    if (emptyB) copyBlock (slotOf (SlotId::B).storedSnapshot, live);
 }
 
 void Slots::initialiseOnce()
@@ -634,13 +634,13 @@ std::array<SlotRecord, 2> Slots::recordsForSave()
         const juce::SpinLock::ScopedLockType snapshots (snapshotsLock);
         copyBlock (slotOf (getActiveSlot()).storedSnapshot, live);
 
-        for (size_t i = 0; i < records.size(); ++i)
-            copyBlock (records[i].snapshot, slots[i].storedSnapshot);
+        for (const auto id : bothSlots)
+            copyBlock (records[(size_t) indexOf (id)].snapshot, slotOf (id).storedSnapshot);
     }
 
     const auto presetIds = getPresetIds();
 
-    for (const auto id : { SlotId::A, SlotId::B })
+    for (const auto id : bothSlots)
     {
         auto& record = records[(size_t) indexOf (id)];
         record.presetId = presetIds[(size_t) indexOf (id)];
@@ -663,14 +663,14 @@ bool Slots::restore (const std::array<SlotRecord, 2>& records, SlotId active)
 
     {
         const juce::SpinLock::ScopedLockType names (namesLock);
-        for (size_t i = 0; i < records.size(); ++i)
-            slots[i].presetId = storablePresetId (records[i].presetId);
+        for (const auto id : bothSlots)
+            slotOf (id).presetId = storablePresetId (records[(size_t) indexOf (id)].presetId);
     }
 
-    for (size_t i = 0; i < records.size(); ++i)
+    for (const auto id : bothSlots)
     {
-        auto& slot = slots[i];
-        const auto& record = records[i];
+        auto& slot = slotOf (id);
+        const auto& record = records[(size_t) indexOf (id)];
 
         for (size_t p = 0; p < slot.baseline.size(); ++p)
             slot.baseline[p].store (record.baseline[p]);
@@ -682,8 +682,8 @@ bool Slots::restore (const std::array<SlotRecord, 2>& records, SlotId active)
 
     {
         const juce::SpinLock::ScopedLockType snapshots (snapshotsLock);
-        for (size_t i = 0; i < records.size(); ++i)
-            copyBlock (slots[i].storedSnapshot, records[i].snapshot);
+        for (const auto id : bothSlots)
+            copyBlock (slotOf (id).storedSnapshot, records[(size_t) indexOf (id)].snapshot);
     }
 
     slotAActive.store (active == SlotId::A);

@@ -16,7 +16,7 @@ namespace
 TEST_F (EditorFixture, SwitchCommandAlternatesTheSlotsAndRelabels)
 {
     auto& e = openEditor();
-    processor->setSlotPresetName (1, "User/Other");
+    processor->setSlotPresetName (SlotId::B, "User/Other");
 
     e.handleCommandMessage (commands::switchSlot);
     EXPECT_FALSE (processor->isSlotAActive());
@@ -82,7 +82,7 @@ TEST_F (EditorFixture, BypassCommandTogglesInsideOneGesture)
 TEST_F (EditorFixture, CopyCommandCopiesAndPulsesTheOtherSlotTwice)
 {
     auto& e = openEditor();
-    processor->setSlotPresetName (0, "User/Source");
+    processor->setSlotPresetName (SlotId::A, "User/Source");
     korva::test::setPlainValue (params(), "korvaDrive", 8.0f);
 
     e.handleCommandMessage (commands::copySlotToOther);

@@ -31,7 +31,7 @@ TEST_F (EditorFixture, LetterKeysRunTheirCommands)
 TEST_F (EditorFixture, ControlCDoesNotCopyTheSlot)
 {
     auto& e = openEditor();
-    processor->setSlotPresetName (0, "User/Mine");
+    processor->setSlotPresetName (SlotId::A, "User/Mine");
     const auto before = processor->getSlotPresetIds();
 
     EXPECT_FALSE (press (e, letter ('c', juce::ModifierKeys::ctrlModifier)));

@@ -242,12 +242,12 @@ TEST_F (EditorFixture, ActiveSlotsEditedFlagReachesTheLabelThroughTheTimer)
     ASSERT_EQ (e.presetDisplay.getButtonText(), " Default ");
 
     // The flag changes without a message being dispatched: only the timer can show it.
-    const auto baseline = processor->getSlotBaseline (0);
+    const auto baseline = processor->getSlotBaseline (SlotId::A);
     const auto markSlotA = [&] (bool edited)
     {
-        processor->setSlotMetadata (0, processor->getSlotPresetName (0), edited, true,
+        processor->setSlotMetadata (SlotId::A, processor->getSlotPresetName (SlotId::A), edited, true,
                                     { baseline.begin(), baseline.end() });
-        ASSERT_EQ (processor->isSlotEdited (0), edited);
+        ASSERT_EQ (processor->isSlotEdited (SlotId::A), edited);
     };
 
     markSlotA (true);
@@ -281,7 +281,7 @@ TEST_F (EditorFixture, FollowsTheHostRestoringAStateWithTheOtherSlotActive)
     const auto state = stateWith ([] (KorvaAudioProcessor& p)
                                   {
         p.switchToSlotB();
-        p.setSlotPresetName (1, "User/Bass Slot"); });
+        p.setSlotPresetName (SlotId::B, "User/Bass Slot"); });
     processor->setStateInformation (state.getData(), (int) state.getSize());
     ASSERT_FALSE (processor->isSlotAActive());
 
@@ -293,7 +293,7 @@ TEST_F (EditorFixture, FollowsTheHostRestoringAStateWithTheOtherSlotActive)
 
     // And back to A.
     const auto stateA = stateWith ([] (KorvaAudioProcessor& p)
-                                   { p.setSlotPresetName (0, "User/Lead"); });
+                                   { p.setSlotPresetName (SlotId::A, "User/Lead"); });
     processor->setStateInformation (stateA.getData(), (int) stateA.getSize());
     ASSERT_TRUE (pumpMessagesUntil ([&]
                                     { return shownSlot (e) == SlotId::A; }));
@@ -313,7 +313,7 @@ TEST_F (EditorFixture, AChangeWhileHiddenIsAppliedWhenShownAgain)
     EXPECT_FALSE (e.isTimerRunning());
 
     const auto state = stateWith ([] (KorvaAudioProcessor& p)
-                                  { p.setSlotPresetName (0, "User/Hidden Change"); });
+                                  { p.setSlotPresetName (SlotId::A, "User/Hidden Change"); });
     processor->setStateInformation (state.getData(), (int) state.getSize());
 
     // The change message arrives while hidden and waits.
