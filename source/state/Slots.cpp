@@ -527,7 +527,7 @@ bool Slots::serviceOnMessageThread()
     return stateChanged.exchange (false);
 }
 
-bool Slots::loadPreset (const juce::ValueTree& preset, const juce::String& presetId, SlotId* landedIn)
+bool Slots::loadPreset (const juce::ValueTree& preset, const juce::String& presetId)
 {
     // A preset file is outside input: no exception may leave.
     const auto load = [&]() -> bool
@@ -561,10 +561,6 @@ bool Slots::loadPreset (const juce::ValueTree& preset, const juce::String& prese
         const auto slot = getActiveSlot();
         setPresetId (slot, presetId);
         storeBaseline (slot);
-
-        if (landedIn != nullptr)
-            *landedIn = slot;
-
         return true;
     };
 

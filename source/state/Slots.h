@@ -101,9 +101,8 @@ public:
         replaces the live parameters (counted as a state load; the bypass keeps its live
         value, and is set back should it have moved all the same), and the slot active now
         takes the preset id and a fresh baseline, so it is no longer edited. Listeners hear
-        of it once. False, and nothing changed, when the tree is not a parameter state.
-        Returns the slot it landed in through landedIn when given. */
-    bool loadPreset (const juce::ValueTree& preset, const juce::String& presetId, SlotId* landedIn = nullptr);
+        of it once. False, and nothing changed, when the tree is not a parameter state. */
+    bool loadPreset (const juce::ValueTree& preset, const juce::String& presetId);
 
     /** The live parameter state as a preset file stores it, copied while no slot
         operation is half done. */

@@ -391,7 +391,7 @@ TEST_F (SlotFixture, GetSlotBlobReadsTheLiveStateForTheActiveSlot)
     EXPECT_DOUBLE_EQ (paramValueIn (*xml, "korvaBite"), 1.5);
 }
 
-TEST_F (SlotFixture, MetadataAndPresetLoadCallback)
+TEST_F (SlotFixture, MetadataAndPresetLoad)
 {
     proc().setSlotMetadata (SlotId::B, "  User/Meta  ", true, true, { 2.0f, -1.0f, 0.5f });
     EXPECT_EQ (proc().getSlotPresetName (SlotId::B), "User/Meta");
