@@ -155,10 +155,6 @@ void KorvaAudioProcessorEditor::joinShortcutSubscription()
 void KorvaAudioProcessorEditor::lookUpParameters()
 {
     auto& state = processorRef.getParameterTree();
-    const auto& trackedIds = processorRef.getTrackedParameterIds();
-
-    for (size_t i = 0; i < trackedParameterPointers.size(); ++i)
-        trackedParameterPointers[i] = state.getParameter (trackedIds[i]);
 
     bypassParameter = state.getParameter (ids::bypassOn);
     filterParameter = state.getParameter (ids::filterButton);
@@ -512,11 +508,10 @@ void KorvaAudioProcessorEditor::buildHeader()
     }
     slotAButton.showAsOn = slotAActive;
     slotBButton.showAsOn = ! slotAActive;
-    currentSlot = slotAActive ? 0 : 1;
     slotAButton.onContextMenu = [this] (const juce::MouseEvent&)
-    { showStateContextMenuForSlot (0, slotAButton); };
+    { showStateContextMenuForSlot (korva::state::SlotId::A, slotAButton); };
     slotBButton.onContextMenu = [this] (const juce::MouseEvent&)
-    { showStateContextMenuForSlot (1, slotBButton); };
+    { showStateContextMenuForSlot (korva::state::SlotId::B, slotBButton); };
 
     addAndMakeVisible (extraControlsButton);
     extraControlsButton.addListener (this);
@@ -572,19 +567,6 @@ void KorvaAudioProcessorEditor::buildOverlays()
 
 void KorvaAudioProcessorEditor::finishConstruction()
 {
-    slotDirty = { false, false };
-    slotValueCache = {};
-    slotCacheValid = { false, false };
-
-    applySlotState (0);
-    applySlotState (1);
-
-    if (! slotCacheValid[(size_t) currentSlot])
-    {
-        refreshSlotNames ((unsigned int) currentSlot);
-        ensureSlotSnapshot ((unsigned int) currentSlot);
-    }
-
     updatePresetLabel();
 
     const auto layout = processorRef.getBusesLayout();
