@@ -13,6 +13,8 @@
 #include <functional>
 #include <stdlib.h>
 
+using korva::state::SlotId;
+
 namespace
 {
 
@@ -118,7 +120,7 @@ void runPreset (benchmark::State& state, const juce::String& text)
     state.counters["bytes"] = (double) file.getSize();
 
     for (auto _ : state)
-        benchmark::DoNotOptimize (p.getPresetManager()->loadPresetFile (file));
+        benchmark::DoNotOptimize (p.loadPresetFile (file));
 }
 
 void runState (benchmark::State& state, const juce::String& text)
@@ -138,7 +140,7 @@ void runSnapshot (benchmark::State& state, const juce::String& text)
     state.counters["bytes"] = (double) block.getSize();
 
     for (auto _ : state)
-        benchmark::DoNotOptimize (p.setSlotBlob (1, block));
+        benchmark::DoNotOptimize (p.setSlotBlob (SlotId::B, block));
 }
 
 void registerAll()

@@ -2,6 +2,8 @@
 
 #include "support/ScratchHome.h"
 
+using korva::state::SlotId;
+
 namespace korva::fuzz
 {
 
@@ -29,14 +31,14 @@ std::unique_ptr<KorvaAudioProcessor> makeTwoSlotProcessor()
 
     set ("korvaDrive", 2.0f);
     set ("hpfHz", 120.0f);
-    processor->setSlotPresetName (0, "User/Alpha");
-    processor->captureSlotBaseline (0);
+    processor->setSlotPresetName (SlotId::A, "User/Alpha");
+    processor->captureSlotBaseline (SlotId::A);
 
     processor->switchToSlotB();
     set ("korvaDrive", 8.0f);
     set ("lpfHz", 3000.0f);
-    processor->setSlotPresetName (1, "User/Beta");
-    processor->captureSlotBaseline (1);
+    processor->setSlotPresetName (SlotId::B, "User/Beta");
+    processor->captureSlotBaseline (SlotId::B);
     set ("korvaTone", 9.0f);
     processor->handleAsyncUpdate();
     return processor;

@@ -192,13 +192,14 @@ std::vector<std::string> namesFrom (const uint8_t* bytes, size_t size)
 /** Writes a factory preset under the given names below User, scans the preset folder
     and resolves every listed id, loading the user presets. Returns whether one loaded.
     The files are removed again afterwards. */
-bool loadThroughFileName (PresetManager& manager, const uint8_t* bytes, size_t size)
+bool loadThroughFileName (KorvaAudioProcessor& processor, const uint8_t* bytes, size_t size)
 {
     const auto names = namesFrom (bytes, size);
 
     if (names.empty())
         return false;
 
+    const auto& manager = *processor.getPresetManager();
     const auto user = manager.userDir.getFullPathName().toStdString();
     auto path = user;
 
@@ -248,7 +249,7 @@ bool loadThroughFileName (PresetManager& manager, const uint8_t* bytes, size_t s
         require (file == juce::File() || manager.isInsidePresetFolders (file));
 
         if (file != juce::File() && entry.id.startsWith ("User/"))
-            loaded = manager.loadPresetFile (file) || loaded;
+            loaded = processor.loadPresetFile (file) || loaded;
     }
 
     std::error_code ignored;
@@ -313,7 +314,7 @@ void checkInvariants (Instances& both, const std::vector<float>& before, float b
     // And a preset saved now loads again.
     const auto preset = p.getPresetManager()->userDir.getChildFile ("Fuzz Saved.zov");
     require (p.getPresetManager()->savePresetFile (preset).code == 0);
-    require (both.restored->getPresetManager()->loadPresetFile (preset));
+    require (both.restored->loadPresetFile (preset));
 }
 
 } // namespace
@@ -339,7 +340,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     if (mode == 2)
     {
-        loaded = loadThroughFileName (*p.getPresetManager(), data + 1, size - 1);
+        loaded = loadThroughFileName (p, data + 1, size - 1);
     }
     else
     {
@@ -351,7 +352,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         const auto file = p.getPresetManager()->userDir.getChildFile ("Fuzz.zov");
         require (file.replaceWithData (text.getData(), text.getSize()) || text.isEmpty());
 
-        loaded = p.getPresetManager()->loadPresetFile (file);
+        loaded = p.loadPresetFile (file);
     }
 
     p.handleAsyncUpdate();

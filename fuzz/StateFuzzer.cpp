@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+using korva::state::SlotId;
+
 namespace
 {
 
@@ -125,8 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             // A block that passes the check is always stored (and applied when active).
             if (p.isValidSlotBlob (block.getData(), block.getSize()))
             {
-                require (p.setSlotBlob (restSize % 2 == 0 ? 0 : 1, block));
-                p.copySlot (1, 0);
+                require (p.setSlotBlob (restSize % 2 == 0 ? SlotId::A : SlotId::B, block));
+                p.copySlot (SlotId::B, SlotId::A);
             }
             break;
         }

@@ -74,22 +74,18 @@ void KorvaAudioProcessorEditor::afterSlotSwitch()
 {
     // The switch may not have happened (a failed load of the other slot): show the slot
     // the processor actually has active.
-    const int active = processorRef.isSlotAActive() ? 0 : 1;
-
-    showActiveSlot (active);
-    refreshSlotNames ((unsigned int) active);
-    ensureSlotSnapshot ((unsigned int) currentSlot);
+    showActiveSlot (processorRef.getSlotsView().activeSlot());
     updatePresetLabel();
 }
 
 void KorvaAudioProcessorEditor::copyActiveSlotToOther()
 {
-    const int active = processorRef.isSlotAActive() ? 0 : 1;
+    const auto active = processorRef.getSlotsView().activeSlot();
     bool copied = false;
 
     try
     {
-        copied = processorRef.copySlot (active, 1 - active);
+        copied = processorRef.copySlot (active, korva::state::otherSlot (active));
     }
     catch (...)
     {
@@ -100,9 +96,9 @@ void KorvaAudioProcessorEditor::copyActiveSlotToOther()
     if (! copied)
         return;
 
-    const int other = 1 - currentSlot;
-    selectStateSlot ((unsigned int) other);
-    moveSlotHighlight (other);
+    const auto other = korva::state::otherSlot (shownSlot());
+    selectStateSlot (other);
+    moveSlotHighlight (korva::state::indexOf (other));
 }
 
 //==============================================================================
@@ -169,7 +165,7 @@ void KorvaAudioProcessorEditor::stepPreset (int step)
     if (presetManager == nullptr || presetList.empty())
         return;
 
-    auto id = slotPresetIds[(size_t) juce::jlimit (0, 1, currentSlot)].trim();
+    auto id = processorRef.getSlotsView().presetId (shownSlot()).trim();
     if (id.isEmpty())
         id = presetList.front().id;
 

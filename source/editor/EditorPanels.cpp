@@ -162,7 +162,7 @@ void KorvaAudioProcessorEditor::toggleTuningPanel()
 }
 
 //==============================================================================
-void KorvaAudioProcessorEditor::showStateContextMenuForSlot (int slot, BarButton& anchor)
+void KorvaAudioProcessorEditor::showStateContextMenuForSlot (korva::state::SlotId slot, BarButton& anchor)
 {
     if (isClosing)
         return;
@@ -175,22 +175,22 @@ void KorvaAudioProcessorEditor::showStateContextMenuForSlot (int slot, BarButton
     korva::presets::StateMenuSetup setup (*this, processorRef, slot, anchor);
     setup.calloutLookAndFeel = calloutLookAndFeel.get();
     setup.boxListener = this;
-    setup.readSlotCache = [this] (int s)
+    setup.readSlotCache = [this] (korva::state::SlotId id)
     {
-        const auto index = (size_t) (s > 0 ? 1 : 0);
+        const auto slots = processorRef.getSlotsView();
         korva::presets::SlotCacheView view;
-        view.presetId = slotPresetIds[index];
-        view.dirty = slotDirty[index];
-        view.hasBaseline = slotCacheValid[index];
-        std::copy (slotValueCache[index].begin(), slotValueCache[index].end(), view.values.begin());
+        view.presetId = slots.presetId (id);
+        view.dirty = slots.isEdited (id);
+        view.hasBaseline = slots.hasBaseline (id);
+        view.values = slots.baseline (id);
         return view;
     };
-    setup.selectStateSlot = [this] (int s)
-    { selectStateSlot ((unsigned int) s); };
-    setup.moveSlotHighlight = [this] (int s)
-    { moveSlotHighlight (s); };
-    setup.flashHighlightFrame = [this] (int s, float strength)
-    { flashHighlightFrame (s > 0 ? header.slotBButton : header.slotAButton, strength); };
+    setup.selectStateSlot = [this] (korva::state::SlotId s)
+    { selectStateSlot (s); };
+    setup.moveSlotHighlight = [this] (korva::state::SlotId s)
+    { moveSlotHighlight (korva::state::indexOf (s)); };
+    setup.flashHighlightFrame = [this] (korva::state::SlotId s, float strength)
+    { flashHighlightFrame (s == korva::state::SlotId::B ? header.slotBButton : header.slotAButton, strength); };
     setup.closeMenu = [this]
     { dismissStateContextMenu(); };
 

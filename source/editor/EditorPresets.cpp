@@ -32,21 +32,7 @@ void KorvaAudioProcessorEditor::wireDialogsAndPresets()
     link.presetList = [this]() -> const std::vector<PresetEntry>&
     { return presetList; };
     link.currentPresetId = [this]
-    { return slotPresetIds[(size_t) juce::jlimit (0, 1, currentSlot)]; };
-    link.setShownSlotPresetId = [this] (int slot, const juce::String& presetId)
-    {
-        if (slot == 0 || slot == 1)
-            slotPresetIds[(size_t) slot] = presetId;
-    };
-    link.copySlotIntoCache = [this] (int slot)
-    {
-        if (slot != 0 && slot != 1)
-            return;
-
-        slotValueCache[(size_t) slot] = processorRef.getSlotBaseline (slot);
-        slotDirty[(size_t) slot] = processorRef.isSlotEdited (slot);
-        slotCacheValid[(size_t) slot] = processorRef.slotHasBaseline (slot);
-    };
+    { return processorRef.getSlotsView().presetId (shownSlot()); };
     link.refreshControls = [this]
     {
         syncUiFromParameters();
@@ -112,7 +98,7 @@ void KorvaAudioProcessorEditor::showPresetCalloutMenu()
         rebuildPresetList();
 
     korva::presets::PresetBrowserSetup setup (*this, header.previousPresetButton, header.presetDisplay, header.nextPresetButton, presetList);
-    setup.currentPresetId = slotPresetIds[(size_t) juce::jlimit (0, 1, currentSlot)];
+    setup.currentPresetId = processorRef.getSlotsView().presetId (shownSlot());
     setup.expandedState = &expandedPresetCategories;
     setup.calloutLookAndFeel = calloutLookAndFeel.get();
     setup.boxListener = this;

@@ -82,13 +82,6 @@ void KorvaAudioProcessorEditor::handleAsyncUpdate()
     if (! processorChangePending.exchange (false))
         return;
 
-    const auto ids = processorRef.getSlotPresetIds();
-    for (size_t slot = 0; slot < ids.size(); ++slot)
-        if (ids[slot].isNotEmpty())
-            slotPresetIds[slot] = ids[slot];
-
-    slotDirty = { processorRef.isSlotEdited (0), processorRef.isSlotEdited (1) };
-
     // The host may have restored a state with the other slot active.
     followActiveSlot();
 
@@ -98,19 +91,20 @@ void KorvaAudioProcessorEditor::handleAsyncUpdate()
 
 void KorvaAudioProcessorEditor::followActiveSlot()
 {
-    const int active = processorRef.isSlotAActive() ? 0 : 1;
+    const auto active = processorRef.getSlotsView().activeSlot();
 
-    if (active == currentSlot)
+    if (active == shownSlot())
         return;
 
     showActiveSlot (active);
-    refreshSlotNames ((unsigned int) active);
-    ensureSlotSnapshot ((unsigned int) active);
+    updatePresetLabel();
 }
 
-void KorvaAudioProcessorEditor::showActiveSlot (int slot)
+void KorvaAudioProcessorEditor::showActiveSlot (korva::state::SlotId slot)
 {
-    for (auto [button, on] : { std::pair { &header.slotAButton, slot == 0 }, std::pair { &header.slotBButton, slot == 1 } })
+    using korva::state::SlotId;
+
+    for (auto [button, on] : { std::pair { &header.slotAButton, slot == SlotId::A }, std::pair { &header.slotBButton, slot == SlotId::B } })
     {
         if (button->showAsOn != on)
         {
@@ -118,8 +112,6 @@ void KorvaAudioProcessorEditor::showActiveSlot (int slot)
             button->repaint();
         }
     }
-
-    currentSlot = slot;
 }
 
 //==============================================================================
@@ -234,15 +226,10 @@ void KorvaAudioProcessorEditor::syncUiFromParameters()
         updateChannelModeButton();
     }
 
-    if (currentSlot == 0 || currentSlot == 1)
-    {
-        const bool edited = processorRef.isSlotEdited (currentSlot);
-        if (edited != slotDirty[(size_t) currentSlot])
-        {
-            slotDirty[(size_t) currentSlot] = edited;
-            updatePresetLabel();
-        }
-    }
+    // The edited flag may change without a change message reaching the editor (a host
+    // automating a knob): the label follows it here, when the mark it shows is out of date.
+    if (processorRef.getSlotsView().isEdited (shownSlot()) != header.presetDisplay.getButtonText().endsWith (" * "))
+        updatePresetLabel();
 }
 
 void KorvaAudioProcessorEditor::syncBypass (bool bypassOn)
@@ -346,10 +333,10 @@ bool KorvaAudioProcessorEditor::splitPresetId (const juce::String& id, juce::Str
 
 void KorvaAudioProcessorEditor::updatePresetLabel()
 {
-    if (currentSlot != 0 && currentSlot != 1)
-        return;
+    const auto slots = processorRef.getSlotsView();
+    const auto slot = shownSlot();
 
-    auto id = slotPresetIds[(size_t) currentSlot].trim();
+    auto id = slots.presetId (slot).trim();
     if (id.isEmpty())
         id = "Factory/Default";
 
@@ -358,7 +345,7 @@ void KorvaAudioProcessorEditor::updatePresetLabel()
     if (shown.isEmpty())
         shown = "Default";
 
-    if (slotDirty[(size_t) currentSlot])
+    if (slots.isEdited (slot))
         shown << " *";
 
     setTextIfDifferent (header.presetDisplay, " " + shown + " ");

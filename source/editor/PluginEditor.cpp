@@ -51,7 +51,6 @@ KorvaAudioProcessorEditor::KorvaAudioProcessorEditor (KorvaAudioProcessor& p)
         addChildComponent (*panel);
 
     updateShortcutsButton();
-    currentSlot = processorRef.isSlotAActive() ? 0 : 1;
 
     buildOverlays();
     wireDialogsAndPresets();
@@ -80,7 +79,7 @@ korva::editor::HeaderBar::Actions KorvaAudioProcessorEditor::headerActions()
     { toggleInfoPanel(); };
     actions.setExtraControlsOpen = [this] (bool open)
     { setExtraControlsOpen (open); };
-    actions.showSlotMenu = [this] (int slot, BarButton& anchor)
+    actions.showSlotMenu = [this] (korva::state::SlotId slot, BarButton& anchor)
     { showStateContextMenuForSlot (slot, anchor); };
     return actions;
 }
@@ -108,10 +107,6 @@ void KorvaAudioProcessorEditor::joinShortcutSubscription()
 void KorvaAudioProcessorEditor::lookUpParameters()
 {
     auto& state = processorRef.getParameterTree();
-    const auto& trackedIds = processorRef.getTrackedParameterIds();
-
-    for (size_t i = 0; i < trackedParameterPointers.size(); ++i)
-        trackedParameterPointers[i] = state.getParameter (trackedIds[i]);
 
     bypassParameter = state.getParameter (ids::bypassOn);
     filterParameter = state.getParameter (ids::filterButton);
@@ -156,19 +151,6 @@ void KorvaAudioProcessorEditor::buildOverlays()
 
 void KorvaAudioProcessorEditor::finishConstruction()
 {
-    slotDirty = { false, false };
-    slotValueCache = {};
-    slotCacheValid = { false, false };
-
-    applySlotState (0);
-    applySlotState (1);
-
-    if (! slotCacheValid[(size_t) currentSlot])
-    {
-        refreshSlotNames ((unsigned int) currentSlot);
-        ensureSlotSnapshot ((unsigned int) currentSlot);
-    }
-
     updatePresetLabel();
 
     const auto layout = processorRef.getBusesLayout();

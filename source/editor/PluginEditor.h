@@ -114,11 +114,9 @@ public:
     void clearMenuHoverLocks();
     void recheckHeaderHover();
 
-    // Slot cache.
-    void refreshSlotNames (unsigned int slot);
-    void ensureSlotSnapshot (unsigned int slot);
-    void selectStateSlot (unsigned int slot);
-    bool applySlotState (unsigned int slot);
+    // Slots: the label and buttons read the processor's slots (getSlotsView).
+    /** Shows a slot whose state a copy, paste or reset just replaced. */
+    void selectStateSlot (korva::state::SlotId slot);
 
     // Panels.
     void toggleInfoPanel();
@@ -141,7 +139,7 @@ public:
     void confirmAndDeleteCurrent();
 
     // Slot menu: filled in by its own work.
-    void showStateContextMenuForSlot (int slot, BarButton& button);
+    void showStateContextMenuForSlot (korva::state::SlotId slot, BarButton& button);
 
     //==============================================================================
     // Read-only views for hosts, the flows, the panels and tests.
@@ -205,12 +203,6 @@ public:
     //==============================================================================
     // Members, in the order they are built. Public so that the panels, flows and tests
     // can reach the controls they work on.
-    std::array<juce::String, 2> slotPresetIds { "Factory/Default", "Factory/Default" };
-    int currentSlot = 0;
-    std::array<bool, 2> slotDirty { false, false };
-    std::array<std::array<float, KorvaAudioProcessor::numTrackedParameters>, 2> slotValueCache {};
-    std::array<bool, 2> slotCacheValid { false, false };
-    std::array<juce::RangedAudioParameter*, KorvaAudioProcessor::numTrackedParameters> trackedParameterPointers {};
     juce::RangedAudioParameter* bypassParameter = nullptr;
     juce::RangedAudioParameter* filterParameter = nullptr;
     juce::RangedAudioParameter* polarityParameter = nullptr;
@@ -321,7 +313,9 @@ private:
     void throttledTick (juce::uint32 now);
     void syncBypass (bool bypassOn);
     void followActiveSlot();
-    void showActiveSlot (int slot);
+    /** The slot the A and B buttons show as active (the processor's, as last followed). */
+    korva::state::SlotId shownSlot() const noexcept;
+    void showActiveSlot (korva::state::SlotId slot);
     void afterSlotSwitch();
     void stepPreset (int step);
     void copyActiveSlotToOther();

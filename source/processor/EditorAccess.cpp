@@ -23,16 +23,13 @@ bool KorvaAudioProcessor::isSlotAActive() const noexcept { return getActiveSlot(
 
 std::array<juce::String, 2> KorvaAudioProcessor::getSlotPresetIds() const { return slots.getPresetIds(); }
 
-bool KorvaAudioProcessor::isSlotEdited (int slot) const noexcept { return slots.isEdited (korva::state::slotFromIndex (slot)); }
+bool KorvaAudioProcessor::isSlotEdited (SlotId slot) const noexcept { return slots.isEdited (slot); }
 
-bool KorvaAudioProcessor::slotHasBaseline (int slot) const noexcept
-{
-    return slots.hasBaseline (korva::state::slotFromIndex (slot));
-}
+bool KorvaAudioProcessor::slotHasBaseline (SlotId slot) const noexcept { return slots.hasBaseline (slot); }
 
-std::array<float, KorvaAudioProcessor::numTrackedParameters> KorvaAudioProcessor::getSlotBaseline (int slot) const noexcept
+std::array<float, KorvaAudioProcessor::numTrackedParameters> KorvaAudioProcessor::getSlotBaseline (SlotId slot) const noexcept
 {
-    return slots.getBaseline (korva::state::slotFromIndex (slot));
+    return slots.getBaseline (slot);
 }
 
 void KorvaAudioProcessor::switchToSlot (SlotId slot) { slots.switchTo (slot); }

@@ -62,15 +62,12 @@ KorvaAudioProcessor::KorvaAudioProcessor()
         if (parameters.getParameter (id) != nullptr)
             parameters.addParameterListener (id, this);
 
-    presetManager = std::make_unique<PresetManager> (
-        parameters, "zovrin", "KORVA", &slots.getLoadingCounter(), &slots.getDirtyTrackingMuteCounter(),
-        [this] (const juce::String& presetId)
-        { onPresetLoaded (presetId); },
-        &slots.getOperationLock());
+    presetManager = std::make_unique<PresetManager> (parameters, "zovrin", "KORVA", [this]
+                                                     { return slots.copyStateForPreset(); });
 
     const auto defaultPreset = presetManager->getFactoryPresetFile ("Default");
     if (defaultPreset.existsAsFile())
-        presetManager->loadPresetFile (defaultPreset);
+        loadPresetFile (defaultPreset);
 
     const auto now = clock();
     lastAudioBlockTime.store (now, std::memory_order_relaxed);

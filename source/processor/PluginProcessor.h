@@ -9,6 +9,7 @@
 #include "engine/Engine.h"
 #include "state/HostStateCodec.h"
 #include "state/Slots.h"
+#include "state/SlotsView.h"
 
 #include <array>
 #include <atomic>
@@ -66,20 +67,20 @@ public:
     void timerCallback() override;
 
     //==============================================================================
-    // Slot snapshots and slots. Slot numbers are ints here, as the editor uses them:
-    // 0 is A, anything above 0 is B.
+    // Slot snapshots and slots.
+    using SlotId = korva::state::SlotId;
+
     void captureCurrentSlotBlob (juce::MemoryBlock& out);
     bool isValidSlotBlob (const void* data, size_t size) const;
     bool applySlotBlob (const juce::MemoryBlock& blob);
 
-    void captureSlotBaseline (int slot);
-    bool copySlot (int from, int to);
-    bool getSlotBlob (int slot, juce::MemoryBlock& out);
-    bool setSlotBlob (int slot, const juce::MemoryBlock& blob);
-    void setSlotMetadata (int slot, const juce::String& presetId, bool dirty, bool hasBaseline,
+    void captureSlotBaseline (SlotId slot);
+    bool getSlotBlob (SlotId slot, juce::MemoryBlock& out);
+    bool setSlotBlob (SlotId slot, const juce::MemoryBlock& blob);
+    void setSlotMetadata (SlotId slot, const juce::String& presetId, bool dirty, bool hasBaseline,
                           const std::vector<float>& baseline);
-    void setSlotPresetName (int slot, const juce::String& presetId);
-    juce::String getSlotPresetName (int slot) const;
+    void setSlotPresetName (SlotId slot, const juce::String& presetId);
+    juce::String getSlotPresetName (SlotId slot) const;
     void switchToSlotA();
     void switchToSlotB();
 
@@ -88,24 +89,28 @@ public:
     // (and the slot operations above: switchToSlotA, switchToSlotB, copySlot,
     // captureSlotBaseline, getSlotBlob, setSlotBlob, setSlotMetadata, setSlotPresetName).
 
-    using SlotId = korva::state::SlotId;
-    static constexpr int slotIndex (SlotId slot) noexcept { return korva::state::indexOf (slot); }
-
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept;
     const juce::AudioProcessorValueTreeState& getParameterTree() const noexcept;
     /** The tracked parameters' ids, in the order slot baselines use. */
     const std::array<juce::String, numTrackedParameters>& getTrackedParameterIds() const noexcept;
     /** May be null; owned by the processor for its whole life. */
     PresetManager* getPresetManager() const noexcept;
+    /** Installs a preset that was read from a file: it lands in the active slot, which
+        takes the id and a fresh baseline (see korva::state::Slots::loadPreset). */
+    bool loadPreset (const juce::ValueTree& preset, const juce::String& presetId);
+    /** Reads a preset file and installs it under its own id ("Factory/Heat"). */
+    bool loadPresetFile (const juce::File& file);
 
+    /** The slots' ids, edited flags and baselines, read-only. */
+    korva::state::SlotsView getSlotsView() const noexcept { return korva::state::SlotsView (slots); }
     SlotId getActiveSlot() const noexcept;
     bool isSlotAActive() const noexcept;
-    /** Both slots' preset ids, copied under one hold of the names lock. */
+    /** Both slots' preset ids, A then B, copied under one hold of the names lock. */
     std::array<juce::String, 2> getSlotPresetIds() const;
-    bool isSlotEdited (int slot) const noexcept;
-    bool slotHasBaseline (int slot) const noexcept;
+    bool isSlotEdited (SlotId slot) const noexcept;
+    bool slotHasBaseline (SlotId slot) const noexcept;
     /** The slot's baseline: normalised values in tracked-parameter order. */
-    std::array<float, numTrackedParameters> getSlotBaseline (int slot) const noexcept;
+    std::array<float, numTrackedParameters> getSlotBaseline (SlotId slot) const noexcept;
     void switchToSlot (SlotId slot);
     bool copySlot (SlotId from, SlotId to);
 
@@ -169,7 +174,6 @@ public:
     zovrin::rt::SecondsClock clock;
 
 private:
-    void onPresetLoaded (const juce::String& presetId);
     void announceParameterValuesToLv2Host();
 
     // Declaration order matters for destruction: presetManager goes first, then the

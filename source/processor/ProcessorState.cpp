@@ -1,15 +1,10 @@
 #include "processor/PluginProcessor.h"
+#include "state/PresetManager.h"
 #include "state/SafeInput.h"
 
 // The host's state calls and the slot operations: the processor's side of them is the
 // slots' lock around the codec and the slots, plus the two values the processor owns
 // itself (the bypass parameter and the keyboard-shortcut switch).
-
-namespace
-{
-using korva::state::slotFromIndex;
-using korva::state::SlotId;
-} // namespace
 
 void KorvaAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
@@ -67,7 +62,19 @@ void KorvaAudioProcessor::handleAsyncUpdate()
         sendChangeMessage();
 }
 
-void KorvaAudioProcessor::onPresetLoaded (const juce::String& presetId) { slots.presetLoaded (presetId); }
+bool KorvaAudioProcessor::loadPreset (const juce::ValueTree& preset, const juce::String& presetId)
+{
+    return slots.loadPreset (preset, presetId);
+}
+
+bool KorvaAudioProcessor::loadPresetFile (const juce::File& file)
+{
+    if (presetManager == nullptr)
+        return false;
+
+    const auto content = presetManager->readPresetFile (file);
+    return content.has_value() && loadPreset (content->state, content->presetId);
+}
 
 bool KorvaAudioProcessor::isMessageThreadWorkPending() const noexcept
 {
@@ -81,29 +88,21 @@ bool KorvaAudioProcessor::isValidSlotBlob (const void* data, size_t size) const 
 
 bool KorvaAudioProcessor::applySlotBlob (const juce::MemoryBlock& blob) { return slots.applySnapshot (blob); }
 
-void KorvaAudioProcessor::captureSlotBaseline (int slot) { slots.captureBaseline (slotFromIndex (slot)); }
+void KorvaAudioProcessor::captureSlotBaseline (SlotId slot) { slots.captureBaseline (slot); }
 
-bool KorvaAudioProcessor::copySlot (int from, int to) { return slots.copy (slotFromIndex (from), slotFromIndex (to)); }
+bool KorvaAudioProcessor::getSlotBlob (SlotId slot, juce::MemoryBlock& out) { return slots.getSnapshot (slot, out); }
 
-bool KorvaAudioProcessor::getSlotBlob (int slot, juce::MemoryBlock& out) { return slots.getSnapshot (slotFromIndex (slot), out); }
+bool KorvaAudioProcessor::setSlotBlob (SlotId slot, const juce::MemoryBlock& blob) { return slots.setSnapshot (slot, blob); }
 
-bool KorvaAudioProcessor::setSlotBlob (int slot, const juce::MemoryBlock& blob)
-{
-    return slots.setSnapshot (slotFromIndex (slot), blob);
-}
-
-void KorvaAudioProcessor::setSlotMetadata (int slot, const juce::String& presetId, bool dirty, bool hasBaseline,
+void KorvaAudioProcessor::setSlotMetadata (SlotId slot, const juce::String& presetId, bool dirty, bool hasBaseline,
                                            const std::vector<float>& baseline)
 {
-    slots.setMetadata (slotFromIndex (slot), presetId, dirty, hasBaseline, baseline);
+    slots.setMetadata (slot, presetId, dirty, hasBaseline, baseline);
 }
 
-void KorvaAudioProcessor::setSlotPresetName (int slot, const juce::String& presetId)
-{
-    slots.setPresetId (slotFromIndex (slot), presetId);
-}
+void KorvaAudioProcessor::setSlotPresetName (SlotId slot, const juce::String& presetId) { slots.setPresetId (slot, presetId); }
 
-juce::String KorvaAudioProcessor::getSlotPresetName (int slot) const { return slots.getPresetId (slotFromIndex (slot)); }
+juce::String KorvaAudioProcessor::getSlotPresetName (SlotId slot) const { return slots.getPresetId (slot); }
 
 void KorvaAudioProcessor::switchToSlotA() { slots.switchTo (SlotId::A); }
 

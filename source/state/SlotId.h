@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 namespace korva::state
 {
 
@@ -10,11 +12,12 @@ enum class SlotId
     B
 };
 
-/** Position of a slot in the slot array and in the editor's int slot numbers. */
-constexpr int indexOf (SlotId slot) noexcept { return slot == SlotId::A ? 0 : 1; }
+/** Both slots, A first: the order of every two-element array kept per slot, the host
+    state's records included (its format writes A, then B). */
+inline constexpr std::array<SlotId, 2> bothSlots { SlotId::A, SlotId::B };
 
-/** The slot an int slot number names: 0 (and below) is A, anything above 0 is B. */
-constexpr SlotId slotFromIndex (int index) noexcept { return index > 0 ? SlotId::B : SlotId::A; }
+/** A slot's position in those arrays: the one place a slot becomes a number. */
+constexpr int indexOf (SlotId slot) noexcept { return slot == SlotId::A ? 0 : 1; }
 
 constexpr SlotId otherSlot (SlotId slot) noexcept { return slot == SlotId::A ? SlotId::B : SlotId::A; }
 

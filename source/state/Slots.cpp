@@ -309,6 +309,12 @@ void Slots::captureBaseline (SlotId slotId)
     // A host thread restoring the state writes the same baselines.
     const juce::ScopedLock lock (operationLock);
 
+    storeBaseline (slotId);
+    notifyStateChanged();
+}
+
+void Slots::storeBaseline (SlotId slotId)
+{
     // Raise the guard first: changes arriving on other threads while the baseline is
     // half-written ask for a full recompute instead of comparing against it.
     const auto now = juce::Time::getMillisecondCounter();
@@ -330,7 +336,6 @@ void Slots::captureBaseline (SlotId slotId)
     slot.edited.store (false);
 
     captureGuardUntilMs.store (0, std::memory_order_release);
-    notifyStateChanged();
 }
 
 void Slots::setPresetId (SlotId slot, const juce::String& presetId)
@@ -350,7 +355,7 @@ juce::String Slots::getPresetId (SlotId slot) const
 std::array<juce::String, 2> Slots::getPresetIds() const
 {
     const juce::SpinLock::ScopedLockType lock (namesLock);
-    return { slots[0].presetId, slots[1].presetId };
+    return { slotOf (SlotId::A).presetId, slotOf (SlotId::B).presetId };
 }
 
 void Slots::setMetadata (SlotId slotId, const juce::String& presetId, bool edited, bool withBaseline,
@@ -522,15 +527,57 @@ bool Slots::serviceOnMessageThread()
     return stateChanged.exchange (false);
 }
 
-void Slots::presetLoaded (const juce::String& presetId)
+bool Slots::loadPreset (const juce::ValueTree& preset, const juce::String& presetId)
+{
+    // A preset file is outside input: no exception may leave.
+    const auto load = [&]() -> bool
+    {
+        const juce::ScopedLock lock (operationLock);
+
+        if (! preset.isValid() || preset.getType() != juce::Identifier (parameterStateType))
+            return false;
+
+        // Loading a preset never changes the bypass: the file's value gives way to the
+        // live one.
+        auto* bypass = parameters.getParameter (ids::bypassOn);
+        const auto bypassBefore = (bypass != nullptr && bypass->getValue() > 0.5f) ? 1.0f : 0.0f;
+
+        {
+            // Counts, not flags, lowered again on every way out (see applySnapshot).
+            const CountedScope loading (stateLoading), muted (dirtyTrackingMuted);
+
+            auto tree = preset.createCopy();
+
+            if (bypass != nullptr)
+                mergeParamNode (tree, ids::bypassOn, bypass->convertFrom0to1 (bypass->getValue()));
+
+            parameters.replaceState (tree);
+        }
+
+        if (bypass != nullptr && bypass->getValue() != bypassBefore)
+            bypass->setValueNotifyingHost (bypassBefore);
+
+        // A loaded preset always lands in the slot that is active now.
+        const auto slot = getActiveSlot();
+        setPresetId (slot, presetId);
+        storeBaseline (slot);
+        return true;
+    };
+
+    bool loaded = false;
+    runWithoutExceptions ([&]
+                          { loaded = load(); });
+
+    if (loaded)
+        notifyStateChanged();
+
+    return loaded;
+}
+
+juce::ValueTree Slots::copyStateForPreset() const
 {
     const juce::ScopedLock lock (operationLock);
-
-    // A loaded preset always lands in the slot that is active now.
-    const auto slot = getActiveSlot();
-    setPresetId (slot, presetId);
-    captureBaseline (slot);
-    notifyStateChanged();
+    return parameters.copyState();
 }
 
 void Slots::seedEmptySnapshots()
@@ -538,8 +585,8 @@ void Slots::seedEmptySnapshots()
     bool emptyA = false, emptyB = false;
     {
         const juce::SpinLock::ScopedLockType snapshots (snapshotsLock);
-        emptyA = slots[0].storedSnapshot.isEmpty();
-        emptyB = slots[1].storedSnapshot.isEmpty();
+        emptyA = slotOf (SlotId::A).storedSnapshot.isEmpty();
+        emptyB = slotOf (SlotId::B).storedSnapshot.isEmpty();
     }
 
     if (! emptyA && ! emptyB)
@@ -549,8 +596,8 @@ void Slots::seedEmptySnapshots()
     captureLiveSnapshot (live);
 
     const juce::SpinLock::ScopedLockType snapshots (snapshotsLock);
-    if (emptyA) copyBlock (slots[0].storedSnapshot, live);
-    if (emptyB) copyBlock (slots[1].storedSnapshot, live);
+    if (emptyA) copyBlock (slotOf (SlotId::A).storedSnapshot, live);
+    if (emptyB) copyBlock (slotOf (SlotId::B).storedSnapshot, live);
 }
 
 void Slots::initialiseOnce()
@@ -583,13 +630,13 @@ std::array<SlotRecord, 2> Slots::recordsForSave()
         const juce::SpinLock::ScopedLockType snapshots (snapshotsLock);
         copyBlock (slotOf (getActiveSlot()).storedSnapshot, live);
 
-        for (size_t i = 0; i < records.size(); ++i)
-            copyBlock (records[i].snapshot, slots[i].storedSnapshot);
+        for (const auto id : bothSlots)
+            copyBlock (records[(size_t) indexOf (id)].snapshot, slotOf (id).storedSnapshot);
     }
 
     const auto presetIds = getPresetIds();
 
-    for (const auto id : { SlotId::A, SlotId::B })
+    for (const auto id : bothSlots)
     {
         auto& record = records[(size_t) indexOf (id)];
         record.presetId = presetIds[(size_t) indexOf (id)];
@@ -612,14 +659,14 @@ bool Slots::restore (const std::array<SlotRecord, 2>& records, SlotId active)
 
     {
         const juce::SpinLock::ScopedLockType names (namesLock);
-        for (size_t i = 0; i < records.size(); ++i)
-            slots[i].presetId = storablePresetId (records[i].presetId);
+        for (const auto id : bothSlots)
+            slotOf (id).presetId = storablePresetId (records[(size_t) indexOf (id)].presetId);
     }
 
-    for (size_t i = 0; i < records.size(); ++i)
+    for (const auto id : bothSlots)
     {
-        auto& slot = slots[i];
-        const auto& record = records[i];
+        auto& slot = slotOf (id);
+        const auto& record = records[(size_t) indexOf (id)];
 
         for (size_t p = 0; p < slot.baseline.size(); ++p)
             slot.baseline[p].store (record.baseline[p]);
@@ -631,8 +678,8 @@ bool Slots::restore (const std::array<SlotRecord, 2>& records, SlotId active)
 
     {
         const juce::SpinLock::ScopedLockType snapshots (snapshotsLock);
-        for (size_t i = 0; i < records.size(); ++i)
-            copyBlock (slots[i].storedSnapshot, records[i].snapshot);
+        for (const auto id : bothSlots)
+            copyBlock (slotOf (id).storedSnapshot, records[(size_t) indexOf (id)].snapshot);
     }
 
     slotAActive.store (active == SlotId::A);

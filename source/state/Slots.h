@@ -49,10 +49,10 @@ public:
     //==============================================================================
     juce::CriticalSection& getOperationLock() noexcept { return operationLock; }
 
-    /** Counters of state replacements in progress (see PresetManager): while the first
-        is above 0 the signal chain passes audio through; while either is, dirty tracking
-        leaves the comparison to the next recompute. Counts, not flags: overlapping loads
-        cannot end each other. */
+    /** Counters of state replacements in progress (a snapshot or a preset going live):
+        while the first is above 0 the signal chain passes audio through; while either is,
+        dirty tracking leaves the comparison to the next recompute. Counts, not flags:
+        overlapping loads cannot end each other. */
     std::atomic<int>& getLoadingCounter() noexcept { return stateLoading; }
     std::atomic<int>& getDirtyTrackingMuteCounter() noexcept { return dirtyTrackingMuted; }
     bool isStateLoading() const noexcept { return stateLoading.load (std::memory_order_relaxed) > 0; }
@@ -97,8 +97,16 @@ public:
     bool hasBaseline (SlotId slot) const noexcept;
     std::array<float, numTrackedParameters> getBaseline (SlotId slot) const noexcept;
 
-    /** A loaded preset lands in the active slot: its id, a fresh baseline. */
-    void presetLoaded (const juce::String& presetId);
+    /** A preset read from a file arrives, all in one hold of the operation lock: it
+        replaces the live parameters (counted as a state load; the bypass keeps its live
+        value, and is set back should it have moved all the same), and the slot active now
+        takes the preset id and a fresh baseline, so it is no longer edited. Listeners hear
+        of it once. False, and nothing changed, when the tree is not a parameter state. */
+    bool loadPreset (const juce::ValueTree& preset, const juce::String& presetId);
+
+    /** The live parameter state as a preset file stores it, copied while no slot
+        operation is half done. */
+    juce::ValueTree copyStateForPreset() const;
 
     /** Seeds empty stored snapshots from the live state, once (the first prepare). */
     void initialiseOnce();
@@ -145,6 +153,9 @@ private:
     /** Recomputes a slot's edited mask from the live parameters; true when its edited
         flag changed. Does nothing for a slot without a baseline. */
     bool recomputeEditedMask (SlotId slot);
+    /** captureBaseline without the lock and the notification, for operations that hold
+        the one and send the other once for the whole. */
+    void storeBaseline (SlotId slot);
     void seedEmptySnapshots();
 
     juce::AudioProcessorValueTreeState& parameters;

@@ -73,7 +73,7 @@ std::map<juce::String, float> valuesOfPreset (const juce::String& factoryName)
     KorvaAudioProcessor processor;
     auto& manager = *processor.getPresetManager();
     const auto file = manager.factoryDir.getChildFile (factoryName + ".zov");
-    EXPECT_TRUE (manager.loadPresetFile (file)) << file.getFullPathName();
+    EXPECT_TRUE (processor.loadPresetFile (file)) << file.getFullPathName();
 
     std::map<juce::String, float> values;
     for (auto* parameter : processor.getParameters())

@@ -73,9 +73,9 @@ HeaderBar::HeaderBar (juce::Component& editor, juce::Button::Listener& listener,
     slotAButton.showAsOn = slotAActive;
     slotBButton.showAsOn = ! slotAActive;
     slotAButton.onContextMenu = [this, show = actions.showSlotMenu] (const juce::MouseEvent&)
-    { show (0, slotAButton); };
+    { show (korva::state::SlotId::A, slotAButton); };
     slotBButton.onContextMenu = [this, show = actions.showSlotMenu] (const juce::MouseEvent&)
-    { show (1, slotBButton); };
+    { show (korva::state::SlotId::B, slotBButton); };
 
     extraControlsButton.setClickingTogglesState (true);
     extraControlsButton.onClick = [this, open = std::move (actions.setExtraControlsOpen)]

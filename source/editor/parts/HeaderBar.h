@@ -2,6 +2,7 @@
 
 #include "editor/parts/PartTable.h"
 #include "editor/parts/Registrations.h"
+#include "state/SlotId.h"
 #include "ui/toolkit/BarButton.h"
 #include "ui/toolkit/LookAndFeels.h"
 #include "ui/toolkit/Overlays.h"
@@ -23,7 +24,7 @@ public:
     {
         std::function<void()> toggleInfoPanel;
         std::function<void (bool open)> setExtraControlsOpen;
-        std::function<void (int slot, BarButton& anchor)> showSlotMenu;
+        std::function<void (korva::state::SlotId slot, BarButton& anchor)> showSlotMenu;
     };
 
     /** Builds the controls into the editor; every button's clicks go to the listener.

@@ -237,29 +237,16 @@ void PresetFlows::loadPresetByName (const juce::String& presetId)
     if (id.isEmpty())
         id = chooseDefaultPresetId();
 
-    const auto file = resolvePresetFile (*presetManager, id);
+    // The preset lands in the processor's active slot, whichever slot the editor showed:
+    // that slot takes the id as requested (not the file's path) and a fresh baseline, and
+    // the bypass stays as it is.
+    const auto preset = presetManager->readPresetFile (resolvePresetFile (*presetManager, id));
 
-    // Loading a preset never changes the bypass.
-    auto* bypass = processor.getParameterTree().getParameter ("bypassOn");
-    const auto bypassBefore = (bypass != nullptr && bypass->getValue() > 0.5f) ? 1.0f : 0.0f;
-
-    if (! presetManager->loadPresetFile (file))
+    if (! preset.has_value() || ! processor.loadPreset (preset->state, id))
     {
         showNotice (loadFailedTitle, loadFailedMessage);
         return;
     }
-
-    if (bypass != nullptr && bypass->getValue() != bypassBefore)
-        bypass->setValueNotifyingHost (bypassBefore);
-
-    // The preset landed in the processor's active slot, whichever slot the editor
-    // showed: that slot takes the id as requested and its new baseline.
-    const auto slot = activeSlot();
-
-    if (link.setShownSlotPresetId)
-        link.setShownSlotPresetId (slot, id);
-
-    processor.setSlotPresetName (slot, id);
 
     if (link.refreshControls)
         link.refreshControls();
@@ -268,11 +255,6 @@ void PresetFlows::loadPresetByName (const juce::String& presetId)
 
     if (link.dialogStack != nullptr)
         link.dialogStack->keepTopDialogInFront();
-
-    processor.captureSlotBaseline (slot);
-
-    if (link.copySlotIntoCache)
-        link.copySlotIntoCache (slot);
 
     if (link.updatePresetLabel)
         link.updatePresetLabel();
@@ -309,11 +291,6 @@ void PresetFlows::flashPresetDisplay()
     overlay->toFront (false);
     overlay->start (EphemeralOverlay::pulse, flashFadeInMs, flashFadeOutMs, flashPeakAlpha, 1, clock());
     overlay->toFront (false);
-}
-
-int PresetFlows::activeSlot() const
-{
-    return KorvaAudioProcessor::slotIndex (processor.getActiveSlot());
 }
 
 //==============================================================================

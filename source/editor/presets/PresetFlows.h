@@ -18,10 +18,10 @@ struct PresetSaveResult;
     id, save the current state as a new or replaced user preset, delete the current user
     preset. The PresetManager does the file work; this class picks the file, refuses bad
     names and factory presets, asks the user, reports failures with fixed texts and brings
-    the editor and the processor's active slot up to date after a load.
+    the editor up to date after a load; the processor's slots take the preset in.
 
     The editor owns one and forwards its preset actions to it. What the flows need of the
-    editor (its preset list, its slot cache, its controls) comes through EditorLink.
+    editor (its preset list, its current preset, its controls) comes through EditorLink.
     Dialog callbacks hold weak references: once the editor (and so this object) is gone,
     a late dialog result does nothing. Message thread only.
 */
@@ -50,13 +50,8 @@ public:
         /** The editor's preset list, in list order. */
         std::function<const std::vector<korva::presets::PresetEntry>&()> presetList;
 
-        /** The preset id the editor shows for its current slot. */
+        /** The preset id of the slot the editor shows as current. */
         std::function<juce::String()> currentPresetId;
-        /** Sets the preset id the editor shows for a slot (0 A, 1 B). */
-        std::function<void (int slot, const juce::String& presetId)> setShownSlotPresetId;
-        /** Copies a slot's baseline, edited flag and baseline flag from the processor
-            into the editor's slot cache. */
-        std::function<void (int slot)> copySlotIntoCache;
 
         /** Brings every control in line with the parameters after a load. */
         std::function<void()> refreshControls;
@@ -98,7 +93,6 @@ private:
     bool deletePresetFile (const juce::String& presetId) const;
     juce::String chooseDefaultPresetId();
     void flashPresetDisplay();
-    int activeSlot() const;
     void repaintEditor();
 
     KorvaAudioProcessor& processor;

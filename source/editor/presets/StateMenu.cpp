@@ -17,8 +17,7 @@ StateClipboard& getStateClipboard()
 
 namespace
 {
-int thisSlotOf (const StateMenuSetup& setup) { return setup.slot > 0 ? 1 : 0; }
-int otherSlotOf (const StateMenuSetup& setup) { return 1 - thisSlotOf (setup); }
+using korva::state::SlotId;
 
 /** Calls one of the editor's functions when it is given. The menu's buttons check that
     the editor still exists before they run an action. */
@@ -31,8 +30,8 @@ void callEditor (const Function& function, Args... args)
 } // namespace
 
 //==============================================================================
-ZovStateMenu::ZovStateMenu (int slot)
-    : copyToOtherButton (slot > 0 ? "Copy B to A" : "Copy A to B", makeMontserratFont (18.0f)),
+ZovStateMenu::ZovStateMenu (SlotId slot)
+    : copyToOtherButton (slot == SlotId::B ? "Copy B to A" : "Copy A to B", makeMontserratFont (18.0f)),
       copyStateButton ("Copy state", makeMontserratFont (18.0f)),
       pasteStateButton ("Paste state", makeMontserratFont (18.0f)),
       resetToDefaultButton ("Reset to default", makeMontserratFont (18.0f))
@@ -91,14 +90,11 @@ bool clipboardCanPaste (const KorvaAudioProcessor& processor)
 
 bool copySlotToOther (const StateMenuSetup& setup)
 {
-    const int other = otherSlotOf (setup);
-
-    using SlotId = KorvaAudioProcessor::SlotId;
-    const auto from = thisSlotOf (setup) > 0 ? SlotId::B : SlotId::A;
-    const auto to = other > 0 ? SlotId::B : SlotId::A;
+    const auto from = setup.slot;
+    const auto other = korva::state::otherSlot (from);
 
     // A failed copy changes nothing and shows nothing.
-    if (! setup.processor.copySlot (from, to))
+    if (! setup.processor.copySlot (from, other))
         return false;
 
     callEditor (setup.selectStateSlot, other);
@@ -108,7 +104,7 @@ bool copySlotToOther (const StateMenuSetup& setup)
 
 bool copySlotToClipboard (const StateMenuSetup& setup)
 {
-    const int slot = thisSlotOf (setup);
+    const auto slot = setup.slot;
 
     juce::MemoryBlock block;
     if (! setup.processor.getSlotBlob (slot, block))
@@ -135,7 +131,7 @@ bool copySlotToClipboard (const StateMenuSetup& setup)
 
 bool pasteClipboardIntoSlot (const StateMenuSetup& setup)
 {
-    const int slot = thisSlotOf (setup);
+    const auto slot = setup.slot;
 
     juce::MemoryBlock snapshot;
     juce::String presetId;
@@ -165,7 +161,7 @@ bool pasteClipboardIntoSlot (const StateMenuSetup& setup)
 
 bool resetSlotToDefaults (const StateMenuSetup& setup)
 {
-    const int slot = thisSlotOf (setup);
+    const auto slot = setup.slot;
     auto& processor = setup.processor;
 
     auto& parameters = processor.getParameterTree();

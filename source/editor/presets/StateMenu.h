@@ -1,5 +1,6 @@
 #pragma once
 
+#include "state/SlotId.h"
 #include "ui/toolkit/BarButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -48,7 +49,7 @@ public:
     static constexpr int menuHeight = 128;
     static constexpr int rowHeight = 32;
 
-    explicit ZovStateMenu (int slot);
+    explicit ZovStateMenu (korva::state::SlotId slot);
 
     void paint (juce::Graphics&) override {}
     void resized() override;
@@ -72,24 +73,26 @@ private:
     called only while the editor still exists. */
 struct StateMenuSetup
 {
-    StateMenuSetup (juce::Component& editorToUse, KorvaAudioProcessor& processorToUse, int slotIndex,
+    using SlotId = korva::state::SlotId;
+
+    StateMenuSetup (juce::Component& editorToUse, KorvaAudioProcessor& processorToUse, SlotId slotToUse,
                     BarButton& anchorButton)
-        : editor (editorToUse), processor (processorToUse), slot (slotIndex), anchor (anchorButton)
+        : editor (editorToUse), processor (processorToUse), slot (slotToUse), anchor (anchorButton)
     {
     }
 
     juce::Component& editor; // the box's parent
     KorvaAudioProcessor& processor;
-    int slot;          // 0 is A; anything above 0 is B
+    SlotId slot;
     BarButton& anchor; // the slot's button
 
     juce::LookAndFeel* calloutLookAndFeel = nullptr;
     juce::ComponentListener* boxListener = nullptr;
 
-    std::function<SlotCacheView (int slot)> readSlotCache;
-    std::function<void (int slot)> selectStateSlot;
-    std::function<void (int slot)> moveSlotHighlight;
-    std::function<void (int slot, float strength)> flashHighlightFrame;
+    std::function<SlotCacheView (SlotId slot)> readSlotCache;
+    std::function<void (SlotId slot)> selectStateSlot;
+    std::function<void (SlotId slot)> moveSlotHighlight;
+    std::function<void (SlotId slot, float strength)> flashHighlightFrame;
     std::function<void()> closeMenu; // the editor's dismissal of the slot menu
 };
 

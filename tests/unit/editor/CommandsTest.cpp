@@ -1,9 +1,12 @@
 #include "EditorTestSupport.h"
+#include "support/ShownSlot.h"
 
 #include "editor/SiteLinks.h"
 
 using namespace korva::editortest;
+using korva::state::SlotId;
 using korva::test::pumpMessagesUntil;
+using korva::test::shownSlot;
 using Editor = KorvaAudioProcessorEditor;
 namespace commands = korva::commands;
 
@@ -13,7 +16,7 @@ namespace
 TEST_F (EditorFixture, SwitchCommandAlternatesTheSlotsAndRelabels)
 {
     auto& e = openEditor();
-    processor->setSlotPresetName (1, "User/Other");
+    processor->setSlotPresetName (SlotId::B, "User/Other");
 
     auto& slotA = part<BarButton> ("slotAButton");
     auto& slotB = part<BarButton> ("slotBButton");
@@ -21,14 +24,14 @@ TEST_F (EditorFixture, SwitchCommandAlternatesTheSlotsAndRelabels)
 
     e.handleCommandMessage (commands::switchSlot);
     EXPECT_FALSE (processor->isSlotAActive());
-    EXPECT_EQ (e.currentSlot, 1);
+    EXPECT_EQ (shownSlot (e), SlotId::B);
     EXPECT_TRUE (slotB.showAsOn);
     EXPECT_FALSE (slotA.showAsOn);
     EXPECT_EQ (display.getButtonText(), " Other ");
 
     e.handleCommandMessage (commands::switchSlot);
     EXPECT_TRUE (processor->isSlotAActive());
-    EXPECT_EQ (e.currentSlot, 0);
+    EXPECT_EQ (shownSlot (e), SlotId::A);
     EXPECT_TRUE (slotA.showAsOn);
     EXPECT_EQ (display.getButtonText(), " Default ");
 }
@@ -41,11 +44,11 @@ TEST_F (EditorFixture, SlotButtonsShowTheSlotTheProcessorHasActive)
 
     slotB.triggerClick();
     ASSERT_TRUE (pumpMessagesUntil ([&]
-                                    { return e.currentSlot == 1; }));
+                                    { return shownSlot (e) == SlotId::B; }));
     EXPECT_FALSE (processor->isSlotAActive());
 
     e.buttonClicked (&slotA);
-    EXPECT_EQ (e.currentSlot, 0);
+    EXPECT_EQ (shownSlot (e), SlotId::A);
     EXPECT_TRUE (slotA.showAsOn);
     EXPECT_FALSE (slotB.showAsOn);
 
@@ -54,13 +57,13 @@ TEST_F (EditorFixture, SlotButtonsShowTheSlotTheProcessorHasActive)
     processor->getSlots().setStoredSnapshotUnchecked (korva::state::SlotId::B, juce::MemoryBlock ("junk", 4));
     e.buttonClicked (&slotB);
     EXPECT_TRUE (processor->isSlotAActive());
-    EXPECT_EQ (e.currentSlot, 0);
+    EXPECT_EQ (shownSlot (e), SlotId::A);
     EXPECT_TRUE (slotA.showAsOn);
     EXPECT_FALSE (slotB.showAsOn);
 
     e.handleCommandMessage (korva::commands::switchSlot);
     EXPECT_TRUE (processor->isSlotAActive());
-    EXPECT_EQ (e.currentSlot, 0);
+    EXPECT_EQ (shownSlot (e), SlotId::A);
     EXPECT_FALSE (slotB.showAsOn);
 }
 
@@ -85,14 +88,14 @@ TEST_F (EditorFixture, BypassCommandTogglesInsideOneGesture)
 TEST_F (EditorFixture, CopyCommandCopiesAndPulsesTheOtherSlotTwice)
 {
     auto& e = openEditor();
-    processor->setSlotPresetName (0, "User/Source");
+    processor->setSlotPresetName (SlotId::A, "User/Source");
     korva::test::setPlainValue (params(), "korvaDrive", 8.0f);
 
     e.handleCommandMessage (commands::copySlotToOther);
 
     EXPECT_EQ (processor->getSlotPresetIds()[1], "User/Source");
-    EXPECT_EQ (e.slotPresetIds[1], "User/Source");
-    EXPECT_TRUE (e.slotCacheValid[1]);
+    EXPECT_EQ (processor->getSlotsView().presetId (SlotId::B), "User/Source");
+    EXPECT_TRUE (processor->getSlotsView().hasBaseline (SlotId::B));
     auto& highlight = part<EphemeralOverlay> ("highlightOverlay");
     EXPECT_TRUE (highlight.isVisible());
     EXPECT_EQ (highlight.getBounds(), part<juce::Component> ("slotBButton").getBounds());
@@ -111,7 +114,7 @@ TEST_F (EditorFixture, AFailedCopyShowsNoSuccessPulse)
 
     EXPECT_FALSE (part<juce::Component> ("highlightOverlay").isVisible());
     EXPECT_EQ (processor->getSlotPresetIds(), idsBefore);
-    EXPECT_EQ (e.currentSlot, 0);
+    EXPECT_EQ (shownSlot (e), SlotId::A);
 }
 
 TEST_F (EditorFixture, UnusedCommandIdsChangeNothing)
@@ -128,7 +131,7 @@ TEST_F (EditorFixture, UnusedCommandIdsChangeNothing)
     processor->getStateInformation (after);
     EXPECT_EQ (before, after);
     EXPECT_FALSE (part<juce::Component> ("highlightOverlay").isVisible());
-    EXPECT_EQ (e.currentSlot, 0);
+    EXPECT_EQ (shownSlot (e), SlotId::A);
     EXPECT_FALSE (part<juce::Button> ("extraControlsButton").getToggleState());
 }
 

@@ -1,8 +1,11 @@
 #include "EditorTestSupport.h"
+#include "support/ShownSlot.h"
 
 #include "editor/PluginEditor.h"
 
 using namespace korva::editortest;
+using korva::state::SlotId;
+using korva::test::shownSlot;
 
 namespace
 {
@@ -95,7 +98,7 @@ TEST_F (EditorFixture, OpensOnTheActiveSlotAndShowsTheBypass)
 
     auto& e = openEditor();
 
-    EXPECT_EQ (e.currentSlot, 1);
+    EXPECT_EQ (shownSlot (e), SlotId::B);
     EXPECT_TRUE (part<BarButton> ("slotBButton").showAsOn);
     EXPECT_FALSE (part<BarButton> ("slotAButton").showAsOn);
     EXPECT_FALSE (part<juce::Component> ("ledDisplay").isVisible());
@@ -109,7 +112,7 @@ TEST_F (EditorFixture, OpensOnSlotAWithTheLedLit)
 {
     auto& e = openEditor();
 
-    EXPECT_EQ (e.currentSlot, 0);
+    EXPECT_EQ (shownSlot (e), SlotId::A);
     EXPECT_TRUE (part<BarButton> ("slotAButton").showAsOn);
     EXPECT_FALSE (part<BarButton> ("slotBButton").showAsOn);
     EXPECT_TRUE (part<juce::Component> ("ledDisplay").isVisible());

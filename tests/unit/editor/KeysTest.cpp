@@ -1,9 +1,12 @@
 #include "EditorParts.h"
 #include "EditorTestSupport.h"
+#include "support/ShownSlot.h"
 #include "ui/dialogs/DialogFactory.h"
 
 using namespace korva::editortest;
 using namespace korva::editorparts;
+using korva::state::SlotId;
+using korva::test::shownSlot;
 
 namespace
 {
@@ -19,7 +22,7 @@ TEST_F (EditorFixture, LetterKeysRunTheirCommands)
 
     EXPECT_TRUE (press (e, letter ('a')));
     EXPECT_FALSE (processor->isSlotAActive());
-    EXPECT_EQ (e.currentSlot, 1);
+    EXPECT_EQ (shownSlot (e), SlotId::B);
 
     EXPECT_TRUE (press (e, letter ('B')));
     EXPECT_GT (param ("bypassOn").getValue(), 0.5f);
@@ -31,7 +34,7 @@ TEST_F (EditorFixture, LetterKeysRunTheirCommands)
 TEST_F (EditorFixture, ControlCDoesNotCopyTheSlot)
 {
     auto& e = openEditor();
-    processor->setSlotPresetName (0, "User/Mine");
+    processor->setSlotPresetName (SlotId::A, "User/Mine");
     const auto before = processor->getSlotPresetIds();
 
     EXPECT_FALSE (press (e, letter ('c', juce::ModifierKeys::ctrlModifier)));
@@ -48,7 +51,7 @@ TEST_F (EditorFixture, NoShortcutWhileADialogIsOpen)
 
     EXPECT_FALSE (press (e, letter ('A')));
     EXPECT_TRUE (processor->isSlotAActive());
-    EXPECT_EQ (e.currentSlot, 0);
+    EXPECT_EQ (shownSlot (e), SlotId::A);
 }
 
 TEST_F (EditorFixture, ShortcutsOffLeaveOnlyTheTuningKey)

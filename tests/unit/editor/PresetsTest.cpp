@@ -1,5 +1,6 @@
 #include "EditorParts.h"
 #include "EditorTestSupport.h"
+#include "support/ShownSlot.h"
 
 #include "editor/presets/MenuCallOutBox.h"
 #include "editor/presets/PresetBrowser.h"
@@ -11,6 +12,8 @@
 
 using namespace korva::editortest;
 using namespace korva::editorparts;
+using korva::state::SlotId;
+using korva::test::shownSlot;
 using ZovDialog::EmbeddedDialogHost;
 using RowKind = ZovDialog::PresetCalloutContent::RowKind;
 
@@ -149,7 +152,7 @@ TEST_F (EditorPresetsFixture, WithADialogOpenNoShortcutActs)
     }
 
     EXPECT_TRUE (processor->isSlotAActive());
-    EXPECT_EQ (e.currentSlot, 0);
+    EXPECT_EQ (shownSlot (e), SlotId::A);
     EXPECT_LE (param ("bypassOn").getValue(), 0.5f);
     EXPECT_FALSE (extraControlsButton (e).getToggleState());
     EXPECT_EQ (e.presetBrowser(), nullptr);
@@ -285,18 +288,18 @@ TEST_F (EditorPresetsFixture, NextAndPreviousFindTheExactIdBeforeOneThatDiffersI
     const auto after = e.presets()[((size_t) juce::jmax (lower, upper) + 1) % e.presets().size()].id;
 
     e.loadPresetByName (first);
-    ASSERT_EQ (e.slotPresetIds[0], first);
+    ASSERT_EQ (processor->getSlotsView().presetId (SlotId::A), first);
 
     e.buttonClicked (&nextPresetButton (e));
-    EXPECT_EQ (e.slotPresetIds[0], second);
+    EXPECT_EQ (processor->getSlotsView().presetId (SlotId::A), second);
     EXPECT_FLOAT_EQ (plain ("korvaDrive"), second == "User/abc" ? 3.0f : 7.0f);
 
     e.buttonClicked (&nextPresetButton (e));
-    EXPECT_EQ (e.slotPresetIds[0], after);
+    EXPECT_EQ (processor->getSlotsView().presetId (SlotId::A), after);
 
     e.buttonClicked (&previousPresetButton (e));
     e.buttonClicked (&previousPresetButton (e));
-    EXPECT_EQ (e.slotPresetIds[0], first);
+    EXPECT_EQ (processor->getSlotsView().presetId (SlotId::A), first);
 }
 
 //==============================================================================
@@ -385,10 +388,10 @@ TEST_F (EditorPresetsFixture, ALoadFromABrowserRowRelabelsThePresetDisplay)
     clickBrowserRow (browserRow ("Factory/Heat"));
 
     EXPECT_EQ (shownPresetName(), "Heat");
-    EXPECT_EQ (e.slotPresetIds[0], "Factory/Heat");
+    EXPECT_EQ (processor->getSlotsView().presetId (SlotId::A), "Factory/Heat");
     EXPECT_EQ (processor->getSlotPresetIds()[0], "Factory/Heat");
     EXPECT_FLOAT_EQ (plain ("korvaDrive"), 4.8f);
-    EXPECT_FALSE (e.slotDirty[0]);
+    EXPECT_FALSE (processor->getSlotsView().isEdited (SlotId::A));
     EXPECT_TRUE (presetFlashOverlay (e).isVisible());
     EXPECT_TRUE (korva::test::pumpMessagesUntil ([this]
                                                  { return browser() == nullptr; }));
@@ -410,7 +413,7 @@ TEST_F (EditorPresetsFixture, TheSaveRowAsksForANameAndSavesIt)
     topHost().closeFunction (1);
 
     EXPECT_TRUE (manager().userDir.getChildFile ("Crunch.zov").existsAsFile());
-    EXPECT_EQ (e.slotPresetIds[0], "User/Crunch");
+    EXPECT_EQ (processor->getSlotsView().presetId (SlotId::A), "User/Crunch");
     EXPECT_EQ (shownPresetName(), "Crunch");
     EXPECT_GE (korva::presets::findPresetIndex (e.presets(), "User/Crunch"), 0);
 }
@@ -431,7 +434,7 @@ TEST_F (EditorPresetsFixture, TheDeleteRowAsksAndDeletesTheCurrentUserPreset)
     topHost().closeFunction (1);
 
     EXPECT_FALSE (file.exists());
-    EXPECT_EQ (e.slotPresetIds[0], "Factory/Default");
+    EXPECT_EQ (processor->getSlotsView().presetId (SlotId::A), "Factory/Default");
     EXPECT_EQ (shownPresetName(), "Default");
     EXPECT_LT (korva::presets::findPresetIndex (e.presets(), "User/Mine"), 0);
 }
@@ -440,7 +443,7 @@ TEST_F (EditorPresetsFixture, ALoadNamesTheProcessorsActiveSlot)
 {
     writeUserPreset ("Fat.zov", 6.0f);
     auto& e = openEditor();
-    ASSERT_EQ (e.currentSlot, 0);
+    ASSERT_EQ (shownSlot (e), SlotId::A);
 
     // The host makes B the active slot before the editor has followed.
     processor->switchToSlotB();
@@ -448,9 +451,9 @@ TEST_F (EditorPresetsFixture, ALoadNamesTheProcessorsActiveSlot)
     e.loadPresetByName ("User/Fat");
 
     EXPECT_EQ (processor->getSlotPresetIds()[1], "User/Fat");
-    EXPECT_EQ (e.slotPresetIds[1], "User/Fat");
+    EXPECT_EQ (processor->getSlotsView().presetId (SlotId::B), "User/Fat");
     EXPECT_NE (processor->getSlotPresetIds()[0], "User/Fat");
-    EXPECT_NE (e.slotPresetIds[0], "User/Fat");
+    EXPECT_NE (processor->getSlotsView().presetId (SlotId::A), "User/Fat");
 }
 
 } // namespace

@@ -1,10 +1,13 @@
 #include "EditorParts.h"
 #include "EditorTestSupport.h"
+#include "support/ShownSlot.h"
 #include "support/CaseNames.h"
 
 using namespace korva::editortest;
 using namespace korva::editorparts;
+using korva::state::SlotId;
 using korva::test::pumpMessagesUntil;
+using korva::test::shownSlot;
 using Editor = KorvaAudioProcessorEditor;
 
 namespace
@@ -223,8 +226,10 @@ TEST_P (PresetLabelTest, ShowsTheNamePartPaddedWithTheEditedMark)
     const auto& c = GetParam();
     auto& e = openEditor();
 
-    e.slotPresetIds[(size_t) e.currentSlot] = juce::CharPointer_UTF8 (c.id);
-    e.slotDirty[(size_t) e.currentSlot] = c.dirty;
+    // The label shows what the shown slot holds: its id and, with a baseline, its mark.
+    const auto baseline = processor->getSlotsView().baseline (shownSlot (e));
+    processor->getSlots().setMetadata (shownSlot (e), juce::CharPointer_UTF8 (c.id), c.dirty, true,
+                                       { baseline.begin(), baseline.end() });
     e.updatePresetLabel();
 
     EXPECT_EQ (presetDisplay (e).getButtonText(), juce::String (juce::CharPointer_UTF8 (c.shown)));
@@ -248,12 +253,12 @@ TEST_F (EditorFixture, ActiveSlotsEditedFlagReachesTheLabelThroughTheTimer)
     ASSERT_EQ (presetDisplay (e).getButtonText(), " Default ");
 
     // The flag changes without a message being dispatched: only the timer can show it.
-    const auto baseline = processor->getSlotBaseline (0);
+    const auto baseline = processor->getSlotBaseline (SlotId::A);
     const auto markSlotA = [&] (bool edited)
     {
-        processor->setSlotMetadata (0, processor->getSlotPresetName (0), edited, true,
+        processor->setSlotMetadata (SlotId::A, processor->getSlotPresetName (SlotId::A), edited, true,
                                     { baseline.begin(), baseline.end() });
-        ASSERT_EQ (processor->isSlotEdited (0), edited);
+        ASSERT_EQ (processor->isSlotEdited (SlotId::A), edited);
     };
 
     markSlotA (true);
@@ -282,27 +287,27 @@ TEST_F (EditorFixture, FollowsTheHostRestoringAStateWithTheOtherSlotActive)
     KORVA_REQUIRE_DISPLAY();
     auto& e = openEditor();
     showOnDesktop();
-    ASSERT_EQ (e.currentSlot, 0);
+    ASSERT_EQ (shownSlot (e), SlotId::A);
 
     const auto state = stateWith ([] (KorvaAudioProcessor& p)
                                   {
         p.switchToSlotB();
-        p.setSlotPresetName (1, "User/Bass Slot"); });
+        p.setSlotPresetName (SlotId::B, "User/Bass Slot"); });
     processor->setStateInformation (state.getData(), (int) state.getSize());
     ASSERT_FALSE (processor->isSlotAActive());
 
     ASSERT_TRUE (pumpMessagesUntil ([&]
-                                    { return e.currentSlot == 1; }));
+                                    { return shownSlot (e) == SlotId::B; }));
     EXPECT_TRUE (slotBButton (e).showAsOn);
     EXPECT_FALSE (slotAButton (e).showAsOn);
     EXPECT_EQ (presetDisplay (e).getButtonText(), " Bass Slot ");
 
     // And back to A.
     const auto stateA = stateWith ([] (KorvaAudioProcessor& p)
-                                   { p.setSlotPresetName (0, "User/Lead"); });
+                                   { p.setSlotPresetName (SlotId::A, "User/Lead"); });
     processor->setStateInformation (stateA.getData(), (int) stateA.getSize());
     ASSERT_TRUE (pumpMessagesUntil ([&]
-                                    { return e.currentSlot == 0; }));
+                                    { return shownSlot (e) == SlotId::A; }));
     EXPECT_TRUE (slotAButton (e).showAsOn);
     EXPECT_EQ (presetDisplay (e).getButtonText(), " Lead ");
 }
@@ -319,7 +324,7 @@ TEST_F (EditorFixture, AChangeWhileHiddenIsAppliedWhenShownAgain)
     EXPECT_FALSE (e.isTimerRunning());
 
     const auto state = stateWith ([] (KorvaAudioProcessor& p)
-                                  { p.setSlotPresetName (0, "User/Hidden Change"); });
+                                  { p.setSlotPresetName (SlotId::A, "User/Hidden Change"); });
     processor->setStateInformation (state.getData(), (int) state.getSize());
 
     // The change message arrives while hidden and waits.

@@ -5,6 +5,8 @@
 #include "ui/rescale/RescaleEditor.h"
 #include "unit/toolkit/SyntheticInput.h"
 
+using korva::state::SlotId;
+
 /*  The editor as the host gets it from createEditor (the scale wrapper with its size
     button), opened at each of the four stored interface scales in eight states, and the
     editor itself at 100 and 200 % with its dialogs and its preset browser open, compared with the committed
@@ -196,7 +198,7 @@ juce::Image renderOverlayShot (const Shot& shot)
     auto& manager = *processor.getPresetManager();
     for (auto* name : { "Crunch", "Lead" })
         manager.savePresetFile (manager.userDir.getChildFile (juce::String (name) + ".zov"));
-    processor.setSlotPresetName (0, "User/Crunch");
+    processor.setSlotPresetName (SlotId::A, "User/Crunch");
 
     KorvaAudioProcessorEditor editor (processor);
     const juce::String state (shot.state);

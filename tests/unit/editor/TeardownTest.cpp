@@ -3,6 +3,8 @@
 
 #include <vector>
 
+using korva::state::SlotId;
+
 using namespace korva::editortest;
 using korva::test::pumpMessagesUntil;
 
@@ -188,7 +190,7 @@ TEST_F (EditorFixture, EditorsComeAndGoWithoutLeavingListeners)
     // not show who listens to it, so this test asserts nothing itself: it exists for the
     // address sanitizer stage, which reports a message delivered to a freed editor (a
     // Release build may carry on through one unnoticed).
-    processor->setSlotPresetName (0, "User/After");
+    processor->setSlotPresetName (SlotId::A, "User/After");
     processor->sendSynchronousChangeMessage();
 }
 

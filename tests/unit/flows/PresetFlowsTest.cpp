@@ -5,6 +5,8 @@
 #include "processor/PluginProcessor.h"
 #include "state/PresetManager.h"
 
+using korva::state::SlotId;
+
 using namespace korva::test;
 
 namespace
@@ -54,14 +56,7 @@ protected:
         link.presetList = [this]() -> const std::vector<korva::presets::PresetEntry>&
         { return presetList; };
         link.currentPresetId = [this]
-        { return shownIds[(size_t) currentSlot]; };
-        link.setShownSlotPresetId = [this] (int slot, const juce::String& id)
-        { shownIds[(size_t) slot] = id; };
-        link.copySlotIntoCache = [this] (int slot)
-        {
-            cachedSlots.push_back (slot);
-            cachedDirty[(size_t) slot] = processor->isSlotEdited (slot);
-        };
+        { return shownNothing ? juce::String() : shownId (currentSlot); };
         link.refreshControls = [this]
         { ++controlRefreshes; };
         link.updatePresetLabel = [this]
@@ -105,6 +100,11 @@ protected:
     }
 
     float drive() { return getPlainValue (parameters(), "korvaDrive"); }
+
+    /** A slot's preset id, as the editor reads it from the processor's slots. */
+    juce::String shownId (SlotId slot) const { return processor->getSlotPresetName (slot); }
+    /** Names a slot's preset, as a host recall or an earlier load does. */
+    void showId (SlotId slot, const juce::String& id) { processor->setSlotPresetName (slot, id); }
 
     std::optional<ShownDialog> shownConfirm()
     {
@@ -163,10 +163,10 @@ protected:
     std::function<PresetSaveResult (const juce::File&)> writer;
     std::vector<korva::presets::PresetEntry> presetList;
     bool listBuilt = false;
-    std::array<juce::String, 2> shownIds { "Factory/Default", "Factory/Default" };
-    std::array<bool, 2> cachedDirty { true, true };
-    int currentSlot = 0;
-    std::vector<int> cachedSlots;
+    /** The slot the stand-in editor shows as current. */
+    SlotId currentSlot = SlotId::A;
+    /** The slots never hold an empty id; this makes the editor show none all the same. */
+    bool shownNothing = false;
     int listRebuilds = 0, browserDismissals = 0, controlRefreshes = 0, labelUpdates = 0, repaints = 0;
 
     std::unique_ptr<PresetFlows> flows;
@@ -238,11 +238,9 @@ TEST_F (PresetFlowsTest, SavingANewNameWritesTheFileLoadsItAndFlashesTheDisplay)
 
     // The list holds it, the slot is named after it and not edited.
     EXPECT_TRUE (listed ("User/My Preset"));
-    EXPECT_EQ (shownIds[0], "User/My Preset");
-    EXPECT_EQ (processor->getSlotPresetName (0), "User/My Preset");
-    EXPECT_FALSE (processor->isSlotEdited (0));
-    EXPECT_EQ (cachedSlots, std::vector<int> { 0 });
-    EXPECT_FALSE (cachedDirty[0]);
+    EXPECT_EQ (shownId (SlotId::A), "User/My Preset");
+    EXPECT_EQ (processor->getSlotPresetName (SlotId::A), "User/My Preset");
+    EXPECT_FALSE (processor->isSlotEdited (SlotId::A));
     EXPECT_FLOAT_EQ (drive(), 7.25f);
     EXPECT_GE (labelUpdates, 1);
     EXPECT_EQ (controlRefreshes, 1);
@@ -277,7 +275,7 @@ TEST_F (PresetFlowsTest, TypedNamesBecomeTheirSanitisedFiles)
         saveAs (c.typed);
         expectNoDialog();
         EXPECT_TRUE (userFile (c.fileName).existsAsFile()) << c.typed;
-        EXPECT_EQ (shownIds[0], c.id);
+        EXPECT_EQ (shownId (SlotId::A), c.id);
     }
 
     EXPECT_EQ (manager().userDir.findChildFiles (juce::File::findFiles, true).size(), 3);
@@ -320,7 +318,7 @@ TEST_F (PresetFlowsTest, EveryNameTheCheckAcceptsIsSaved)
 
         const auto file = juce::File (manager().userDir.getFullPathName() + "/" + c.name + ".zov");
         EXPECT_TRUE (file.existsAsFile());
-        EXPECT_EQ (shownIds[0], "User/" + c.name);
+        EXPECT_EQ (shownId (SlotId::A), "User/" + c.name);
         EXPECT_TRUE (listed ("User/" + c.name));
 
         setPlainValue (parameters(), "korvaDrive", 0.0f);
@@ -356,7 +354,7 @@ TEST_F (PresetFlowsTest, TheSaveDialogProposesANameFromTheCurrentPreset)
 
     for (const auto& c : cases)
     {
-        shownIds[0] = c.current;
+        showId (SlotId::A, c.current);
         flows->doSavePreset();
 
         auto* nameDialog = shownNameDialog();
@@ -405,15 +403,15 @@ TEST_F (PresetFlowsTest, AnExistingNameAsksBeforeOverwriting)
     answer (0); // CANCEL
     expectNoDialog();
     EXPECT_EQ (lead.loadFileAsString(), original);
-    EXPECT_EQ (shownIds[0], "Factory/Default");
+    EXPECT_EQ (shownId (SlotId::A), "Factory/Default");
 
     saveAs ("Lead");
     answer (1); // OVERWRITE
     expectNoDialog();
     EXPECT_NE (lead.loadFileAsString(), original);
-    EXPECT_EQ (shownIds[0], "User/Lead");
+    EXPECT_EQ (shownId (SlotId::A), "User/Lead");
     EXPECT_FLOAT_EQ (drive(), 9.0f);
-    EXPECT_FALSE (processor->isSlotEdited (0));
+    EXPECT_FALSE (processor->isSlotEdited (SlotId::A));
 }
 
 // Ids resolve to their own file, and a save writes the file its overwrite check tested.
@@ -428,7 +426,7 @@ TEST_F (PresetFlowsTest, ANameEndingInTheExtensionNeverReplacesAnotherPreset)
     expectNoDialog(); // nothing of that name existed, so nothing asked
     EXPECT_EQ (lead.loadFileAsString(), original);
     EXPECT_TRUE (userFile ("Lead.zov.zov").existsAsFile());
-    EXPECT_EQ (shownIds[0], "User/Lead.zov");
+    EXPECT_EQ (shownId (SlotId::A), "User/Lead.zov");
     EXPECT_TRUE (listed ("User/Lead.zov"));
     EXPECT_TRUE (listed ("User/Lead"));
 
@@ -471,7 +469,7 @@ TEST_F (PresetFlowsTest, AFolderIdNamesOnlyItsOwnFile)
 
     flows->loadPresetByName ("User/A.zov");
     EXPECT_FLOAT_EQ (drive(), 3.0f);
-    EXPECT_EQ (shownIds[0], "User/A.zov");
+    EXPECT_EQ (shownId (SlotId::A), "User/A.zov");
 }
 
 // A stale id (its file deleted, from another slot or a host state) names a missing file:
@@ -499,13 +497,13 @@ TEST_F (PresetFlowsTest, AStaleIdNeverLoadsOrDeletesAnotherPreset)
         answer (1);
         EXPECT_FLOAT_EQ (drive(), 7.0f);
 
-        shownIds[0] = c.staleId;
+        showId (SlotId::A, c.staleId);
         flows->confirmAndDeleteCurrent();
         answer (1);
 
         expectNoDialog(); // already gone counts as deleted
         EXPECT_EQ (other.loadFileAsString(), content);
-        EXPECT_EQ (shownIds[0], "Factory/Default");
+        EXPECT_EQ (shownId (SlotId::A), "Factory/Default");
     }
 }
 
@@ -515,19 +513,18 @@ TEST_F (PresetFlowsTest, DeletingACopiedPresetTwiceKeepsTheOtherPreset)
 {
     saveAs ("Lead");
     saveAs ("Lead.zov.zov"); // saved as "Lead.zov.zov", id "User/Lead.zov"
-    ASSERT_EQ (shownIds[0], "User/Lead.zov");
+    ASSERT_EQ (shownId (SlotId::A), "User/Lead.zov");
     const auto lead = userFile ("Lead.zov");
     ASSERT_TRUE (lead.existsAsFile());
 
-    shownIds[1] = shownIds[0]; // copy A to B
-    processor->setSlotPresetName (1, shownIds[0]);
+    showId (SlotId::B, shownId (SlotId::A)); // copy A to B
 
     flows->confirmAndDeleteCurrent();
     answer (1);
     expectNoDialog();
     EXPECT_FALSE (userFile ("Lead.zov.zov").exists());
 
-    currentSlot = 1;
+    currentSlot = SlotId::B;
     flows->confirmAndDeleteCurrent();
     answer (1);
     expectNoDialog();
@@ -562,7 +559,7 @@ TEST_F (PresetFlowsTest, EachSaveResultCodeShowsItsTexts)
         saveAs ("Mine");
         expectNotice (c.title, c.message);
         answer (1);
-        EXPECT_EQ (shownIds[0], "Factory/Default");
+        EXPECT_EQ (shownId (SlotId::A), "Factory/Default");
     }
 
     EXPECT_EQ (listRebuilds, 1); // only the first build; no failed save rebuilds
@@ -576,7 +573,7 @@ TEST_F (PresetFlowsTest, ASaveReportedDoneThatLeftNoFileIsAFailure)
 
     flows->savePresetWithName ("Ghost");
     expectNotice ("Preset not saved", "We couldn't save your preset. Please try again.");
-    EXPECT_EQ (shownIds[0], "Factory/Default");
+    EXPECT_EQ (shownId (SlotId::A), "Factory/Default");
 }
 
 TEST_F (PresetFlowsTest, RealWriterFailuresReachTheirDialogs)
@@ -594,7 +591,7 @@ TEST_F (PresetFlowsTest, RealWriterFailuresReachTheirDialogs)
     saveAs ("Anything");
     expectNotice ("Preset not saved", "We couldn't save your preset. Please try again.");
     answer (1);
-    EXPECT_EQ (shownIds[0], "Factory/Default");
+    EXPECT_EQ (shownId (SlotId::A), "Factory/Default");
 }
 
 TEST_F (PresetFlowsTest, NamesThatLeadOutOfTheUserFolderAreRefused)
@@ -615,7 +612,7 @@ TEST_F (PresetFlowsTest, NamesThatLeadOutOfTheUserFolderAreRefused)
 TEST_F (PresetFlowsTest, DeletingTheCurrentUserPresetAsksThenDeletesAndLoadsTheDefault)
 {
     const auto fat = writeUserPreset ("Fat.zov", 3.0f);
-    shownIds[0] = "User/Fat";
+    showId (SlotId::A, "User/Fat");
 
     flows->confirmAndDeleteCurrent();
     auto shown = shownConfirm();
@@ -635,8 +632,8 @@ TEST_F (PresetFlowsTest, DeletingTheCurrentUserPresetAsksThenDeletesAndLoadsTheD
     expectNoDialog();
     EXPECT_FALSE (fat.exists());
     EXPECT_FALSE (listed ("User/Fat"));
-    EXPECT_EQ (shownIds[0], "Factory/Default");
-    EXPECT_EQ (processor->getSlotPresetName (0), "Factory/Default");
+    EXPECT_EQ (shownId (SlotId::A), "Factory/Default");
+    EXPECT_EQ (processor->getSlotPresetName (SlotId::A), "Factory/Default");
     EXPECT_FLOAT_EQ (drive(), 5.0f);
 }
 
@@ -659,7 +656,8 @@ TEST_F (PresetFlowsTest, DeleteNoticesAndFailures)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        shownIds[0] = c.current;
+        shownNothing = c.current.isEmpty();
+        showId (SlotId::A, c.current);
         flows->confirmAndDeleteCurrent();
 
         if (c.asks)
@@ -681,14 +679,14 @@ TEST_F (PresetFlowsTest, DeleteNoticesAndFailures)
 
 TEST_F (PresetFlowsTest, DeletingAPresetWhoseFileIsAlreadyGoneSucceeds)
 {
-    shownIds[0] = "User/Gone";
+    showId (SlotId::A, "User/Gone");
     setPlainValue (parameters(), "korvaDrive", 8.0f);
 
     flows->confirmAndDeleteCurrent();
     answer (1);
 
     expectNoDialog();
-    EXPECT_EQ (shownIds[0], "Factory/Default");
+    EXPECT_EQ (shownId (SlotId::A), "Factory/Default");
     EXPECT_FLOAT_EQ (drive(), 5.0f);
 }
 
@@ -697,10 +695,10 @@ TEST_F (PresetFlowsTest, DeleteRemovesThePresetTheDialogShowed)
 {
     const auto fat = writeUserPreset ("Fat.zov", 3.0f);
     const auto lead = writeUserPreset ("Lead.zov", 4.0f);
-    shownIds[0] = "User/Fat";
+    showId (SlotId::A, "User/Fat");
 
     flows->confirmAndDeleteCurrent();
-    shownIds[0] = "User/Lead"; // a host recall while the dialog is open
+    showId (SlotId::A, "User/Lead"); // a host recall while the dialog is open
     answer (1);
 
     EXPECT_FALSE (fat.exists());
@@ -739,7 +737,7 @@ TEST_F (PresetFlowsTest, ADeleteNeverRemovesAFileThatReallyLiesOutsideTheUserFol
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.id);
-        shownIds[0] = c.id;
+        showId (SlotId::A, c.id);
         flows->confirmAndDeleteCurrent();
         answer (1);
 
@@ -773,7 +771,7 @@ TEST_F (PresetFlowsTest, DeletingWorksWhenThePresetFolderIsReachedThroughALink)
 
     const auto fat = writeUserPreset ("Fat.zov", 3.0f);
     ASSERT_TRUE (config.getChildFile (fat.getRelativePathFrom (linkedHome.home().getChildFile (".config"))).existsAsFile());
-    shownIds[0] = "User/Fat";
+    showId (SlotId::A, "User/Fat");
 
     flows->confirmAndDeleteCurrent();
     answer (1);
@@ -786,7 +784,7 @@ TEST_F (PresetFlowsTest, DeletingWorksWhenThePresetFolderIsReachedThroughALink)
 TEST_F (PresetFlowsTest, WithoutAPresetManagerLoadAndSaveDoNothingAndDeleteFails)
 {
     makeFlows (nullptr);
-    shownIds[0] = "User/Fat";
+    showId (SlotId::A, "User/Fat");
 
     flows->loadPresetByName ("Factory/Heat");
     flows->savePresetWithName ("Mine");
@@ -803,11 +801,11 @@ TEST_F (PresetFlowsTest, WithoutAPresetManagerLoadAndSaveDoNothingAndDeleteFails
 TEST_F (PresetFlowsTest, AnEmptyIdLoadsTheFactoryDefault)
 {
     setPlainValue (parameters(), "korvaDrive", 9.0f);
-    shownIds[0] = "User/Something";
+    showId (SlotId::A, "User/Something");
 
     flows->loadPresetByName ("  ");
 
-    EXPECT_EQ (shownIds[0], "Factory/Default");
+    EXPECT_EQ (shownId (SlotId::A), "Factory/Default");
     EXPECT_FLOAT_EQ (drive(), 5.0f);
 }
 
@@ -818,22 +816,23 @@ TEST_F (PresetFlowsTest, AnEmptyIdWithoutADefaultFileTakesTheFirstListedPreset)
     flows->loadPresetByName ({});
 
     EXPECT_TRUE (listBuilt);
-    EXPECT_EQ (shownIds[0], "Factory/Classic OD");
+    EXPECT_EQ (shownId (SlotId::A), "Factory/Classic OD");
 }
 
 TEST_F (PresetFlowsTest, AFailedLoadShowsItsNoticeAndChangesNothing)
 {
     setPlainValue (parameters(), "korvaDrive", 6.5f);
-    shownIds = { "User/Mine", "Factory/Heat" };
-    processor->setSlotPresetName (0, "User/Mine");
+    showId (SlotId::A, "User/Mine");
+    showId (SlotId::B, "Factory/Heat");
+    processor->setSlotPresetName (SlotId::A, "User/Mine");
     const auto stateBefore = parameters().copyState().toXmlString();
 
     flows->loadPresetByName ("User/Missing");
 
     expectNotice ("Preset not loaded", "We couldn't load this preset. Please try again.");
     EXPECT_EQ (parameters().copyState().toXmlString(), stateBefore);
-    EXPECT_EQ (shownIds[0], "User/Mine");
-    EXPECT_EQ (processor->getSlotPresetName (0), "User/Mine");
+    EXPECT_EQ (shownId (SlotId::A), "User/Mine");
+    EXPECT_EQ (processor->getSlotPresetName (SlotId::A), "User/Mine");
     EXPECT_EQ (labelUpdates, 0);
     EXPECT_EQ (controlRefreshes, 0);
     EXPECT_FALSE (flashOverlay.isVisible());
@@ -855,24 +854,22 @@ TEST_F (PresetFlowsTest, LoadingKeepsTheBypass)
 TEST_F (PresetFlowsTest, ALoadLandsInTheProcessorsActiveSlot)
 {
     processor->switchToSlotB(); // a host restore made B active; the editor still shows A
-    processor->setSlotPresetName (0, "User/KeepA");
+    processor->setSlotPresetName (SlotId::A, "User/KeepA");
     const auto baselineA = [this]
     {
-        const auto values = processor->getSlotBaseline (0);
+        const auto values = processor->getSlotBaseline (SlotId::A);
         return std::vector<float> (values.begin(), values.end());
     };
     const auto aBefore = baselineA();
-    currentSlot = 0;
+    currentSlot = SlotId::A;
 
     flows->loadPresetByName ("Factory/Heat");
 
-    EXPECT_EQ (processor->getSlotPresetName (1), "Factory/Heat");
-    EXPECT_EQ (processor->getSlotPresetName (0), "User/KeepA");
-    EXPECT_EQ (shownIds[1], "Factory/Heat");
-    EXPECT_EQ (shownIds[0], "Factory/Default");
-    EXPECT_EQ (cachedSlots, std::vector<int> { 1 });
+    EXPECT_EQ (processor->getSlotPresetName (SlotId::B), "Factory/Heat");
+    EXPECT_EQ (processor->getSlotPresetName (SlotId::A), "User/KeepA");
+    EXPECT_TRUE (processor->slotHasBaseline (SlotId::B));
     EXPECT_EQ (baselineA(), aBefore);
-    EXPECT_FALSE (processor->isSlotEdited (1));
+    EXPECT_FALSE (processor->isSlotEdited (SlotId::B));
 }
 
 TEST_F (PresetFlowsTest, TheLoadFlashNeverCoversAnOpenDialog)
@@ -889,7 +886,7 @@ TEST_F (PresetFlowsTest, TheLoadFlashNeverCoversAnOpenDialog)
 TEST_F (PresetFlowsTest, ADialogAnsweredAfterTheFlowsAreGoneDoesNothing)
 {
     writeUserPreset ("Fat.zov", 3.0f);
-    shownIds[0] = "User/Fat";
+    showId (SlotId::A, "User/Fat");
     flows->confirmAndDeleteCurrent();
     auto close = editor.topOpenHost()->closeFunction;
 

@@ -78,7 +78,7 @@ TEST_F (OutsidePresetFileTest, AFifoNamedLikeAPresetIsNotLoadedAndDoesNotBlock)
 
     bool loaded = true;
     EXPECT_TRUE (finishesWithoutHanging ([&]
-                                         { loaded = manager->loadPresetFile (fifo); },
+                                         { loaded = host.load (*manager, fifo); },
                                          fifo));
     EXPECT_FALSE (loaded);
     EXPECT_TRUE (host.loadedIds.isEmpty());
@@ -89,14 +89,14 @@ TEST_F (OutsidePresetFileTest, ADeviceNamedLikeAPresetIsNotLoaded)
     const auto link = manager->userDir.getChildFile ("Zero.zov");
     ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (link, true));
 
-    EXPECT_FALSE (manager->loadPresetFile (link));
+    EXPECT_FALSE (host.load (*manager, link));
     EXPECT_TRUE (host.loadedIds.isEmpty());
 
     // A link to an ordinary preset file still loads.
     const auto target = manager->getFactoryPresetFile ("Heat");
     const auto linked = manager->userDir.getChildFile ("Linked.zov");
     ASSERT_TRUE (target.createSymbolicLink (linked, true));
-    EXPECT_TRUE (manager->loadPresetFile (linked));
+    EXPECT_TRUE (host.load (*manager, linked));
 }
 
 TEST (OutsidePresetFolder, AFifoInPlaceOfTheShippedListDoesNotBlockTheProcessor)
@@ -219,7 +219,7 @@ TEST_F (OutsidePresetFileTest, OddNamesAreInsideOnlyWhenTheListWouldShowThem)
     const auto backslash = manager->userDir.getChildFile ("Back\\slash.zov");
     ASSERT_EQ (manager->savePresetFile (backslash).code, 0);
     EXPECT_EQ (resolvePresetFile (*manager, "User/Back\\slash"), backslash);
-    EXPECT_TRUE (manager->loadPresetFile (backslash));
+    EXPECT_TRUE (host.load (*manager, backslash));
     EXPECT_EQ (host.loadedIds, juce::StringArray ("User/Back\\slash"));
 }
 

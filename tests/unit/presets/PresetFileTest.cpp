@@ -53,8 +53,8 @@ struct CounterProbe : juce::AudioProcessorValueTreeState::Listener
 
     void parameterChanged (const juce::String&, float) override
     {
-        seenLoading = host.stateLoading.load();
-        seenMuted = host.dirtyTrackingMuted.load();
+        seenLoading = host.slots.getLoadingCounter().load();
+        seenMuted = host.slots.getDirtyTrackingMuteCounter().load();
     }
 
     ParameterHost& host;
@@ -73,7 +73,7 @@ TEST_F (PresetFileTest, LoadingAFactoryPresetKeepsTheBypass)
     set ("bypassOn", 1.0f);
     CounterProbe probe (host);
 
-    ASSERT_TRUE (manager->loadPresetFile (manager->getFactoryPresetFile ("Heat")));
+    ASSERT_TRUE (host.load (*manager, manager->getFactoryPresetFile ("Heat")));
 
     EXPECT_FLOAT_EQ (value ("korvaDrive"), 4.8f);
     EXPECT_FLOAT_EQ (value ("korvaTone"), 5.2f);
@@ -87,8 +87,8 @@ TEST_F (PresetFileTest, LoadingAFactoryPresetKeepsTheBypass)
     // The replacement counted as a state load while it ran, and only then.
     EXPECT_EQ (probe.seenLoading, 1);
     EXPECT_EQ (probe.seenMuted, 1);
-    EXPECT_EQ (host.stateLoading.load(), 0);
-    EXPECT_EQ (host.dirtyTrackingMuted.load(), 0);
+    EXPECT_EQ (host.slots.getLoadingCounter().load(), 0);
+    EXPECT_EQ (host.slots.getDirtyTrackingMuteCounter().load(), 0);
 }
 
 TEST_F (PresetFileTest, RefusedFilesChangeNothing)
@@ -119,10 +119,10 @@ TEST_F (PresetFileTest, RefusedFilesChangeNothing)
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        EXPECT_FALSE (manager->loadPresetFile (c.file));
+        EXPECT_FALSE (host.load (*manager, c.file));
         EXPECT_FLOAT_EQ (value ("korvaDrive"), 5.0f);
         EXPECT_TRUE (host.loadedIds.isEmpty());
-        EXPECT_EQ (host.stateLoading.load(), 0);
+        EXPECT_EQ (host.slots.getLoadingCounter().load(), 0);
     }
 }
 
@@ -138,10 +138,10 @@ TEST_F (PresetFileTest, FilesOverOneMebibyteAreRefused)
     ASSERT_EQ (atLimit.getSize(), limit);
     ASSERT_EQ (overLimit.getSize(), limit + 1);
 
-    EXPECT_FALSE (manager->loadPresetFile (overLimit));
+    EXPECT_FALSE (host.load (*manager, overLimit));
     EXPECT_FLOAT_EQ (value ("korvaDrive"), 5.0f);
 
-    EXPECT_TRUE (manager->loadPresetFile (atLimit));
+    EXPECT_TRUE (host.load (*manager, atLimit));
     EXPECT_FLOAT_EQ (value ("korvaDrive"), 9.0f);
 }
 
@@ -151,16 +151,16 @@ TEST_F (PresetFileTest, PresetIdsComeFromThePathBelowThePresetsFolder)
     const auto outside = home.home().getChildFile ("Elsewhere.zov");
     ASSERT_TRUE (outside.replaceWithText (text));
 
-    ASSERT_TRUE (manager->loadPresetFile (writeUserPreset ("Twice.zov.zov", text)));
-    ASSERT_TRUE (manager->loadPresetFile (writeUserPreset ("Upper.ZOV", text)));
-    ASSERT_TRUE (manager->loadPresetFile (outside));
+    ASSERT_TRUE (host.load (*manager, writeUserPreset ("Twice.zov.zov", text)));
+    ASSERT_TRUE (host.load (*manager, writeUserPreset ("Upper.ZOV", text)));
+    ASSERT_TRUE (host.load (*manager, outside));
 
     EXPECT_EQ (host.loadedIds, juce::StringArray ({ "User/Twice.zov", "User/Upper.ZOV", "../../../../Elsewhere" }));
 
 #if ! JUCE_WINDOWS
     // Where a backslash is an ordinary character of a file name it stays in the id.
     host.loadedIds.clear();
-    ASSERT_TRUE (manager->loadPresetFile (writeUserPreset ("Back\\slash.zov", text)));
+    ASSERT_TRUE (host.load (*manager, writeUserPreset ("Back\\slash.zov", text)));
     EXPECT_EQ (host.loadedIds, juce::StringArray ("User/Back\\slash"));
 #endif
 }
@@ -170,13 +170,13 @@ TEST_F (PresetFileTest, OlderPresetsAreMigratedAndMarkedOnLoad)
     const std::vector<std::pair<const char*, const char*>> filters { { "hpfHz", "10.0" }, { "lpfHz", "20000.0" } };
 
     // Without the marker, 10 Hz and 20 kHz were the filters' "off" values.
-    ASSERT_TRUE (manager->loadPresetFile (writeUserPreset ("Legacy.zov", presetText ("KORVAParamsV1", "", filters))));
+    ASSERT_TRUE (host.load (*manager, writeUserPreset ("Legacy.zov", presetText ("KORVAParamsV1", "", filters))));
     EXPECT_FLOAT_EQ (value ("hpfHz"), 0.0f);
     EXPECT_FLOAT_EQ (value ("lpfHz"), 20001.0f);
     EXPECT_EQ ((int) host.parameters.state.getProperty ("filterOffSentinelsVersion"), 1);
 
     // With it, the same numbers are ordinary cut-offs.
-    ASSERT_TRUE (manager->loadPresetFile (writeUserPreset ("Current.zov", presetText ("KORVAParamsV1", marker, filters))));
+    ASSERT_TRUE (host.load (*manager, writeUserPreset ("Current.zov", presetText ("KORVAParamsV1", marker, filters))));
     EXPECT_FLOAT_EQ (value ("hpfHz"), 10.0f);
     EXPECT_FLOAT_EQ (value ("lpfHz"), 20000.0f);
 }
@@ -185,7 +185,7 @@ TEST_F (PresetFileTest, OnlyTheEncodingMarkerIsKeptFromTheRoot)
 {
     const auto file = writeUserPreset ("Extra.zov", presetText ("KORVAParamsV1", marker + " isStateA=\"0\" presetName=\"x\" colour=\"red\"",
                                                                 { { "korvaDrive", "7.0" } }));
-    ASSERT_TRUE (manager->loadPresetFile (file));
+    ASSERT_TRUE (host.load (*manager, file));
 
     const auto& state = host.parameters.state;
     EXPECT_EQ (state.getNumProperties(), 1);
@@ -227,7 +227,7 @@ TEST_F (PresetFileTest, SavedPresetsLoadBackWithCrLfLineEnds)
                       "lpfHz", "filterButton", "limiterButton", "globalMix", "msDelayForPhase" })
         set (id, host.parameters.getParameter (id)->convertFrom0to1 (host.parameters.getParameter (id)->getDefaultValue()));
 
-    ASSERT_TRUE (manager->loadPresetFile (target));
+    ASSERT_TRUE (host.load (*manager, target));
     for (auto& [id, v] : changes)
         EXPECT_NEAR (value (id), v, 1e-4) << id;
     EXPECT_EQ (host.loadedIds[host.loadedIds.size() - 1], "User/New Folder/Round Trip");
@@ -259,14 +259,14 @@ TEST_F (PresetFileTest, LoadAndSaveWaitForTheOwnersOperationLock)
     const auto file = manager->userDir.getChildFile ("Locked.zov");
 
     PresetSaveResult saved { -1, {} };
-    EXPECT_TRUE (waitsForTheLock (host.operationLock, [&]
+    EXPECT_TRUE (waitsForTheLock (host.slots.getOperationLock(), [&]
                                   { saved = manager->savePresetFile (file); }))
         << "the save did not wait for the lock";
     EXPECT_EQ (saved.code, 0);
 
     bool loaded = false;
-    EXPECT_TRUE (waitsForTheLock (host.operationLock, [&]
-                                  { loaded = manager->loadPresetFile (file); }))
+    EXPECT_TRUE (waitsForTheLock (host.slots.getOperationLock(), [&]
+                                  { loaded = host.load (*manager, file); }))
         << "the load did not wait for the lock";
     EXPECT_TRUE (loaded);
 }

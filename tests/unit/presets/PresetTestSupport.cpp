@@ -13,18 +13,40 @@ namespace korva::test
 {
 
 //==============================================================================
+namespace
+{
+std::array<juce::String, korva::state::numTrackedParameters> trackedIds()
+{
+    std::array<juce::String, korva::state::numTrackedParameters> ids;
+
+    for (size_t i = 0; i < ids.size(); ++i)
+        ids[i] = korva::params::rowOf (korva::params::trackedOrder[i]).id;
+
+    return ids;
+}
+} // namespace
+
 ParameterHost::ParameterHost()
+    : slots (parameters, trackedIds(), {})
 {
     parameters.state.setProperty ("filterOffSentinelsVersion", 1, nullptr);
 }
 
 std::unique_ptr<PresetManager> ParameterHost::makePresetManager()
 {
-    return std::make_unique<PresetManager> (
-        parameters, "zovrin", "KORVA", &stateLoading, &dirtyTrackingMuted,
-        [this] (const juce::String& id)
-        { loadedIds.add (id); },
-        &operationLock);
+    return std::make_unique<PresetManager> (parameters, "zovrin", "KORVA", [this]
+                                            { return slots.copyStateForPreset(); });
+}
+
+bool ParameterHost::load (const PresetManager& manager, const juce::File& file)
+{
+    const auto content = manager.readPresetFile (file);
+
+    if (! content.has_value() || ! slots.loadPreset (content->state, content->presetId))
+        return false;
+
+    loadedIds.add (content->presetId);
+    return true;
 }
 
 //==============================================================================

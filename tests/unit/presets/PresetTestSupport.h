@@ -6,6 +6,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "state/PresetManager.h"
+#include "state/Slots.h"
 
 #include <atomic>
 #include <functional>
@@ -14,18 +15,23 @@
 namespace korva::test
 {
 
-/** A processor that only holds the plug-in's parameter tree, for the preset manager. */
+/** A processor that only holds the plug-in's parameter tree and the slots over it, for
+    the preset manager. */
 class ParameterHost : public korva::test::ParameterTreeHost
 {
 public:
     ParameterHost();
 
-    std::atomic<int> stateLoading { 0 }, dirtyTrackingMuted { 0 };
-    juce::CriticalSection operationLock;
+    korva::state::Slots slots;
+    /** The ids of the presets that were loaded, in order. */
     juce::StringArray loadedIds;
 
     /** Builds a preset manager on this host, as the processor does. */
     std::unique_ptr<PresetManager> makePresetManager();
+
+    /** Reads a preset file and hands it to the slots under its own id, as the processor
+        does; false when the file was refused. */
+    bool load (const PresetManager& manager, const juce::File& file);
 };
 
 /** Runs an operation on this thread while another thread holds the lock; true when the

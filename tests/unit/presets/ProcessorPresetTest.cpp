@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+using korva::state::SlotId;
+
 using namespace korva::test;
 
 TEST (ProcessorPresets, StartsFromTheFactoryDefault)
@@ -19,8 +21,8 @@ TEST (ProcessorPresets, StartsFromTheFactoryDefault)
 
     ASSERT_NE (processor.getPresetManager(), nullptr);
     EXPECT_TRUE (processor.getPresetManager()->getFactoryPresetFile ("Default").existsAsFile());
-    EXPECT_EQ (processor.getSlotPresetName (0), "Factory/Default");
-    EXPECT_TRUE (processor.slotHasBaseline (0));
+    EXPECT_EQ (processor.getSlotPresetName (SlotId::A), "Factory/Default");
+    EXPECT_TRUE (processor.slotHasBaseline (SlotId::A));
     EXPECT_EQ (processor.getSlots().getLoadingCounter().load(), 0);
 
     for (auto* p : processor.getParameters())
@@ -40,10 +42,10 @@ TEST (ProcessorPresets, LoadsWaitForTheSlotOperationLock)
 
     bool loaded = false;
     EXPECT_TRUE (waitsForTheLock (processor.getSlots().getOperationLock(), [&]
-                                  { loaded = manager.loadPresetFile (manager.getFactoryPresetFile ("Heat")); }))
+                                  { loaded = processor.loadPresetFile (manager.getFactoryPresetFile ("Heat")); }))
         << "the load did not wait for the lock";
     EXPECT_TRUE (loaded);
-    EXPECT_EQ (processor.getSlotPresetName (0), "Factory/Heat");
+    EXPECT_EQ (processor.getSlotPresetName (SlotId::A), "Factory/Heat");
 }
 
 TEST (ProcessorPresets, InstancesConstructedAtOnceInstallOnce)
@@ -88,7 +90,7 @@ TEST (ProcessorPresets, InstancesConstructedAtOnceInstallOnce)
     EXPECT_EQ (fileNamesIn (root), juce::StringArray (PresetManager::shippedListFileName));
 
     for (auto& p : processors)
-        EXPECT_EQ (p->getSlotPresetName (0), "Factory/Default");
+        EXPECT_EQ (p->getSlotPresetName (SlotId::A), "Factory/Default");
 
     processors.clear();
 }

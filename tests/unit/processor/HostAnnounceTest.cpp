@@ -70,8 +70,8 @@ std::array<EditedFlags, 2> editedFlagsOf (KorvaAudioProcessor& processor)
 {
     std::array<EditedFlags, 2> flags;
     for (const auto slot : { KorvaAudioProcessor::SlotId::A, KorvaAudioProcessor::SlotId::B })
-        flags[(size_t) KorvaAudioProcessor::slotIndex (slot)] = { processor.getSlots().isEdited (slot),
-                                                                  processor.getSlots().getEditedMask (slot) };
+        flags[(size_t) korva::state::indexOf (slot)] = { processor.getSlots().isEdited (slot),
+                                                         processor.getSlots().getEditedMask (slot) };
     return flags;
 }
 

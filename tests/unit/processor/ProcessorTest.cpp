@@ -4,6 +4,8 @@
 #include "support/TestHelpers.h"
 #include "support/TimerStamps.h"
 
+using korva::state::SlotId;
+
 using korva::test::pumpMessagesFor;
 using korva::test::pumpMessagesUntil;
 
@@ -85,8 +87,8 @@ TEST (KorvaProcessor, ConstructionState)
     EXPECT_EQ (processor.getPreparedBlockSize(), 0);
     EXPECT_EQ ((int) processor.getParameterTree().state.getProperty ("filterOffSentinelsVersion"), 1);
     EXPECT_EQ (processor.getParameterTree().state.getType().toString(), "KORVAParamsV1");
-    EXPECT_EQ (processor.getSlotPresetName (0), "Factory/Default");
-    EXPECT_EQ (processor.getSlotPresetName (1), "Factory/Default");
+    EXPECT_EQ (processor.getSlotPresetName (SlotId::A), "Factory/Default");
+    EXPECT_EQ (processor.getSlotPresetName (SlotId::B), "Factory/Default");
     EXPECT_FLOAT_EQ (processor.getBiteDriveFactor(), 2.5f);
     EXPECT_FLOAT_EQ (processor.getDriveCurveTop(), 7.5f);
     EXPECT_EQ (processor.getUiShortcutsFlags(), 1);

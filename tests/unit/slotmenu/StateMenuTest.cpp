@@ -15,6 +15,7 @@
 #include <optional>
 
 using korva::presets::ZovStateMenu;
+using korva::state::SlotId;
 
 namespace
 {
@@ -25,23 +26,23 @@ class SlotMenuEditor : public korva::test::StandInEditor
 public:
     explicit SlotMenuEditor (KorvaAudioProcessor& p) : processor (p) {}
 
-    juce::CallOutBox& showStateContextMenuForSlot (int slot)
+    juce::CallOutBox& showStateContextMenuForSlot (SlotId slot)
     {
         if (stateMenuHolder != nullptr)
             dismissStateContextMenu();
         dismissPresetCallouts();
 
-        korva::presets::StateMenuSetup setup (*this, processor, slot, slot > 0 ? slotBButton : slotAButton);
+        korva::presets::StateMenuSetup setup (*this, processor, slot, slot == SlotId::B ? slotBButton : slotAButton);
         setup.calloutLookAndFeel = calloutLookAndFeel.get();
         setup.boxListener = this;
-        setup.readSlotCache = [this] (int s)
+        setup.readSlotCache = [this] (SlotId s)
         { return cacheOverride ? *cacheOverride : cacheFromProcessor (s); };
-        setup.selectStateSlot = [this] (int s)
-        { calls.add ("select " + juce::String (s)); };
-        setup.moveSlotHighlight = [this] (int s)
-        { calls.add ("highlight " + juce::String (s)); };
-        setup.flashHighlightFrame = [this] (int s, float strength)
-        { calls.add ("flash " + juce::String (s) + " " + juce::String (strength, 2)); };
+        setup.selectStateSlot = [this] (SlotId s)
+        { calls.add ("select " + juce::String (korva::state::indexOf (s))); };
+        setup.moveSlotHighlight = [this] (SlotId s)
+        { calls.add ("highlight " + juce::String (korva::state::indexOf (s))); };
+        setup.flashHighlightFrame = [this] (SlotId s, float strength)
+        { calls.add ("flash " + juce::String (korva::state::indexOf (s)) + " " + juce::String (strength, 2)); };
         setup.closeMenu = [this]
         { dismissStateContextMenu(); };
 
@@ -69,10 +70,10 @@ public:
                                         500);
     }
 
-    korva::presets::SlotCacheView cacheFromProcessor (int slot) const
+    korva::presets::SlotCacheView cacheFromProcessor (SlotId slot) const
     {
         korva::presets::SlotCacheView view;
-        view.presetId = processor.getSlotPresetIds()[(size_t) (slot > 0 ? 1 : 0)];
+        view.presetId = processor.getSlotPresetName (slot);
         view.dirty = processor.isSlotEdited (slot);
         view.hasBaseline = processor.slotHasBaseline (slot);
         view.values = processor.getSlotBaseline (slot);
@@ -94,7 +95,7 @@ float defaultPlain (KorvaAudioProcessor& p, const char* id)
     return parameter->convertFrom0to1 (parameter->getDefaultValue());
 }
 
-std::vector<float> baselineOf (KorvaAudioProcessor& p, int slot)
+std::vector<float> baselineOf (KorvaAudioProcessor& p, SlotId slot)
 {
     const auto baseline = p.getSlotBaseline (slot);
     return { baseline.begin(), baseline.end() };
@@ -136,25 +137,25 @@ TEST (SlotMenu, PasteIsOffUntilACopyInAnyEditorThenOnInEveryMenu)
     Instance one, two;
 
     for (auto* instance : { &one, &two })
-        for (int slot : { 0, 1 })
+        for (const auto slot : { SlotId::A, SlotId::B })
         {
             juce::Component::SafePointer<juce::CallOutBox> box (&instance->editor->showStateContextMenuForSlot (slot));
-            EXPECT_FALSE (instance->editor->menu().pasteStateButton.isEnabled()) << slot;
+            EXPECT_FALSE (instance->editor->menu().pasteStateButton.isEnabled()) << korva::state::indexOf (slot);
             instance->editor->dismissStateContextMenu();
             ASSERT_TRUE (waitUntilClosed (*instance->editor, box));
         }
 
-    one.editor->showStateContextMenuForSlot (0);
+    one.editor->showStateContextMenuForSlot (SlotId::A);
     juce::Component::SafePointer<juce::CallOutBox> copying (dynamic_cast<juce::CallOutBox*> (one.editor->stateMenuHolder.get()));
     one.editor->click (one.editor->menu().copyStateButton);
     EXPECT_TRUE (waitUntilClosed (*one.editor, copying));
     EXPECT_EQ (one.editor->calls.joinIntoString (","), "highlight 0");
 
     for (auto* instance : { &one, &two })
-        for (int slot : { 0, 1 })
+        for (const auto slot : { SlotId::A, SlotId::B })
         {
             juce::Component::SafePointer<juce::CallOutBox> box (&instance->editor->showStateContextMenuForSlot (slot));
-            EXPECT_TRUE (instance->editor->menu().pasteStateButton.isEnabled()) << slot;
+            EXPECT_TRUE (instance->editor->menu().pasteStateButton.isEnabled()) << korva::state::indexOf (slot);
             instance->editor->dismissStateContextMenu();
             ASSERT_TRUE (waitUntilClosed (*instance->editor, box));
         }
@@ -164,32 +165,32 @@ TEST (SlotMenu, ACopyCarriesParametersIdEditedFlagAndBaselineToAnotherInstanceBu
 {
     struct Case
     {
-        int targetSlot;
+        SlotId targetSlot;
         const char* what;
     };
-    for (const auto& tc : { Case { 1, "inactive B" }, Case { 0, "active A" } })
+    for (const auto& tc : { Case { SlotId::B, "inactive B" }, Case { SlotId::A, "active A" } })
     {
         Instance source, target;
         setPlain (source.processor, "korvaDrive", 7.0f);
         setPlain (source.processor, "bypassOn", 1.0f);
         const std::vector<float> baseline (15, 0.25f);
-        source.processor.setSlotMetadata (0, "User/Fat", true, true, baseline);
+        source.processor.setSlotMetadata (SlotId::A, "User/Fat", true, true, baseline);
 
-        source.editor->showStateContextMenuForSlot (0);
+        source.editor->showStateContextMenuForSlot (SlotId::A);
         source.editor->click (source.editor->menu().copyStateButton);
 
         const float targetDrive = plain (target.processor, "korvaDrive");
         target.editor->showStateContextMenuForSlot (tc.targetSlot);
         target.editor->click (target.editor->menu().pasteStateButton);
 
-        const auto slot = juce::String (tc.targetSlot);
+        const auto slot = juce::String (korva::state::indexOf (tc.targetSlot));
         EXPECT_EQ (target.editor->calls.joinIntoString (","), "select " + slot + ",flash " + slot + " 0.35") << tc.what;
         EXPECT_EQ (target.processor.getSlotPresetName (tc.targetSlot), "User/Fat") << tc.what;
         EXPECT_TRUE (target.processor.isSlotEdited (tc.targetSlot)) << tc.what;
         EXPECT_TRUE (target.processor.slotHasBaseline (tc.targetSlot));
         EXPECT_EQ (baselineOf (target.processor, tc.targetSlot), baseline) << tc.what;
 
-        if (tc.targetSlot > 0)
+        if (tc.targetSlot == SlotId::B)
         {
             EXPECT_FLOAT_EQ (plain (target.processor, "korvaDrive"), targetDrive) << "the live sound stays";
             target.processor.switchToSlotB();
@@ -204,7 +205,7 @@ TEST (SlotMenu, AnEmptyIdIsCopiedAsTheDefaultPreset)
 {
     Instance instance;
     instance.editor->cacheOverride = korva::presets::SlotCacheView { "  ", false, false, {} };
-    instance.editor->showStateContextMenuForSlot (1);
+    instance.editor->showStateContextMenuForSlot (SlotId::B);
     instance.editor->click (instance.editor->menu().copyStateButton);
 
     auto& clipboard = korva::presets::getStateClipboard();
@@ -217,17 +218,17 @@ TEST (SlotMenu, CopyAToBLeavesAAndHighlightsB)
 {
     Instance instance;
     setPlain (instance.processor, "korvaDrive", 6.0f);
-    instance.processor.setSlotPresetName (0, "User/Lead");
+    instance.processor.setSlotPresetName (SlotId::A, "User/Lead");
 
-    juce::Component::SafePointer<juce::CallOutBox> box (&instance.editor->showStateContextMenuForSlot (0));
+    juce::Component::SafePointer<juce::CallOutBox> box (&instance.editor->showStateContextMenuForSlot (SlotId::A));
     EXPECT_EQ (instance.editor->menu().copyToOtherButton.getButtonText(), "Copy A to B");
     instance.editor->click (instance.editor->menu().copyToOtherButton);
 
     EXPECT_EQ (instance.editor->calls.joinIntoString (","), "select 1,highlight 1");
     EXPECT_TRUE (instance.processor.isSlotAActive());
     EXPECT_NEAR (plain (instance.processor, "korvaDrive"), 6.0f, 1.0e-3f);
-    EXPECT_EQ (instance.processor.getSlotPresetName (0), "User/Lead");
-    EXPECT_EQ (instance.processor.getSlotPresetName (1), "User/Lead");
+    EXPECT_EQ (instance.processor.getSlotPresetName (SlotId::A), "User/Lead");
+    EXPECT_EQ (instance.processor.getSlotPresetName (SlotId::B), "User/Lead");
     EXPECT_TRUE (waitUntilClosed (*instance.editor, box));
 
     instance.processor.switchToSlotB();
@@ -238,7 +239,7 @@ TEST (SlotMenu, AFailedCopyChangesNothingAndShowsNothing)
 {
     // Before the host prepares the instance slot B has no snapshot to copy.
     Instance instance (false);
-    instance.editor->showStateContextMenuForSlot (1);
+    instance.editor->showStateContextMenuForSlot (SlotId::B);
     EXPECT_EQ (instance.editor->menu().copyToOtherButton.getButtonText(), "Copy B to A");
     instance.editor->click (instance.editor->menu().copyToOtherButton);
 
@@ -247,7 +248,7 @@ TEST (SlotMenu, AFailedCopyChangesNothingAndShowsNothing)
 
 TEST (SlotMenu, ResetSetsTheDefaultsAtOnceOnlyOnTheActiveSlot)
 {
-    for (const int slot : { 0, 1 })
+    for (const auto slot : { SlotId::A, SlotId::B })
     {
         Instance instance;
         setPlain (instance.processor, "korvaDrive", 9.0f);
@@ -257,7 +258,7 @@ TEST (SlotMenu, ResetSetsTheDefaultsAtOnceOnlyOnTheActiveSlot)
         instance.editor->showStateContextMenuForSlot (slot);
         instance.editor->click (instance.editor->menu().resetToDefaultButton);
 
-        const auto s = juce::String (slot);
+        const auto s = juce::String (korva::state::indexOf (slot));
         EXPECT_EQ (instance.editor->calls.joinIntoString (","), "select " + s + ",flash " + s + " 0.30");
         EXPECT_EQ (instance.processor.getSlotPresetName (slot), "Factory/Default");
         EXPECT_FALSE (instance.processor.isSlotEdited (slot));
@@ -268,7 +269,7 @@ TEST (SlotMenu, ResetSetsTheDefaultsAtOnceOnlyOnTheActiveSlot)
             defaults.push_back (instance.processor.getParameterTree().getParameter (id)->getDefaultValue());
         EXPECT_EQ (baselineOf (instance.processor, slot), defaults);
 
-        if (slot == 0)
+        if (slot == SlotId::A)
         {
             EXPECT_FLOAT_EQ (plain (instance.processor, "korvaDrive"), defaultPlain (instance.processor, "korvaDrive"));
         }
@@ -279,14 +280,14 @@ TEST (SlotMenu, ResetSetsTheDefaultsAtOnceOnlyOnTheActiveSlot)
             EXPECT_FLOAT_EQ (plain (instance.processor, "korvaDrive"), defaultPlain (instance.processor, "korvaDrive"));
         }
 
-        EXPECT_FLOAT_EQ (plain (instance.processor, "bypassOn"), 1.0f) << slot;
+        EXPECT_FLOAT_EQ (plain (instance.processor, "bypassOn"), 1.0f) << korva::state::indexOf (slot);
     }
 }
 
 TEST (SlotMenu, FourRowsOf32InA160By128Menu)
 {
     Instance instance;
-    auto& box = instance.editor->showStateContextMenuForSlot (1);
+    auto& box = instance.editor->showStateContextMenuForSlot (SlotId::B);
     auto& menu = instance.editor->menu();
 
     EXPECT_EQ (box.getWidth(), 160);
@@ -326,8 +327,8 @@ TEST (SlotMenu, FourRowsOf32InA160By128Menu)
 TEST (SlotMenu, ARightClickOnBReplacesAsMenu)
 {
     Instance instance;
-    juce::Component::SafePointer<juce::CallOutBox> menuA (&instance.editor->showStateContextMenuForSlot (0));
-    juce::Component::SafePointer<juce::CallOutBox> menuB (&instance.editor->showStateContextMenuForSlot (1));
+    juce::Component::SafePointer<juce::CallOutBox> menuA (&instance.editor->showStateContextMenuForSlot (SlotId::A));
+    juce::Component::SafePointer<juce::CallOutBox> menuB (&instance.editor->showStateContextMenuForSlot (SlotId::B));
 
     EXPECT_EQ (instance.editor->stateMenuHolder.get(), menuB.getComponent());
     bool allowsClicks = true, allowsClicksOnChildren = true;
@@ -342,7 +343,7 @@ TEST (SlotMenu, ARightClickOnBReplacesAsMenu)
 TEST (SlotMenu, ClosingStopsTakingClicksAtOnceAndEndsTheBoxAfter250Ms)
 {
     Instance instance;
-    juce::Component::SafePointer<juce::CallOutBox> box (&instance.editor->showStateContextMenuForSlot (0));
+    juce::Component::SafePointer<juce::CallOutBox> box (&instance.editor->showStateContextMenuForSlot (SlotId::A));
     bool allowsClicks = false, allowsClicksOnChildren = false;
     box->getInterceptsMouseClicks (allowsClicks, allowsClicksOnChildren);
     EXPECT_TRUE (allowsClicks);
@@ -370,7 +371,7 @@ TEST (SlotMenu, ClosingStopsTakingClicksAtOnceAndEndsTheBoxAfter250Ms)
 TEST (SlotMenu, ActionsDoNothingOnceTheEditorIsGone)
 {
     Instance instance;
-    juce::Component::SafePointer<juce::CallOutBox> box (&instance.editor->showStateContextMenuForSlot (0));
+    juce::Component::SafePointer<juce::CallOutBox> box (&instance.editor->showStateContextMenuForSlot (SlotId::A));
     auto& menu = instance.editor->menu();
 
     // The editor goes without closing the menu (its teardown normally does that).
@@ -379,9 +380,9 @@ TEST (SlotMenu, ActionsDoNothingOnceTheEditorIsGone)
     instance.editor->removeChildComponent (box.getComponent());
     instance.editor.reset();
 
-    const auto presetBefore = instance.processor.getSlotPresetName (1);
+    const auto presetBefore = instance.processor.getSlotPresetName (SlotId::B);
     menu.resetToDefaultButton.onClick();
-    EXPECT_EQ (instance.processor.getSlotPresetName (1), presetBefore);
+    EXPECT_EQ (instance.processor.getSlotPresetName (SlotId::B), presetBefore);
 
     box->dismiss();
     EXPECT_TRUE (korva::test::pumpMessagesUntil ([&]
@@ -400,7 +401,7 @@ TEST (SlotMenu, FadesInOnADisplayAndStaysOpen)
     korva::test::pumpMessagesFor (50);
 
     const auto opened = juce::Time::getMillisecondCounterHiRes();
-    juce::Component::SafePointer<juce::CallOutBox> box (&instance.editor->showStateContextMenuForSlot (0));
+    juce::Component::SafePointer<juce::CallOutBox> box (&instance.editor->showStateContextMenuForSlot (SlotId::A));
     ASSERT_TRUE (box->isShowing());
     EXPECT_LT (box->getAlpha(), 0.5f);
     ASSERT_TRUE (korva::test::pumpMessagesUntil ([&]
@@ -502,8 +503,8 @@ TEST (SlotMenuInTheEditor, CopyStateInOneEditorPastesIntoAnotherInstancesSlotB)
 {
     RealInstance source, target;
     setPlain (source.processor, "korvaDrive", 8.0f);
-    source.processor.setSlotPresetName (0, "User/Carried");
-    source.editor->selectStateSlot (0);
+    source.processor.setSlotPresetName (SlotId::A, "User/Carried");
+    source.editor->selectStateSlot (SlotId::A);
 
     source.rightClick (source.part ("slotAButton"));
     source.click (source.menu().copyStateButton);
@@ -513,7 +514,7 @@ TEST (SlotMenuInTheEditor, CopyStateInOneEditorPastesIntoAnotherInstancesSlotB)
     target.click (target.menu().pasteStateButton);
 
     EXPECT_EQ (target.processor.getSlotPresetIds()[1], "User/Carried");
-    EXPECT_EQ (target.editor->slotPresetIds[1], "User/Carried");
+    EXPECT_EQ (target.processor.getSlotsView().presetId (SlotId::B), "User/Carried");
     target.processor.switchToSlotB();
     EXPECT_NEAR (plain (target.processor, "korvaDrive"), 8.0f, 1.0e-3f);
 }
@@ -527,6 +528,39 @@ TEST (SlotMenuInTheEditor, ResetOnTheActiveSlotRestoresTheDefaultsAtOnce)
     instance.click (instance.menu().resetToDefaultButton);
 
     EXPECT_NEAR (plain (instance.processor, "korvaTone"), defaultPlain (instance.processor, "korvaTone"), 1.0e-3f);
-    EXPECT_EQ (instance.editor->slotPresetIds[0], "Factory/Default");
-    EXPECT_FALSE (instance.editor->slotDirty[0]);
+    EXPECT_EQ (instance.processor.getSlotsView().presetId (SlotId::A), "Factory/Default");
+    EXPECT_FALSE (instance.processor.getSlotsView().isEdited (SlotId::A));
+}
+
+// The editor once kept its own copy of each slot's baseline, filled when it opened and not
+// again when the slot took a new one: a slot reached after the window was reopened was
+// copied with the values the other slot had at that moment, and the slot it was pasted
+// into showed an edit nobody made.
+TEST (SlotMenuInTheEditor, CopyStateCarriesTheBaselineTheSlotHoldsNow)
+{
+    RealInstance source, target;
+    setPlain (source.processor, "korvaDrive", 8.0f);
+    source.editor = std::make_unique<KorvaAudioProcessorEditor> (source.processor); // the window reopened
+
+    source.editor->slotBButton.triggerClick(); // B takes its baseline from its own snapshot
+    ASSERT_TRUE (korva::test::pumpMessagesUntil ([&]
+                                                 { return ! source.processor.isSlotAActive(); }));
+    ASSERT_TRUE (source.processor.slotHasBaseline (SlotId::B));
+
+    source.rightClick (source.editor->slotBButton);
+    source.click (source.menu().copyStateButton);
+
+    {
+        auto& clipboard = korva::presets::getStateClipboard();
+        const juce::ScopedLock lock (clipboard.lock);
+        EXPECT_EQ (clipboard.values, baselineOf (source.processor, SlotId::B));
+    }
+
+    target.rightClick (target.editor->slotAButton);
+    target.click (target.menu().pasteStateButton);
+    target.processor.handleAsyncUpdate(); // the edited flag's recompute, done now
+    target.editor->updatePresetLabel();
+
+    EXPECT_FALSE (target.processor.isSlotEdited (SlotId::A));
+    EXPECT_EQ (korva::test::requireById<BarButton> (*target.editor, "presetDisplay").getButtonText(), " Default ");
 }

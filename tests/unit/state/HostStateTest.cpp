@@ -4,6 +4,8 @@
 #include "AllocationProbe.h"
 #include "StateTestSupport.h"
 
+using korva::state::SlotId;
+
 using namespace korva::statetest;
 
 namespace
@@ -12,7 +14,7 @@ namespace
 const ParamValues slotAValues { { "korvaDrive", 2.0f }, { "korvaTone", 3.0f }, { "inputGain", -6.0f }, { "hpfHz", 120.0f } };
 const ParamValues slotBValues { { "korvaDrive", 8.0f }, { "korvaTone", 7.0f }, { "globalMix", 40.0f }, { "lpfHz", 3000.0f } };
 
-std::vector<float> baselineOf (const KorvaAudioProcessor& p, int slot)
+std::vector<float> baselineOf (const KorvaAudioProcessor& p, SlotId slot)
 {
     const auto baseline = p.getSlotBaseline (slot);
     return { baseline.begin(), baseline.end() };
@@ -27,16 +29,16 @@ protected:
     {
         proc().prepareToPlay (48000.0, 256);
         setAll (proc(), slotAValues);
-        proc().setSlotPresetName (0, "User/Alpha");
-        proc().captureSlotBaseline (0);
+        proc().setSlotPresetName (SlotId::A, "User/Alpha");
+        proc().captureSlotBaseline (SlotId::A);
         setPlain (proc(), "korvaBite", 9.0f); // edits slot A after its baseline
         ASSERT_TRUE (settle (proc()));
-        ASSERT_TRUE (proc().isSlotEdited (0));
+        ASSERT_TRUE (proc().isSlotEdited (SlotId::A));
 
         proc().switchToSlotB();
         setAll (proc(), slotBValues);
-        proc().setSlotPresetName (1, "User/Beta");
-        proc().captureSlotBaseline (1);
+        proc().setSlotPresetName (SlotId::B, "User/Beta");
+        proc().captureSlotBaseline (SlotId::B);
         ASSERT_TRUE (settle (proc()));
         ASSERT_FALSE (proc().isSlotAActive());
     }
@@ -85,7 +87,7 @@ TEST_F (HostStateFixture, DocumentHasEveryAttributeAndChildInOrder)
     juce::StringArray baseline;
     baseline.addTokens (xml->getStringAttribute ("slotBaselineB01"), ",", "");
     ASSERT_EQ (baseline.size(), 15);
-    EXPECT_EQ (baseline[2], juce::String (proc().getSlotBaseline (1)[(size_t) 2], 9)); // nine decimals, fixed notation
+    EXPECT_EQ (baseline[2], juce::String (proc().getSlotBaseline (SlotId::B)[(size_t) 2], 9)); // nine decimals, fixed notation
     EXPECT_FALSE (xml->getStringAttribute ("slotBaselineB01").containsAnyOf ("eE "));
 
     ASSERT_EQ (xml->getNumChildElements(), 2);
@@ -113,18 +115,18 @@ TEST_F (HostStateFixture, SlotBActiveRoundTrip)
     ASSERT_TRUE (settle (restored));
 
     EXPECT_FALSE (restored.isSlotAActive());
-    EXPECT_EQ (restored.getSlotPresetName (0), "User/Alpha");
-    EXPECT_EQ (restored.getSlotPresetName (1), "User/Beta");
-    EXPECT_TRUE (restored.slotHasBaseline (0));
-    EXPECT_TRUE (restored.slotHasBaseline (1));
-    EXPECT_TRUE (restored.isSlotEdited (0));
-    EXPECT_TRUE (restored.isSlotEdited (1));
+    EXPECT_EQ (restored.getSlotPresetName (SlotId::A), "User/Alpha");
+    EXPECT_EQ (restored.getSlotPresetName (SlotId::B), "User/Beta");
+    EXPECT_TRUE (restored.slotHasBaseline (SlotId::A));
+    EXPECT_TRUE (restored.slotHasBaseline (SlotId::B));
+    EXPECT_TRUE (restored.isSlotEdited (SlotId::A));
+    EXPECT_TRUE (restored.isSlotEdited (SlotId::B));
 
-    for (int slot : { 0, 1 })
+    for (const auto slot : korva::state::bothSlots)
     {
         const auto expected = baselineOf (proc(), slot), actual = baselineOf (restored, slot);
         for (size_t i = 0; i < expected.size(); ++i)
-            EXPECT_NEAR (actual[i], expected[i], 1.0e-8f) << "slot " << slot << " entry " << i;
+            EXPECT_NEAR (actual[i], expected[i], 1.0e-8f) << "slot " << korva::state::indexOf (slot) << " entry " << i;
     }
 
     // The inactive slot's mask is recomputed from its snapshot: only Bite differs.
@@ -199,11 +201,11 @@ TEST_F (HostStateFixture, DamagedSlotIsRecoveredFromTheOther)
     restoreState (proc(), toBinary (doc));
 
     EXPECT_FALSE (proc().isSlotAActive());
-    EXPECT_EQ (proc().getSlotPresetName (0), "User/Beta");
-    EXPECT_EQ (proc().getSlotPresetName (1), "User/Beta");
-    EXPECT_EQ (baselineOf (proc(), 0), baselineOf (proc(), 1));
-    EXPECT_FLOAT_EQ (proc().getSlotBaseline (0)[(size_t) 0], 0.1f);
-    EXPECT_EQ (proc().isSlotEdited (0), proc().isSlotEdited (1));
+    EXPECT_EQ (proc().getSlotPresetName (SlotId::A), "User/Beta");
+    EXPECT_EQ (proc().getSlotPresetName (SlotId::B), "User/Beta");
+    EXPECT_EQ (baselineOf (proc(), SlotId::A), baselineOf (proc(), SlotId::B));
+    EXPECT_FLOAT_EQ (proc().getSlotBaseline (SlotId::A)[(size_t) 0], 0.1f);
+    EXPECT_EQ (proc().isSlotEdited (SlotId::A), proc().isSlotEdited (SlotId::B));
 
     juce::MemoryBlock storedA, live;
     storedA = proc().getSlots().getStoredSnapshot (korva::state::SlotId::A);
@@ -243,7 +245,7 @@ TEST_F (HostStateFixture, RefusedStatesChangeNothingAndSendNoChangeMessage)
     };
 
     setPlain (proc(), "korvaDrive", 6.5f);
-    proc().setSlotPresetName (0, "User/Kept");
+    proc().setSlotPresetName (SlotId::A, "User/Kept");
     ASSERT_TRUE (settle (proc()));
     const auto before = saveState (proc());
 
@@ -379,8 +381,8 @@ TEST_F (HostStateFixture, HugeBaselineListIsRefusedWithoutSplittingIt)
 
     EXPECT_TRUE (proc().isSlotAActive());
     EXPECT_FLOAT_EQ (plainOf (proc(), "korvaDrive"), 2.0f);
-    EXPECT_FALSE (proc().isSlotEdited (0));
-    EXPECT_FLOAT_EQ (proc().getSlotBaseline (0)[(size_t) 2], proc().getParameterTree().getParameter ("korvaDrive")->convertTo0to1 (2.0f));
+    EXPECT_FALSE (proc().isSlotEdited (SlotId::A));
+    EXPECT_FLOAT_EQ (proc().getSlotBaseline (SlotId::A)[(size_t) 2], proc().getParameterTree().getParameter ("korvaDrive")->convertTo0to1 (2.0f));
 }
 
 TEST_F (HostStateFixture, SlotFlagsAreReadAsIntegers)
@@ -494,12 +496,12 @@ TEST_F (HostStateFixture, PresetIdsAreTrimmedOrFallBack)
     doc.setAttribute ("slotPresetB", "  User/Spaced  ");
 
     restoreState (proc(), toBinary (doc));
-    EXPECT_EQ (proc().getSlotPresetName (0), "Factory/Default");
-    EXPECT_EQ (proc().getSlotPresetName (1), "User/Spaced");
+    EXPECT_EQ (proc().getSlotPresetName (SlotId::A), "Factory/Default");
+    EXPECT_EQ (proc().getSlotPresetName (SlotId::B), "User/Spaced");
 
     doc.removeAttribute ("slotPresetA");
     restoreState (proc(), toBinary (doc));
-    EXPECT_EQ (proc().getSlotPresetName (0), "Factory/Default");
+    EXPECT_EQ (proc().getSlotPresetName (SlotId::A), "Factory/Default");
 }
 
 TEST_F (HostStateFixture, OlderFilterEncodingInAStoredSlotIsMigrated)

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+using korva::state::SlotId;
+
 using namespace korva::statetest;
 namespace state = korva::state;
 
@@ -188,7 +190,7 @@ bool feed (KorvaAudioProcessor& processor, Reader reader, const juce::String& pa
         {
             const auto file = processor.getPresetManager()->userDir.getChildFile ("Outside.zov");
             EXPECT_TRUE (file.replaceWithText (parameterDoc, false, false, nullptr));
-            return processor.getPresetManager()->loadPresetFile (file);
+            return processor.loadPresetFile (file);
         }
 
         case Reader::hostState:
@@ -202,7 +204,7 @@ bool feed (KorvaAudioProcessor& processor, Reader reader, const juce::String& pa
         {
             const auto blob = frameText (parameterDoc);
             return processor.isValidSlotBlob (blob.getData(), blob.getSize())
-                   && processor.setSlotBlob (processor.isSlotAActive() ? 0 : 1, blob);
+                   && processor.setSlotBlob (processor.getActiveSlot(), blob);
         }
     }
 
@@ -237,13 +239,13 @@ void checkAfterwards (KorvaAudioProcessor& processor, const std::vector<float>& 
         << "the codec refuses what the plug-in saved";
     restoreState (*fresh, saved);
     EXPECT_EQ (liveValues (*fresh), liveValues (processor)) << "the saved state does not restore";
-    EXPECT_EQ (fresh->getSlotPresetName (0), processor.getSlotPresetName (0));
-    EXPECT_EQ (fresh->getSlotPresetName (1), processor.getSlotPresetName (1));
+    EXPECT_EQ (fresh->getSlotPresetName (SlotId::A), processor.getSlotPresetName (SlotId::A));
+    EXPECT_EQ (fresh->getSlotPresetName (SlotId::B), processor.getSlotPresetName (SlotId::B));
 
     // A preset saved from here loads back too.
     const auto preset = processor.getPresetManager()->userDir.getChildFile ("Resaved.zov");
     EXPECT_EQ (processor.getPresetManager()->savePresetFile (preset).code, 0);
-    EXPECT_TRUE (fresh->getPresetManager()->loadPresetFile (preset));
+    EXPECT_TRUE (fresh->loadPresetFile (preset));
     EXPECT_LT (preset.getSize(), (juce::int64) 4096);
 }
 
@@ -309,11 +311,11 @@ TEST (OutsideInput, ABloatedPresetIdFallsBackToTheDefault)
                                          + "</STATE_B></KORVAStateV1>"));
 
     EXPECT_FLOAT_EQ (plainOf (*processor, "korvaDrive"), 7.0f);
-    EXPECT_EQ (processor->getSlotPresetName (0), "Factory/Default");
-    EXPECT_EQ (processor->getSlotPresetName (1), "User/Fine");
+    EXPECT_EQ (processor->getSlotPresetName (SlotId::A), "Factory/Default");
+    EXPECT_EQ (processor->getSlotPresetName (SlotId::B), "User/Fine");
 
-    processor->setSlotPresetName (1, repeated ("y", state::maxPresetIdChars));
-    EXPECT_EQ (processor->getSlotPresetName (1).length(), state::maxPresetIdChars);
+    processor->setSlotPresetName (SlotId::B, repeated ("y", state::maxPresetIdChars));
+    EXPECT_EQ (processor->getSlotPresetName (SlotId::B).length(), state::maxPresetIdChars);
 }
 
 TEST (OutsideInput, TheBypassKeepsItsValueAcrossSlotSwitches)
@@ -321,7 +323,7 @@ TEST (OutsideInput, TheBypassKeepsItsValueAcrossSlotSwitches)
     // A snapshot pasted into slot B with a lower-case bypass entry, then A, B, A.
     auto processor = makeLiveProcessor();
     const auto blob = frameText (parameterDocument ({}, "<param id=\"bypassOn\" value=\"0\"/>\n" + drive7));
-    ASSERT_TRUE (processor->setSlotBlob (1, blob));
+    ASSERT_TRUE (processor->setSlotBlob (SlotId::B, blob));
 
     for (int i = 0; i < 3; ++i)
     {

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+using korva::state::SlotId;
+
 using namespace korva::statetest;
 namespace state = korva::state;
 
@@ -277,7 +279,7 @@ TEST (SafeNumbers, ASnapshotWithHugeExponentsAppliesQuietly)
     juce::MemoryBlock blob;
     juce::AudioProcessor::copyXmlToBinary (root, blob);
 
-    EXPECT_TRUE (processor.setSlotBlob (0, blob));
+    EXPECT_TRUE (processor.setSlotBlob (SlotId::A, blob));
     EXPECT_FLOAT_EQ (processor.getParameterTree().getParameter ("korvaDrive")->convertFrom0to1 (processor.getParameterTree().getParameter ("korvaDrive")->getValue()), 0.0f);
     EXPECT_FLOAT_EQ (processor.getParameterTree().getParameter ("korvaLevel")->convertFrom0to1 (processor.getParameterTree().getParameter ("korvaLevel")->getValue()), 12.0f);
 }

@@ -99,7 +99,7 @@ TEST (SlotConcurrency, StateCallsAndSlotOperationsNeverMixUpTheSlots)
 
         // Copies that keep every slot's content: a slot onto itself, and each slot's
         // own snapshot stored back through the copy path.
-        const int slot = (i / 2) % 2;
+        const auto slot = (i / 2) % 2 == 0 ? korva::state::SlotId::A : korva::state::SlotId::B;
         EXPECT_TRUE (processor.copySlot (slot, slot));
 
         if (processor.getSlotBlob (slot, blob))

@@ -3,8 +3,11 @@
 
 #include "StateTestSupport.h"
 #include "state/PresetManager.h"
+#include "support/ParameterTreeHost.h"
 
 #include <thread>
+
+using korva::state::SlotId;
 
 using namespace korva::statetest;
 namespace state = korva::state;
@@ -12,9 +15,9 @@ namespace state = korva::state;
 namespace
 {
 
-juce::MemoryBlock storedBlob (KorvaAudioProcessor& p, int slot)
+juce::MemoryBlock storedBlob (KorvaAudioProcessor& p, SlotId slot)
 {
-    return p.getSlots().getStoredSnapshot (state::slotFromIndex (slot));
+    return p.getSlots().getStoredSnapshot (slot);
 }
 
 float normalisedOf (KorvaAudioProcessor& p, const juce::String& id, float plain)
@@ -101,7 +104,7 @@ TEST_F (SlotFixture, EquivalenceComparesWhatTheEditorShows)
 TEST_F (SlotFixture, EditedFlagFollowsDisplayPrecision)
 {
     setPlain (proc(), "korvaDrive", 5.0f);
-    proc().captureSlotBaseline (0);
+    proc().captureSlotBaseline (SlotId::A);
 
     // Drive moves in 0.01 steps; the continuous input gain also lands between them.
     const struct
@@ -122,9 +125,9 @@ TEST_F (SlotFixture, EditedFlagFollowsDisplayPrecision)
     for (const auto& step : steps)
     {
         setPlain (proc(), step.id, step.value);
-        EXPECT_EQ (proc().isSlotEdited (0), step.edited) << "immediately, " << step.id << " " << step.value;
+        EXPECT_EQ (proc().isSlotEdited (SlotId::A), step.edited) << "immediately, " << step.id << " " << step.value;
         ASSERT_TRUE (settle (proc()));
-        EXPECT_EQ (proc().isSlotEdited (0), step.edited) << "after the recompute, " << step.id << " " << step.value;
+        EXPECT_EQ (proc().isSlotEdited (SlotId::A), step.edited) << "after the recompute, " << step.id << " " << step.value;
         EXPECT_EQ (proc().getSlots().getEditedMask (korva::state::SlotId::A), step.mask) << step.id << " " << step.value;
     }
 }
@@ -135,27 +138,27 @@ TEST_F (SlotFixture, CutFiltersAreUneditedAnywhereInTheirOffRange)
     auto* lpf = proc().getParameterTree().getParameter ("lpfHz");
     hpf->setValueNotifyingHost (0.0f);
     lpf->setValueNotifyingHost (1.0f);
-    proc().captureSlotBaseline (0);
+    proc().captureSlotBaseline (SlotId::A);
 
     hpf->setValueNotifyingHost (0.015f);
     lpf->setValueNotifyingHost (0.985f);
     ASSERT_TRUE (settle (proc()));
-    EXPECT_FALSE (proc().isSlotEdited (0));
+    EXPECT_FALSE (proc().isSlotEdited (SlotId::A));
 
     setPlain (proc(), "hpfHz", 120.0f);
-    proc().captureSlotBaseline (0);
+    proc().captureSlotBaseline (SlotId::A);
     setPlain (proc(), "hpfHz", 121.0f);
     ASSERT_TRUE (settle (proc()));
-    EXPECT_TRUE (proc().isSlotEdited (0));
+    EXPECT_TRUE (proc().isSlotEdited (SlotId::A));
 }
 
 TEST_F (SlotFixture, UntrackedChangesAndLoadsNeverMarkEdited)
 {
-    proc().captureSlotBaseline (0);
+    proc().captureSlotBaseline (SlotId::A);
     ASSERT_TRUE (settle (proc()));
 
     proc().parameterChanged ("bypassOn", 1.0f);
-    EXPECT_FALSE (proc().isSlotEdited (0));
+    EXPECT_FALSE (proc().isSlotEdited (SlotId::A));
     EXPECT_TRUE (proc().getSlots().isRecomputeRequested());
     EXPECT_TRUE (proc().isMessageThreadWorkPending());
     ASSERT_TRUE (settle (proc()));
@@ -164,22 +167,22 @@ TEST_F (SlotFixture, UntrackedChangesAndLoadsNeverMarkEdited)
     // follows sees the real values.
     proc().getSlots().getLoadingCounter().fetch_add (1);
     setPlain (proc(), "korvaTone", 9.0f);
-    EXPECT_FALSE (proc().isSlotEdited (0));
+    EXPECT_FALSE (proc().isSlotEdited (SlotId::A));
     proc().getSlots().getLoadingCounter().fetch_sub (1);
     ASSERT_TRUE (settle (proc()));
-    EXPECT_TRUE (proc().isSlotEdited (0));
+    EXPECT_TRUE (proc().isSlotEdited (SlotId::A));
 }
 
 TEST_F (SlotFixture, RecomputeWaitsForASlotOperationOnAnotherThread)
 {
-    proc().captureSlotBaseline (0);
+    proc().captureSlotBaseline (SlotId::A);
     ASSERT_TRUE (settle (proc()));
 
     // A change made during a load only asks for the recompute.
     proc().getSlots().getLoadingCounter().fetch_add (1);
     setPlain (proc(), "korvaTone", 9.0f);
     proc().getSlots().getLoadingCounter().fetch_sub (1);
-    ASSERT_FALSE (proc().isSlotEdited (0));
+    ASSERT_FALSE (proc().isSlotEdited (SlotId::A));
 
     // Another thread is half-way through a restore or slot operation.
     std::atomic<bool> held { false }, release { false };
@@ -194,13 +197,13 @@ TEST_F (SlotFixture, RecomputeWaitsForASlotOperationOnAnotherThread)
         std::this_thread::yield();
 
     proc().handleAsyncUpdate();
-    EXPECT_FALSE (proc().isSlotEdited (0)) << "recomputed in the middle of another slot operation";
+    EXPECT_FALSE (proc().isSlotEdited (SlotId::A)) << "recomputed in the middle of another slot operation";
     EXPECT_TRUE (proc().getSlots().isRecomputeRequested()) << "the request was dropped";
 
     release = true;
     other.join();
     ASSERT_TRUE (settle (proc()));
-    EXPECT_TRUE (proc().isSlotEdited (0));
+    EXPECT_TRUE (proc().isSlotEdited (SlotId::A));
 }
 
 TEST (CaptureGuard, ZeroMeansNoCaptureAtAnyUptime)
@@ -225,13 +228,13 @@ TEST_F (SlotFixture, SwitchingToTheActiveSlotDoesNothing)
     proc().prepareToPlay (48000.0, 256);
     ASSERT_TRUE (settle (proc()));
     ChangeCounter changes (proc());
-    const auto blobB = storedBlob (proc(), 1);
+    const auto blobB = storedBlob (proc(), SlotId::B);
 
     proc().switchToSlotA();
     ASSERT_TRUE (settle (proc()));
     EXPECT_EQ (changes.count, 0);
     EXPECT_TRUE (proc().isSlotAActive());
-    EXPECT_EQ (storedBlob (proc(), 1), blobB);
+    EXPECT_EQ (storedBlob (proc(), SlotId::B), blobB);
 }
 
 TEST_F (SlotFixture, SwitchingKeepsEachSlotsValuesAndTheBypass)
@@ -251,7 +254,7 @@ TEST_F (SlotFixture, SwitchingKeepsEachSlotsValuesAndTheBypass)
     EXPECT_FLOAT_EQ (plainOf (proc(), "korvaDrive"), 2.0f);
     EXPECT_FLOAT_EQ (plainOf (proc(), "bypassOn"), 0.0f);
 
-    const auto xmlB = fromBinary (storedBlob (proc(), 1));
+    const auto xmlB = fromBinary (storedBlob (proc(), SlotId::B));
     ASSERT_NE (xmlB, nullptr);
     EXPECT_DOUBLE_EQ (paramValueIn (*xmlB, "korvaDrive"), 8.0);
 }
@@ -261,14 +264,14 @@ TEST_F (SlotFixture, PreparedInstanceStartsWithEqualSlots)
     setPlain (proc(), "korvaLevel", 3.0f);
     proc().prepareToPlay (48000.0, 256);
     EXPECT_TRUE (proc().getSlots().isInitialised());
-    EXPECT_FALSE (storedBlob (proc(), 0).isEmpty());
-    EXPECT_EQ (storedBlob (proc(), 0), storedBlob (proc(), 1));
+    EXPECT_FALSE (storedBlob (proc(), SlotId::A).isEmpty());
+    EXPECT_EQ (storedBlob (proc(), SlotId::A), storedBlob (proc(), SlotId::B));
 
     proc().switchToSlotB();
     EXPECT_FALSE (proc().isSlotAActive());
     EXPECT_FLOAT_EQ (plainOf (proc(), "korvaLevel"), 3.0f);
-    EXPECT_TRUE (proc().slotHasBaseline (1));
-    EXPECT_FALSE (proc().isSlotEdited (1));
+    EXPECT_TRUE (proc().slotHasBaseline (SlotId::B));
+    EXPECT_FALSE (proc().isSlotEdited (SlotId::B));
 }
 
 TEST_F (SlotFixture, SwitchBeforeTheFirstPrepareReallySwitches)
@@ -279,7 +282,7 @@ TEST_F (SlotFixture, SwitchBeforeTheFirstPrepareReallySwitches)
     proc().switchToSlotB();
     EXPECT_FALSE (proc().isSlotAActive());
     EXPECT_FLOAT_EQ (plainOf (proc(), "korvaLevel"), -4.0f);
-    EXPECT_TRUE (proc().slotHasBaseline (1));
+    EXPECT_TRUE (proc().slotHasBaseline (SlotId::B));
 
     setPlain (proc(), "korvaLevel", 6.0f);
     proc().switchToSlotA();
@@ -288,7 +291,7 @@ TEST_F (SlotFixture, SwitchBeforeTheFirstPrepareReallySwitches)
 
     // The first prepare then leaves the slots it finds filled alone.
     proc().prepareToPlay (48000.0, 256);
-    const auto xmlB = fromBinary (storedBlob (proc(), 1));
+    const auto xmlB = fromBinary (storedBlob (proc(), SlotId::B));
     ASSERT_NE (xmlB, nullptr);
     EXPECT_DOUBLE_EQ (paramValueIn (*xmlB, "korvaLevel"), 6.0);
 }
@@ -297,26 +300,26 @@ TEST_F (SlotFixture, CopySlot)
 {
     proc().prepareToPlay (48000.0, 256);
     setPlain (proc(), "korvaDrive", 3.0f);
-    proc().setSlotPresetName (0, "User/Source");
-    proc().captureSlotBaseline (0);
+    proc().setSlotPresetName (SlotId::A, "User/Source");
+    proc().captureSlotBaseline (SlotId::A);
     setPlain (proc(), "korvaTone", 1.0f); // edited after its baseline
     ASSERT_TRUE (settle (proc()));
 
     const auto liveBefore = saveState (proc());
-    const auto storedBBefore = storedBlob (proc(), 1);
+    const auto storedBBefore = storedBlob (proc(), SlotId::B);
 
-    EXPECT_TRUE (proc().copySlot (0, 0));
-    EXPECT_TRUE (proc().copySlot (1, 5)); // any value above 0 is B
-    EXPECT_EQ (storedBlob (proc(), 1), storedBBefore);
+    EXPECT_TRUE (proc().copySlot (SlotId::A, SlotId::A));
+    EXPECT_TRUE (proc().copySlot (SlotId::B, SlotId::B));
+    EXPECT_EQ (storedBlob (proc(), SlotId::B), storedBBefore);
 
-    ASSERT_TRUE (proc().copySlot (0, 1));
-    EXPECT_EQ (proc().getSlotPresetName (1), "User/Source");
-    EXPECT_TRUE (proc().isSlotEdited (1));
-    EXPECT_TRUE (proc().slotHasBaseline (1));
+    ASSERT_TRUE (proc().copySlot (SlotId::A, SlotId::B));
+    EXPECT_EQ (proc().getSlotPresetName (SlotId::B), "User/Source");
+    EXPECT_TRUE (proc().isSlotEdited (SlotId::B));
+    EXPECT_TRUE (proc().slotHasBaseline (SlotId::B));
     for (size_t i = 0; i < 15; ++i)
-        EXPECT_EQ (proc().getSlotBaseline (1)[(size_t) i], proc().getSlotBaseline (0)[(size_t) i]) << i;
+        EXPECT_EQ (proc().getSlotBaseline (SlotId::B)[(size_t) i], proc().getSlotBaseline (SlotId::A)[(size_t) i]) << i;
 
-    const auto xmlB = fromBinary (storedBlob (proc(), 1));
+    const auto xmlB = fromBinary (storedBlob (proc(), SlotId::B));
     ASSERT_NE (xmlB, nullptr);
     EXPECT_DOUBLE_EQ (paramValueIn (*xmlB, "korvaDrive"), 3.0);
     EXPECT_DOUBLE_EQ (paramValueIn (*xmlB, "korvaTone"), 1.0);
@@ -326,20 +329,20 @@ TEST_F (SlotFixture, CopySlot)
     // Copying onto the active slot applies the copy to the live parameters.
     setPlain (proc(), "korvaTone", 6.0f);
     juce::MemoryBlock fromB;
-    ASSERT_TRUE (proc().getSlotBlob (1, fromB));
-    ASSERT_TRUE (proc().copySlot (1, 0));
+    ASSERT_TRUE (proc().getSlotBlob (SlotId::B, fromB));
+    ASSERT_TRUE (proc().copySlot (SlotId::B, SlotId::A));
     EXPECT_FLOAT_EQ (plainOf (proc(), "korvaTone"), 1.0f);
 
     // A slot that was never filled cannot be copied from.
     KorvaAudioProcessor fresh;
-    EXPECT_FALSE (fresh.copySlot (1, 0));
+    EXPECT_FALSE (fresh.copySlot (SlotId::B, SlotId::A));
     (void) liveBefore;
 }
 
 TEST_F (SlotFixture, SetSlotBlobRefusesWhatIsNotASnapshot)
 {
     proc().prepareToPlay (48000.0, 256);
-    const auto before = storedBlob (proc(), 1);
+    const auto before = storedBlob (proc(), SlotId::B);
 
     auto oversized = snapshotOf ({ { "korvaDrive", 1.0f } });
     oversized.setSize (KorvaAudioProcessor::maxSlotBlobBytes + 1, true);
@@ -357,20 +360,20 @@ TEST_F (SlotFixture, SetSlotBlobRefusesWhatIsNotASnapshot)
 
     for (const auto& c : cases)
     {
-        EXPECT_FALSE (proc().setSlotBlob (1, c.blob)) << c.name;
-        EXPECT_EQ (storedBlob (proc(), 1), before) << c.name;
+        EXPECT_FALSE (proc().setSlotBlob (SlotId::B, c.blob)) << c.name;
+        EXPECT_EQ (storedBlob (proc(), SlotId::B), before) << c.name;
     }
 
     // A good one is stored stripped, and applied when it is for the active slot.
     const auto withBypass = frameText (R"(<KORVAParamsV1 presetName="x"><PARAM id="korvaDrive" value="9"/><PARAM id="bypassOn" value="1"/></KORVAParamsV1>)");
-    ASSERT_TRUE (proc().setSlotBlob (1, withBypass));
-    const auto stored = fromBinary (storedBlob (proc(), 1));
+    ASSERT_TRUE (proc().setSlotBlob (SlotId::B, withBypass));
+    const auto stored = fromBinary (storedBlob (proc(), SlotId::B));
     ASSERT_NE (stored, nullptr);
     EXPECT_FALSE (stored->hasAttribute ("presetName"));
     EXPECT_TRUE (std::isnan (paramValueIn (*stored, "bypassOn")));
     EXPECT_FLOAT_EQ (plainOf (proc(), "korvaDrive"), 5.0f);
 
-    ASSERT_TRUE (proc().setSlotBlob (0, withBypass));
+    ASSERT_TRUE (proc().setSlotBlob (SlotId::A, withBypass));
     EXPECT_FLOAT_EQ (plainOf (proc(), "korvaDrive"), 9.0f);
     EXPECT_FLOAT_EQ (plainOf (proc(), "bypassOn"), 0.0f);
 }
@@ -379,43 +382,43 @@ TEST_F (SlotFixture, GetSlotBlobReadsTheLiveStateForTheActiveSlot)
 {
     KorvaAudioProcessor fresh;
     juce::MemoryBlock out;
-    EXPECT_FALSE (fresh.getSlotBlob (1, out)); // never filled
+    EXPECT_FALSE (fresh.getSlotBlob (SlotId::B, out)); // never filled
 
     setPlain (proc(), "korvaBite", 1.5f);
-    ASSERT_TRUE (proc().getSlotBlob (0, out));
+    ASSERT_TRUE (proc().getSlotBlob (SlotId::A, out));
     const auto xml = fromBinary (out);
     ASSERT_NE (xml, nullptr);
     EXPECT_DOUBLE_EQ (paramValueIn (*xml, "korvaBite"), 1.5);
 }
 
-TEST_F (SlotFixture, MetadataAndPresetLoadCallback)
+TEST_F (SlotFixture, MetadataAndPresetLoad)
 {
-    proc().setSlotMetadata (1, "  User/Meta  ", true, true, { 2.0f, -1.0f, 0.5f });
-    EXPECT_EQ (proc().getSlotPresetName (1), "User/Meta");
-    EXPECT_TRUE (proc().isSlotEdited (1));
-    EXPECT_FLOAT_EQ (proc().getSlotBaseline (1)[(size_t) 0], 1.0f);
-    EXPECT_FLOAT_EQ (proc().getSlotBaseline (1)[(size_t) 1], 0.0f);
-    EXPECT_FLOAT_EQ (proc().getSlotBaseline (1)[(size_t) 2], 0.5f);
-    EXPECT_FLOAT_EQ (proc().getSlotBaseline (1)[(size_t) 14], 0.0f);
+    proc().setSlotMetadata (SlotId::B, "  User/Meta  ", true, true, { 2.0f, -1.0f, 0.5f });
+    EXPECT_EQ (proc().getSlotPresetName (SlotId::B), "User/Meta");
+    EXPECT_TRUE (proc().isSlotEdited (SlotId::B));
+    EXPECT_FLOAT_EQ (proc().getSlotBaseline (SlotId::B)[(size_t) 0], 1.0f);
+    EXPECT_FLOAT_EQ (proc().getSlotBaseline (SlotId::B)[(size_t) 1], 0.0f);
+    EXPECT_FLOAT_EQ (proc().getSlotBaseline (SlotId::B)[(size_t) 2], 0.5f);
+    EXPECT_FLOAT_EQ (proc().getSlotBaseline (SlotId::B)[(size_t) 14], 0.0f);
 
-    proc().setSlotMetadata (1, "", true, false, {});
-    EXPECT_EQ (proc().getSlotPresetName (1), "Factory/Default");
-    EXPECT_FALSE (proc().isSlotEdited (1)); // no baseline, never edited
+    proc().setSlotMetadata (SlotId::B, "", true, false, {});
+    EXPECT_EQ (proc().getSlotPresetName (SlotId::B), "Factory/Default");
+    EXPECT_FALSE (proc().isSlotEdited (SlotId::B)); // no baseline, never edited
 
-    // The preset load callback names the active slot and takes its baseline.
+    // A loaded preset names the active slot and takes its baseline.
     setPlain (proc(), "korvaDrive", 7.0f);
-    proc().getPresetManager()->onLoad ("User/Loaded");
-    EXPECT_EQ (proc().getSlotPresetName (0), "User/Loaded");
-    EXPECT_EQ (proc().getSlotPresetName (1), "Factory/Default");
-    EXPECT_TRUE (proc().slotHasBaseline (0));
-    EXPECT_FALSE (proc().isSlotEdited (0));
-    EXPECT_FLOAT_EQ (proc().getSlotBaseline (0)[(size_t) 2], normalisedOf (proc(), "korvaDrive", 7.0f));
+    ASSERT_TRUE (proc().loadPreset (proc().getParameterTree().copyState(), "User/Loaded"));
+    EXPECT_EQ (proc().getSlotPresetName (SlotId::A), "User/Loaded");
+    EXPECT_EQ (proc().getSlotPresetName (SlotId::B), "Factory/Default");
+    EXPECT_TRUE (proc().slotHasBaseline (SlotId::A));
+    EXPECT_FALSE (proc().isSlotEdited (SlotId::A));
+    EXPECT_FLOAT_EQ (proc().getSlotBaseline (SlotId::A)[(size_t) 2], normalisedOf (proc(), "korvaDrive", 7.0f));
     EXPECT_EQ (proc().getSlots().getCaptureGuardDeadline(), 0u);
 }
 
 TEST_F (SlotFixture, EditsSendOneChangeMessagePerTick)
 {
-    proc().captureSlotBaseline (0);
+    proc().captureSlotBaseline (SlotId::A);
     ASSERT_TRUE (settle (proc()));
 
     ChangeCounter changes (proc());
@@ -441,4 +444,158 @@ TEST (SlotHelpers, ResetParamValuesToDefaults)
     EXPECT_EQ (tree.getChild (1).getProperty ("value").toString(), "9");
     EXPECT_EQ (tree.getChild (2).getProperty ("value").toString(), "1");
     EXPECT_DOUBLE_EQ ((double) tree.getChild (3).getChild (0).getProperty ("value"), 20001.0);
+}
+
+//==============================================================================
+// A preset's arrival: one call takes it in, under one hold of the operation lock.
+
+namespace
+{
+std::array<juce::String, state::numTrackedParameters> trackedIdsOfTable()
+{
+    std::array<juce::String, state::numTrackedParameters> ids;
+
+    for (size_t i = 0; i < ids.size(); ++i)
+        ids[i] = korva::params::rowOf (korva::params::trackedOrder[i]).id;
+
+    return ids;
+}
+
+size_t trackedIndexOf (const juce::String& id)
+{
+    const auto ids = trackedIdsOfTable();
+    return (size_t) std::distance (ids.begin(), std::find (ids.begin(), ids.end(), id));
+}
+
+/** The slots over a bare parameter tree, counting how often they wake the message thread
+    (nothing else wakes it here: no parameter listener is registered). */
+struct BareSlots : korva::test::ParameterTreeHost
+{
+    BareSlots() : slots (parameters, trackedIdsOfTable(), [this]
+                         { ++wakes; }) {}
+
+    float plain (const char* id) { return korva::test::getPlainValue (parameters, id); }
+
+    int wakes = 0;
+    state::Slots slots;
+};
+
+/** Records the state-replacement counters each time Drive changes. */
+struct ReplacementProbe : juce::AudioProcessorValueTreeState::Listener
+{
+    ReplacementProbe (juce::AudioProcessorValueTreeState& p, state::Slots& s) : parameters (p), slots (s)
+    {
+        parameters.addParameterListener ("korvaDrive", this);
+    }
+
+    ~ReplacementProbe() override { parameters.removeParameterListener ("korvaDrive", this); }
+
+    void parameterChanged (const juce::String&, float) override
+    {
+        seenLoading = slots.isStateLoading();
+        seenMuted = slots.isDirtyTrackingMuted();
+    }
+
+    juce::AudioProcessorValueTreeState& parameters;
+    state::Slots& slots;
+    bool seenLoading = false, seenMuted = false;
+};
+
+/** The live state with Drive and the bypass set, as a preset file's reader hands it over. */
+juce::ValueTree presetWith (juce::AudioProcessorValueTreeState& parameters, float drive, float bypass)
+{
+    auto tree = parameters.copyState();
+    state::mergeParamNode (tree, "korvaDrive", drive);
+    state::mergeParamNode (tree, "bypassOn", bypass);
+    return tree;
+}
+} // namespace
+
+TEST (PresetArrival, OneCallNamesTheActiveSlotTakesItsBaselineKeepsTheBypassAndNotifiesOnce)
+{
+    struct Case
+    {
+        const char* what;
+        state::SlotId active;
+        float bypass;
+        bool editedBefore;
+    };
+
+    const Case cases[] {
+        { "into A, bypass off", state::SlotId::A, 0.0f, false },
+        { "into A, bypass on, A edited", state::SlotId::A, 1.0f, true },
+        { "into B, bypass off, B edited", state::SlotId::B, 0.0f, true },
+        { "into B, bypass on", state::SlotId::B, 1.0f, false },
+    };
+
+    const auto driveIndex = trackedIndexOf ("korvaDrive");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        BareSlots host;
+        auto& slots = host.slots;
+        const auto other = state::otherSlot (c.active);
+
+        slots.switchTo (c.active);
+        slots.captureBaseline (state::SlotId::A);
+        slots.captureBaseline (state::SlotId::B);
+        slots.setPresetId (other, "User/Other");
+        korva::test::setPlainValue (host.parameters, "bypassOn", c.bypass);
+
+        if (c.editedBefore)
+        {
+            const auto baseline = slots.getBaseline (c.active);
+            slots.setMetadata (c.active, "User/Before", true, true, { baseline.begin(), baseline.end() });
+            ASSERT_TRUE (slots.isEdited (c.active));
+        }
+
+        const auto otherBaseline = slots.getBaseline (other);
+        const auto preset = presetWith (host.parameters, 8.0f, 1.0f - c.bypass);
+        ReplacementProbe probe (host.parameters, slots);
+        host.wakes = 0;
+        slots.clearStateChanged();
+
+        ASSERT_TRUE (slots.loadPreset (preset, "  User/Arrived "));
+
+        EXPECT_FLOAT_EQ (host.plain ("korvaDrive"), 8.0f);
+        EXPECT_FLOAT_EQ (host.plain ("bypassOn"), c.bypass) << "the bypass is not part of a preset";
+        EXPECT_TRUE (probe.seenLoading);
+        EXPECT_TRUE (probe.seenMuted);
+        EXPECT_FALSE (slots.isStateLoading());
+        EXPECT_FALSE (slots.isDirtyTrackingMuted());
+
+        EXPECT_EQ (slots.getActiveSlot(), c.active);
+        EXPECT_EQ (slots.getPresetId (c.active), "User/Arrived");
+        EXPECT_TRUE (slots.hasBaseline (c.active));
+        EXPECT_FALSE (slots.isEdited (c.active));
+        EXPECT_EQ (slots.getEditedMask (c.active), 0);
+        EXPECT_FLOAT_EQ (slots.getBaseline (c.active)[driveIndex],
+                         host.parameters.getParameter ("korvaDrive")->convertTo0to1 (8.0f));
+        EXPECT_EQ (slots.getCaptureGuardDeadline(), 0u);
+
+        EXPECT_EQ (slots.getPresetId (other), "User/Other");
+        EXPECT_EQ (slots.getBaseline (other), otherBaseline);
+
+        EXPECT_EQ (host.wakes, 1) << "listeners hear of a load once";
+        EXPECT_TRUE (slots.isStateChangePending());
+    }
+}
+
+TEST (PresetArrival, ATreeThatIsNoParameterStateChangesNothing)
+{
+    BareSlots host;
+    host.slots.captureBaseline (state::SlotId::A);
+    host.slots.setPresetId (state::SlotId::A, "User/Kept");
+    const auto before = host.parameters.copyState().toXmlString();
+    host.wakes = 0;
+
+    for (const auto& tree : { juce::ValueTree(), juce::ValueTree ("KORVAStateV1"), juce::ValueTree ("korvaparamsv1") })
+    {
+        EXPECT_FALSE (host.slots.loadPreset (tree, "User/Refused"));
+        EXPECT_EQ (host.parameters.copyState().toXmlString(), before);
+        EXPECT_EQ (host.slots.getPresetId (state::SlotId::A), "User/Kept");
+        EXPECT_EQ (host.wakes, 0);
+        EXPECT_FALSE (host.slots.isStateLoading());
+    }
 }
