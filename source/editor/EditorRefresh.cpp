@@ -50,7 +50,7 @@ void KorvaAudioProcessorEditor::visibilityChanged()
     updateChannelModeButton();
     startTimer (timerIntervalMs);
     timerAligner.start();
-    lastThrottledTickMs = juce::Time::getMillisecondCounter();
+    lastThrottledTickMs = panelClock();
     timerCallback();
 
     // A change message that arrived while hidden, or a slot switch the host made
@@ -141,7 +141,7 @@ void KorvaAudioProcessorEditor::timerCallback()
 
     timerAligner.noteTick();
 
-    const auto now = juce::Time::getMillisecondCounter();
+    const auto now = panelClock();
 
     tickAnimations (now);
     syncUiFromParameters();
@@ -155,6 +155,7 @@ void KorvaAudioProcessorEditor::timerCallback()
 
 void KorvaAudioProcessorEditor::tickAnimations (juce::uint32 now)
 {
+    panelAnimator.tick();
     panelToggleHitbox.tick (now);
 
     for (auto* overlay : { &bypassOverlay, &presetFlashOverlay, &highlightOverlay })
@@ -260,7 +261,7 @@ void KorvaAudioProcessorEditor::syncBypass (bool bypassOn)
         return;
 
     bypassOverlayShown = bypassOn;
-    const auto now = juce::Time::getMillisecondCounter();
+    const auto now = panelClock();
     auto& o = bypassOverlay;
 
     if (bypassOn)
@@ -413,7 +414,7 @@ void KorvaAudioProcessorEditor::flashHighlightFrame (juce::Component& target, fl
 
 void KorvaAudioProcessorEditor::startHighlightPulses (float peakAlpha, int pulses)
 {
-    highlightOverlay.start (EphemeralOverlay::pulse, 60, 260, peakAlpha, pulses, juce::Time::getMillisecondCounter());
+    highlightOverlay.start (EphemeralOverlay::pulse, 60, 260, peakAlpha, pulses, panelClock());
     highlightOverlay.toFront (false);
 
     // The highlight never covers an open dialog.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/toolkit/BarButton.h"
+#include "ui/toolkit/ClockedAnimator.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -85,6 +86,8 @@ struct StateMenuSetup
 
     juce::LookAndFeel* calloutLookAndFeel = nullptr;
     juce::ComponentListener* boxListener = nullptr;
+    /** Fades the menu in; the owner ticks it. Without one the menu shows at once. */
+    zovrin::ui::ClockedAnimator* animator = nullptr;
 
     std::function<SlotCacheView (int slot)> readSlotCache;
     std::function<void (int slot)> selectStateSlot;

@@ -26,7 +26,8 @@ protected:
     KorvaAudioProcessorEditor& open()
     {
         auto& e = openEditor();
-        clock.drive (e.panelClock);
+        e.useClock ([this]
+                    { return clock.now; });
         return e;
     }
 
@@ -85,7 +86,7 @@ TEST_P (OutsideClickKeepsThePanel, ThroughTheEditorAndTheDesktopListener)
     e.mouseDown (clickAt (at));
     clock.now += 10;
     e.globalMouseCloser.mouseDown (clickAt (at));
-    pumpMessagesFor (30);
+    korva::test::flushPostedCalls();
 
     EXPECT_TRUE (e.infoPanel.isVisible());
     EXPECT_TRUE (e.infoPanelOpen);
@@ -106,13 +107,13 @@ TEST_F (PanelsFixture, TheHitboxTogglesThePanelOnce)
 
     e.mouseDown (clickAt (at));    // the editor sees the press too
     e.panelToggleHitbox.onClick(); // then the hit box's own click
-    pumpMessagesFor (30);
+    korva::test::flushPostedCalls();
     EXPECT_TRUE (e.infoPanel.isVisible());
 
     clock.now += 100;
     e.mouseDown (clickAt (at));
     e.panelToggleHitbox.onClick();
-    pumpMessagesFor (30);
+    korva::test::flushPostedCalls();
     EXPECT_FALSE (e.infoPanel.isVisible());
     EXPECT_FALSE (e.infoPanelOpen);
 }
@@ -129,7 +130,7 @@ TEST_F (PanelsFixture, AClickReportedToTheEditorAndTheListenerIsHandledOnce)
     juce::MessageManager::callAsync ([&]
                                      { e.toggleInfoPanel(); });
     e.mouseDown (click);
-    pumpMessagesFor (50);
+    korva::test::flushPostedCalls();
 
     EXPECT_TRUE (e.infoPanel.isVisible());
 
@@ -146,7 +147,7 @@ TEST_F (PanelsFixture, APostedCloseDoesNothingOnceTheEditorOrThePanelIsGone)
     e.toggleInfoPanel();
     e.mouseDown (clickAt (background()));
     e.toggleInfoPanel(); // closed by other means first
-    pumpMessagesFor (30);
+    korva::test::flushPostedCalls();
     EXPECT_FALSE (e.infoPanel.isVisible()); // not reopened by the posted toggle
 
     // The second close is posted and the editor goes before it runs. What it must not do
@@ -395,29 +396,30 @@ TEST_F (PanelsFixture, OnScreenTheInformationPanelFadesAndABackgroundClickTakesN
     e.infoPanel.setAlpha (0.3f); // as if a fade had been cut short
     e.toggleInfoPanel();
     EXPECT_TRUE (e.infoPanel.isVisible());
-    EXPECT_TRUE (e.panelAnimator.isAnimating (&e.infoPanel));
-    ASSERT_TRUE (pumpMessagesUntil ([&]
-                                    { return ! e.panelAnimator.isAnimating(); },
-                                    1000));
+    EXPECT_TRUE (e.isFading());
+    clock.now += 100; // the fade in is linear over 200 ms
+    tick();
+    EXPECT_NEAR (e.infoPanel.getAlpha(), 0.5f, 0.01f);
+    clock.now += 100;
+    tick();
+    EXPECT_FALSE (e.isFading());
     EXPECT_FLOAT_EQ (e.infoPanel.getAlpha(), 1.0f);
 
-    // The closing click: a proxy fades, the panel is hidden at once, no focus is taken.
+    // The closing click: a proxy fades for 200 ms, the panel is hidden at once, no focus
+    // is taken.
     e.unfocusAllComponents();
-    const auto clicked = juce::Time::getMillisecondCounter();
     e.mouseDown (clickAt (background()));
     ASSERT_TRUE (pumpMessagesUntil ([&]
                                     { return ! e.infoPanel.isVisible(); }));
     EXPECT_FALSE (e.infoPanelOpen);
-    if (juce::Time::getMillisecondCounter() - clicked < 150u) // unless the pump overran
-    {
-        EXPECT_TRUE (e.panelAnimator.isAnimating()); // the proxy, for 200 ms
-    }
+    clock.now += 199;
+    tick();
+    EXPECT_TRUE (e.isFading()); // the proxy
     EXPECT_FLOAT_EQ (e.infoPanel.getAlpha(), 1.0f);
     EXPECT_FALSE (e.hasKeyboardFocus (true));
-    ASSERT_TRUE (pumpMessagesUntil ([&]
-                                    { return ! e.panelAnimator.isAnimating(); },
-                                    1000));
-    EXPECT_GE (juce::Time::getMillisecondCounter() - clicked, 100u);
+    clock.now += 1;
+    tick();
+    EXPECT_FALSE (e.isFading());
 
     // With the panel closed a background click gives the editor the keys.
     clock.now += 10;
@@ -427,13 +429,14 @@ TEST_F (PanelsFixture, OnScreenTheInformationPanelFadesAndABackgroundClickTakesN
                        500);
     EXPECT_TRUE (e.hasKeyboardFocus (true));
 
-    // The framework's proxy fade leaves the panel itself at alpha 0 when it ends, so a
-    // reopened panel fades in again.
+    // The proxy fade leaves the panel itself at alpha 0 when it ends, so a reopened
+    // panel fades in again.
     e.toggleInfoPanel();
     EXPECT_TRUE (e.infoPanel.isVisible());
-    ASSERT_TRUE (pumpMessagesUntil ([&]
-                                    { return ! e.panelAnimator.isAnimating(); },
-                                    1000));
+    EXPECT_TRUE (e.isFading());
+    clock.now += 200;
+    tick();
+    EXPECT_FALSE (e.isFading());
     EXPECT_FLOAT_EQ (e.infoPanel.getAlpha(), 1.0f);
     e.toggleInfoPanel();
 }
@@ -449,9 +452,9 @@ TEST_F (PanelsFixture, OnScreenAPanelReopenedDuringItsFadeOutStaysOpen)
     ASSERT_TRUE (e.panelAnimator.isAnimating());
     e.toggleInfoPanel(); // open again at once
 
-    EXPECT_TRUE (pumpMessagesUntil ([&]
-                                    { return ! e.panelAnimator.isAnimating(); },
-                                    2000));
+    clock.now += 200;
+    tick();
+    EXPECT_FALSE (e.isFading());
     EXPECT_TRUE (e.infoPanel.isVisible());
     EXPECT_TRUE (e.infoPanelOpen);
     EXPECT_FLOAT_EQ (e.infoPanel.getAlpha(), 1.0f);
@@ -470,9 +473,9 @@ TEST_F (PanelsFixture, OnScreenTheExtraControlsFadeOutThroughAProxy)
     EXPECT_FALSE (e.extraControlsPanel.isVisible());
     EXPECT_TRUE (e.panelAnimator.isAnimating());
     EXPECT_FLOAT_EQ (e.extraControlsPanel.getAlpha(), 1.0f);
-    ASSERT_TRUE (pumpMessagesUntil ([&]
-                                    { return ! e.panelAnimator.isAnimating(); },
-                                    1000));
+    clock.now += 200;
+    tick();
+    EXPECT_FALSE (e.isFading());
 }
 
 } // namespace
