@@ -193,7 +193,7 @@ TEST_F (EditorPresetsFixture, TheBypassDimIsHiddenUnderADialogAndBackAtOnceAfter
         // The editor's own refresh and restacking keep it hidden while a dialog is open,
         // whatever bypass does meanwhile.
         setNormalised ("bypassOn", c.bypassed ? 1.0f : 0.0f);
-        korva::test::pumpMessagesFor (5);
+        korva::test::flushPostedCalls();
         tick();
         e.restackOverlays();
         EXPECT_FALSE (e.bypassOverlay.isVisible());
@@ -328,6 +328,9 @@ TEST_F (EditorPresetsFixture, TheBrowserShowsTheListWithTheActiveSlotsPresetCurr
 TEST_F (EditorPresetsFixture, TheDisplayAndThePKeyOpenTheBrowserAndThePKeyClosesIt)
 {
     auto& e = openEditor();
+    auto now = std::make_shared<juce::uint32> (100000u);
+    e.useClock ([now]
+                { return *now; });
 
     e.buttonClicked (&e.presetDisplay);
     ASSERT_NE (browser(), nullptr);
@@ -336,12 +339,10 @@ TEST_F (EditorPresetsFixture, TheDisplayAndThePKeyOpenTheBrowserAndThePKeyCloses
 
     e.handleCommandMessage (korva::commands::presetBrowser);
     EXPECT_EQ (browser(), nullptr);
-    korva::test::pumpMessagesFor (5);
+    korva::test::flushPostedCalls();
 
     // Past the guard against reopening at once, the key opens it again.
-    ASSERT_TRUE (korva::test::pumpMessagesUntil (
-        [&]
-        { return juce::Time::getMillisecondCounter() > e.presetBrowserGuard.guardUntilMs(); }));
+    *now += korva::commands::PresetBrowserToggleGuard::reopenGuardMs + 1;
     EXPECT_TRUE (e.keyListener->keyPressed (juce::KeyPress ('p', {}, 'p'), &e));
     EXPECT_NE (browser(), nullptr);
 }

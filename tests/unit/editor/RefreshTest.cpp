@@ -314,7 +314,9 @@ TEST_F (EditorFixture, AChangeWhileHiddenIsAppliedWhenShownAgain)
     // The change message arrives while hidden and waits.
     ASSERT_TRUE (pumpMessagesUntil ([&]
                                     { return e.processorChangePending.load(); }));
-    korva::test::pumpMessagesFor (50);
+    // Nothing takes it while hidden: what was posted runs, and three periods of a 16 ms
+    // timer (the editor's) pass.
+    korva::test::pumpTimerTicks (3);
     EXPECT_TRUE (e.processorChangePending.load());
     EXPECT_EQ (e.presetDisplay.getButtonText(), " Default ");
 

@@ -157,7 +157,7 @@ TEST_F (EditorFixture, ALateWorkerThreadDismissalDoesNothing)
     std::thread ([&]
                  { e.dismissStateContextMenu(); e.dismissPresetCallouts(); })
         .join();
-    pumpMessagesFor (30);
+    korva::test::flushPostedCalls(); // anything posted has run
     EXPECT_EQ (e.stateMenuHolder.get(), box.getComponent());
     e.isClosing = false;
 
