@@ -44,6 +44,8 @@ void KorvaAudioProcessorEditor::visibilityChanged()
     {
         stopTimer();
         timerAligner.stop();
+        // Nothing ticks the fades while hidden: a closing menu closes now, not when shown.
+        panelAnimator.finishAll();
         return;
     }
 

@@ -296,6 +296,18 @@ void ClockedAnimator::callAfterDelay (int delayMs, std::function<void()> call)
     calls.push_back ({ clock() + (juce::uint32) juce::jmax (0, delayMs), std::move (call) });
 }
 
+void ClockedAnimator::finishAll()
+{
+    cancelAllAnimations (true);
+
+    auto waiting = std::move (calls);
+    calls.clear();
+
+    for (auto& waitingCall : waiting)
+        if (waitingCall.call)
+            waitingCall.call();
+}
+
 void ClockedAnimator::tick()
 {
     const auto now = clock();

@@ -53,6 +53,10 @@ public:
     /** Advances every animation to now on the clock and runs the calls that are due. */
     void tick();
 
+    /** Moves every animation to its end and runs every waiting call now, for an owner
+        that stops ticking (a hidden editor) and must not leave a step half done. */
+    void finishAll();
+
 private:
     class Task;
     struct DelayedCall

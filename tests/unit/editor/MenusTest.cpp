@@ -88,6 +88,25 @@ TEST_F (EditorFixture, DismissingTheSlotMenuStopsClicksAtOnceAndClosesItAfterThe
     EXPECT_FALSE (menu.usesOwnLook());
 }
 
+TEST_F (EditorFixture, HidingTheEditorClosesAFadingSlotMenuAtOnce)
+{
+    KORVA_REQUIRE_DISPLAY();
+    auto& e = openEditor();
+    auto now = std::make_shared<juce::uint32> (100000u);
+    e.useClock ([now]
+                { return *now; });
+    showOnDesktop();
+    StandInCallout menu (e, e);
+    e.stateMenuHolder = menu.box.get();
+    e.dismissStateContextMenu();
+    ASSERT_TRUE (menu.usesOwnLook()); // fading, on a clock that does not move
+
+    // Hidden, the editor's timer stops and nothing would tick the fade.
+    e.setVisible (false);
+    EXPECT_FALSE (menu.usesOwnLook());
+    EXPECT_FALSE (e.isFading());
+}
+
 TEST_F (EditorFixture, ADismissalFromAWorkerThreadClosesTheBrowserOnTheMessageThread)
 {
     auto& e = openEditor();

@@ -157,6 +157,22 @@ TEST (ClockedAnimator, DelayedCallsRunOnTheFirstTickWhenDueInTheOrderAsked)
     EXPECT_EQ (rig.animator.pendingCalls(), 0);
 }
 
+TEST (ClockedAnimator, FinishingAllEndsEveryAnimationAndRunsEveryWaitingCall)
+{
+    Rig rig;
+    rig.child.setAlpha (0.0f);
+    rig.animator.fadeIn (&rig.child, 250);
+    int ran = 0;
+    rig.animator.callAfterDelay (250, [&]
+                                 { ++ran; });
+
+    rig.animator.finishAll();
+    EXPECT_FALSE (rig.animator.isAnimating());
+    EXPECT_FLOAT_EQ (rig.child.getAlpha(), 1.0f);
+    EXPECT_EQ (ran, 1);
+    EXPECT_EQ (rig.animator.pendingCalls(), 0);
+}
+
 TEST (ClockedAnimator, AComponentThatGoesEndsItsAnimation)
 {
     Rig rig;
