@@ -347,7 +347,7 @@ void KorvaAudioProcessorEditor::buildExtraControls()
     };
     // Shows the parameter at once: the control's first tick reads it (quantised) without
     // writing anything back.
-    phaseDelayControl.tick (juce::Time::getMillisecondCounter());
+    phaseDelayControl.tick (panelClock());
     phaseDelayControl.repaint();
 
     addFilledToggle (filterPlacementButton, 3, ids::filterButton);
@@ -463,12 +463,12 @@ void KorvaAudioProcessorEditor::buildTuningKnobs()
             popup->overrideText = popup->getValueText();
             popup->repaint();
         };
-        knob->onDragEnd = [popup]
+        knob->onDragEnd = [this, popup]
         {
             if (popup->overlayState != SmallKnobTextOverlay::touched)
                 return;
             popup->overlayState = SmallKnobTextOverlay::holding;
-            popup->holdStartTime = juce::Time::getMillisecondCounter();
+            popup->holdStartTime = panelClock();
             popup->overrideText = popup->getValueText();
             popup->overlayMix = 1.0f;
             popup->repaint();
@@ -578,7 +578,7 @@ void KorvaAudioProcessorEditor::finishConstruction()
     setSize (editorWidth, editorHeight);
     syncUiFromParameters();
 
-    lastThrottledTickMs = juce::Time::getMillisecondCounter();
+    lastThrottledTickMs = panelClock();
     startTimer (timerIntervalMs);
     timerAligner.start();
     timerCallback();
