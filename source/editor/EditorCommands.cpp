@@ -45,7 +45,7 @@ void KorvaAudioProcessorEditor::handleCommandMessage (int commandId)
             break;
 
         case commands::presetBrowser:
-            switch (presetBrowserGuard.next (presetCalloutHolder != nullptr, juce::Time::getMillisecondCounter()))
+            switch (presetBrowserGuard.next (presetCalloutHolder != nullptr, panelClock()))
             {
                 case commands::PresetBrowserToggleGuard::Action::close: dismissPresetCallouts(); break;
                 case commands::PresetBrowserToggleGuard::Action::open: showPresetCalloutMenu(); break;

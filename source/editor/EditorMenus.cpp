@@ -39,7 +39,7 @@ void KorvaAudioProcessorEditor::dismissPresetCallouts()
     if (! dismissHereOrPost (*this, isClosing, &KorvaAudioProcessorEditor::dismissPresetCallouts))
         return;
 
-    korva::presets::closeCalloutNow (presetCalloutHolder.get(), this);
+    korva::presets::closeCalloutNow (presetCalloutHolder.get(), this, &panelAnimator);
     presetCalloutHolder = nullptr;
     releaseMenuHoverLocks();
 }
@@ -56,7 +56,7 @@ void KorvaAudioProcessorEditor::dismissStateContextMenu()
     // The menu fades out for 250 ms and takes no more clicks meanwhile; the box itself
     // is closed when the fade has run, or at once while the editor closes.
     if (box != nullptr)
-        korva::presets::fadeOutCallout (*box, this, isClosing);
+        korva::presets::fadeOutCallout (*box, this, isClosing, panelAnimator);
 }
 
 void KorvaAudioProcessorEditor::clearMenuHoverLocks()

@@ -14,7 +14,7 @@ constexpr int panelFadeMs = 200;
 /** Alphas only: JUCE 7's approximatelyEqual is wrong for negative values. */
 bool isOpaqueAlpha (float alpha) { return juce::approximatelyEqual (alpha, 1.0f); }
 
-void fadePanelOut (juce::ComponentAnimator& animator, juce::Component& panel)
+void fadePanelOut (zovrin::ui::ClockedAnimator& animator, juce::Component& panel)
 {
     // A proxy fades while the panel itself is hidden at once, so its own alpha stays 1.
     if (panel.isShowing())
@@ -22,7 +22,7 @@ void fadePanelOut (juce::ComponentAnimator& animator, juce::Component& panel)
     panel.setVisible (false);
 }
 
-void showPanelFadingIn (juce::ComponentAnimator& animator, juce::Component& panel)
+void showPanelFadingIn (zovrin::ui::ClockedAnimator& animator, juce::Component& panel)
 {
     // A fade-out still running would hide the panel again when it ends.
     animator.cancelAnimation (&panel, false);
@@ -175,6 +175,7 @@ void KorvaAudioProcessorEditor::showStateContextMenuForSlot (korva::state::SlotI
     korva::presets::StateMenuSetup setup (*this, processorRef, slot, anchor);
     setup.calloutLookAndFeel = calloutLookAndFeel.get();
     setup.boxListener = this;
+    setup.animator = &panelAnimator;
     setup.readSlotCache = [this] (korva::state::SlotId id)
     {
         const auto slots = processorRef.getSlotsView();

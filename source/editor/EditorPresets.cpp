@@ -102,6 +102,7 @@ void KorvaAudioProcessorEditor::showPresetCalloutMenu()
     setup.expandedState = &expandedPresetCategories;
     setup.calloutLookAndFeel = calloutLookAndFeel.get();
     setup.boxListener = this;
+    setup.animator = &panelAnimator;
 
     // The browser calls these only while the editor lives.
     setup.onPresetChosen = [this] (const juce::String& presetId)

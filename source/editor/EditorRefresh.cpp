@@ -44,13 +44,15 @@ void KorvaAudioProcessorEditor::visibilityChanged()
     {
         stopTimer();
         timerAligner.stop();
+        // Nothing ticks the fades while hidden: a closing menu closes now, not when shown.
+        panelAnimator.finishAll();
         return;
     }
 
     updateChannelModeButton();
     startTimer (timerIntervalMs);
     timerAligner.start();
-    lastThrottledTickMs = juce::Time::getMillisecondCounter();
+    lastThrottledTickMs = panelClock();
     timerCallback();
 
     // A change message that arrived while hidden, or a slot switch the host made
@@ -133,7 +135,7 @@ void KorvaAudioProcessorEditor::timerCallback()
 
     timerAligner.noteTick();
 
-    const auto now = juce::Time::getMillisecondCounter();
+    const auto now = panelClock();
 
     tickAnimations (now);
     syncUiFromParameters();
@@ -147,6 +149,7 @@ void KorvaAudioProcessorEditor::timerCallback()
 
 void KorvaAudioProcessorEditor::tickAnimations (juce::uint32 now)
 {
+    panelAnimator.tick();
     header.panelToggleHitbox.tick (now);
 
     for (auto* overlay : { &bypassOverlay, &presetFlashOverlay, &highlightOverlay })
@@ -241,7 +244,7 @@ void KorvaAudioProcessorEditor::syncBypass (bool bypassOn)
         return;
 
     bypassOverlayShown = bypassOn;
-    const auto now = juce::Time::getMillisecondCounter();
+    const auto now = panelClock();
     auto& o = bypassOverlay;
 
     if (bypassOn)
@@ -394,7 +397,7 @@ void KorvaAudioProcessorEditor::flashHighlightFrame (juce::Component& target, fl
 
 void KorvaAudioProcessorEditor::startHighlightPulses (float peakAlpha, int pulses)
 {
-    highlightOverlay.start (EphemeralOverlay::pulse, 60, 260, peakAlpha, pulses, juce::Time::getMillisecondCounter());
+    highlightOverlay.start (EphemeralOverlay::pulse, 60, 260, peakAlpha, pulses, panelClock());
     highlightOverlay.toFront (false);
 
     // The highlight never covers an open dialog.

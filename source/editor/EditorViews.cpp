@@ -9,11 +9,21 @@ bool KorvaAudioProcessorEditor::isInfoPanelOpen() const noexcept { return infoPa
 
 bool KorvaAudioProcessorEditor::isTuningPanelOpen() const noexcept { return tuningPanelOpen; }
 
-bool KorvaAudioProcessorEditor::isPanelFading() const noexcept { return panelAnimator.isAnimating(); }
+bool KorvaAudioProcessorEditor::isFading() const noexcept { return panelAnimator.isAnimating(); }
+
+void KorvaAudioProcessorEditor::useClock (std::function<juce::uint32()> source)
+{
+    // The parts that stamp a start on their own clock are ticked with the editor's time,
+    // so they all read the same one.
+    for (auto* clock : { &panelClock, &dialogStack.clock, &header.panelToggleHitbox.clock, &faders.inputSlider.clock,
+                         &faders.outputSlider.clock, &extraControlsPanel.phaseDelayControl.clock })
+        clock->source = source;
+
+    if (presetFlows != nullptr)
+        presetFlows->clock.source = source;
+}
 
 void KorvaAudioProcessorEditor::finishPanelFades() { panelAnimator.cancelAllAnimations (true); }
-
-void KorvaAudioProcessorEditor::setPanelClock (std::function<juce::uint32()> source) { panelClock.source = std::move (source); }
 
 void KorvaAudioProcessorEditor::reportDesktopMouseDown (const juce::MouseEvent& event) { globalMouseCloser.mouseDown (event); }
 

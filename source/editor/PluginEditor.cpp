@@ -29,7 +29,7 @@ KorvaAudioProcessorEditor::KorvaAudioProcessorEditor (KorvaAudioProcessor& p)
       calloutLookAndFeel (getSharedCalloutLookAndFeel()),
       pedal (*this, p.getParameterTree(), isParameterOn (p.getParameterTree(), ids::bypassOn)),
       faders (*this, p.getParameterTree(), meterSources()),
-      extraControlsPanel (p.getParameterTree(), *this),
+      extraControlsPanel (p.getParameterTree(), *this, panelClock),
       tuningPanel (p),
       infoPanel (*this),
       header (*this, *this, headerActions(), p.isSlotAActive()),
@@ -161,7 +161,7 @@ void KorvaAudioProcessorEditor::finishConstruction()
     setSize (editorWidth, editorHeight);
     syncUiFromParameters();
 
-    lastThrottledTickMs = juce::Time::getMillisecondCounter();
+    lastThrottledTickMs = panelClock();
     startTimer (timerIntervalMs);
     timerAligner.start();
     timerCallback();

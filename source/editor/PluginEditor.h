@@ -3,6 +3,7 @@
 #include "processor/PluginProcessor.h"
 #include "ui/toolkit/BarButton.h"
 #include "ui/toolkit/Clock.h"
+#include "ui/toolkit/ClockedAnimator.h"
 #include "ui/toolkit/DelayControl.h"
 #include "ui/toolkit/Faders.h"
 #include "ui/toolkit/Knobs.h"
@@ -147,12 +148,13 @@ public:
     // Panels, overlays and the header.
     bool isInfoPanelOpen() const noexcept;
     bool isTuningPanelOpen() const noexcept;
-    /** True while a panel fades in or out. */
-    bool isPanelFading() const noexcept;
+    /** True while a panel or menu fade runs. */
+    bool isFading() const noexcept;
+    /** Sets the clock that every fade, hold and delay of the editor reads (the panels,
+        menus, pop-ups, overlays and dialogs); they move on when the timer ticks. */
+    void useClock (std::function<juce::uint32()> source);
     /** Ends every panel fade where it would end. */
     void finishPanelFades();
-    /** The clock that stamps the clicks outside the information panel. */
-    void setPanelClock (std::function<juce::uint32()> source);
     /** Hands a mouse-down to the desktop-wide listener that closes the information
         panel, as the desktop does for a click anywhere while the panel is open. */
     void reportDesktopMouseDown (const juce::MouseEvent&);
@@ -241,6 +243,9 @@ public:
     bool infoPanelOpen = false;
     bool tuningPanelOpen = false;
     bool bypassOverlayShown = false;
+    /** The editor's clock: the timer's ticks, the outside clicks of the information
+        panel and every fade read it; tests replace it through useClock. */
+    zovrin::ui::MillisecondClock panelClock;
 
     //==============================================================================
     // The parts, each owning its controls, their bindings, layout and teardown. Built in
@@ -252,7 +257,9 @@ public:
     korva::editor::InformationPanel infoPanel;
     korva::editor::HeaderBar header;
     EphemeralOverlay bypassOverlay, presetFlashOverlay, highlightOverlay;
-    juce::ComponentAnimator panelAnimator;
+    /** Fades the panels and menus and runs their delayed steps, on panelClock and the
+        timer's ticks. */
+    zovrin::ui::ClockedAnimator panelAnimator { panelClock };
     /** Registered after the parts are built and withdrawn before they go: another editor's
         SHORTCUTS toggle restyles this one's button through it. */
     zovUiShortcuts::Subscription shortcutSubscription;
@@ -286,8 +293,6 @@ public:
     InteractiveSlider &biteSatKnob = tuningPanel.biteSatKnob, &driveSatKnob = tuningPanel.driveSatKnob;
     juce::Label &biteSatLabel = tuningPanel.biteSatLabel, &driveSatLabel = tuningPanel.driveSatLabel;
 
-    /** Stamps the outside clicks of the information panel; tests replace it. */
-    zovrin::ui::MillisecondClock panelClock;
     /** Loads, saves and deletes presets and raises their dialogs; built last, as it
         works on the controls and overlays above. */
     std::unique_ptr<PresetFlows> presetFlows;

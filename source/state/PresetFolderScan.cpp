@@ -112,10 +112,14 @@ enum class ReadResult
     entry
 };
 
+/** True for a preset file's name: it ends with the extension, and what goes before it
+    (the preset's name in every id) is not "." or "..", which name folders in any path. */
 bool hasExtension (const juce::String& name, const juce::String& extension)
 {
-    return juce::File::areFileNamesCaseSensitive() ? name.endsWith (extension)
-                                                   : name.endsWithIgnoreCase (extension);
+    const bool matches = juce::File::areFileNamesCaseSensitive() ? name.endsWith (extension)
+                                                                 : name.endsWithIgnoreCase (extension);
+    const auto stem = name.dropLastCharacters (extension.length());
+    return matches && stem != "." && stem != "..";
 }
 
 #if KORVA_PRESET_SCAN_RAW_NAMES

@@ -2,6 +2,7 @@
 
 #include "editor/presets/MenuCallOutBox.h"
 #include "ui/toolkit/BarButton.h"
+#include "ui/toolkit/ClockedAnimator.h"
 #include "ui/toolkit/LookAndFeels.h"
 #include "ui/toolkit/Typefaces.h"
 
@@ -16,14 +17,17 @@ namespace korva::test
 
 /*  Stands in for the editor where the preset browser and the slot menu hang: 512 x 528,
     with the header buttons where the editor has them and the editor's bookkeeping of
-    the two open call-outs (holders, hover locks, dismissal). */
+    the two open call-outs (holders, hover locks, dismissal), and the frame timer that
+    ticks the call-outs' fades on its clock. */
 class StandInEditor : public juce::Component,
-                      public juce::ComponentListener
+                      public juce::ComponentListener,
+                      private juce::Timer
 {
 public:
     StandInEditor()
     {
         setSize (512, 528);
+        startTimer (16);
 
         for (auto* button : { &slotAButton, &slotBButton, &previousPresetButton, &presetDisplay, &nextPresetButton })
             addAndMakeVisible (*button);
@@ -37,6 +41,7 @@ public:
 
     ~StandInEditor() override
     {
+        stopTimer();
         isClosing = true;
         dismissPresetCallouts();
         dismissStateContextMenu();
@@ -55,7 +60,7 @@ public:
 
     void dismissPresetCallouts()
     {
-        korva::presets::closeCalloutNow (presetCalloutHolder.get(), this);
+        korva::presets::closeCalloutNow (presetCalloutHolder.get(), this, &animator);
         presetCalloutHolder = nullptr;
         for (auto* button : headerButtons())
             button->getProperties().set ("menuHoverLock", false);
@@ -66,7 +71,7 @@ public:
         auto* box = dynamic_cast<juce::CallOutBox*> (stateMenuHolder.get());
         stateMenuHolder = nullptr;
         if (box != nullptr)
-            korva::presets::fadeOutCallout (*box, this, isClosing);
+            korva::presets::fadeOutCallout (*box, this, isClosing, animator);
     }
 
     void componentBeingDeleted (juce::Component& component) override
@@ -79,6 +84,9 @@ public:
             stateMenuHolder = nullptr;
         ++boxesDeleted;
     }
+
+    /** Runs a frame's work at once, as the timer does. */
+    void timerCallback() override { animator.tick(); }
 
     std::array<BarButton*, 3> headerButtons() { return { &previousPresetButton, &presetDisplay, &nextPresetButton }; }
 
@@ -93,6 +101,9 @@ public:
     juce::WeakReference<juce::Component> presetCalloutHolder, stateMenuHolder;
     bool isClosing = false;
     int boxesDeleted = 0;
+    /** The fades' and delayed steps' time; tests may set it by hand. */
+    zovrin::ui::MillisecondClock clock;
+    zovrin::ui::ClockedAnimator animator { clock };
 };
 
 } // namespace korva::test

@@ -113,6 +113,21 @@ void flushPostedCalls()
                                     { return done->load(); }));
 }
 
+void pumpTimerTicks (int ticks, int intervalMs)
+{
+    struct Probe : juce::Timer
+    {
+        int fired = 0;
+        void timerCallback() override { ++fired; }
+    } probe;
+
+    probe.startTimer (intervalMs);
+    EXPECT_TRUE (pumpMessagesUntil ([&]
+                                    { return probe.fired >= ticks; },
+                                    10000, 1));
+    probe.stopTimer();
+}
+
 int countDifferentPixels (const juce::Image& a, const juce::Image& b)
 {
     int different = 0;

@@ -44,6 +44,13 @@ void pumpMessagesFor (int milliseconds);
     the test when that takes over two seconds). */
 void flushPostedCalls();
 
+/** Runs the message loop until a timer started now with the given interval has fired
+    the given number of times (a failure of the test when that takes over ten seconds).
+    The framework calls due timers in the order they fall due, so every timer of that
+    interval already running has had as many chances to fire: a check that something
+    does not happen on such a timer then decides however slow the machine is. */
+void pumpTimerTicks (int ticks, int intervalMs = 16);
+
 /** The number of pixels that differ between two images, over the first one's area. */
 int countDifferentPixels (const juce::Image& a, const juce::Image& b);
 

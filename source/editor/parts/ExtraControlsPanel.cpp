@@ -46,11 +46,13 @@ std::array<ExtraControlsPanel::Row, 12> ExtraControlsPanel::rows()
     } };
 }
 
-ExtraControlsPanel::ExtraControlsPanel (juce::AudioProcessorValueTreeState& state, juce::Button::Listener& listener)
+ExtraControlsPanel::ExtraControlsPanel (juce::AudioProcessorValueTreeState& state, juce::Button::Listener& listener,
+                                        const zovrin::ui::MillisecondClock& editorClock)
     : channelModeButton ("STEREO", makeMontserratFont (15.0f)),
       limiterModeButton ("SAFE", makeMontserratFont (15.0f)),
       polarityButton ("PH 0", makeMontserratFont (15.0f)),
       filterPlacementButton ("FILTERS: POST", makeMontserratFont (15.0f)),
+      clock (editorClock),
       bindings (state)
 {
     setComponentID ("extraControlsPanel");
@@ -175,7 +177,7 @@ void ExtraControlsPanel::bindDelayControl (juce::AudioProcessorValueTreeState& s
 
     // Shows the parameter at once: the control's first tick reads it (quantised) without
     // writing anything back.
-    phaseDelayControl.tick (juce::Time::getMillisecondCounter());
+    phaseDelayControl.tick (clock());
     phaseDelayControl.repaint();
 }
 
@@ -197,12 +199,12 @@ void ExtraControlsPanel::followDrags (InteractiveSlider& knob, SmallKnobTextOver
         popup->overrideText = popup->getValueText();
         popup->repaint();
     };
-    knob.onDragEnd = [popup]
+    knob.onDragEnd = [this, popup]
     {
         if (popup->overlayState != SmallKnobTextOverlay::touched)
             return;
         popup->overlayState = SmallKnobTextOverlay::holding;
-        popup->holdStartTime = juce::Time::getMillisecondCounter();
+        popup->holdStartTime = clock();
         popup->overrideText = popup->getValueText();
         popup->overlayMix = 1.0f;
         popup->repaint();

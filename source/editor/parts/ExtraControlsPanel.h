@@ -3,6 +3,7 @@
 #include "editor/parts/PartTable.h"
 #include "editor/parts/Registrations.h"
 #include "ui/toolkit/BarButton.h"
+#include "ui/toolkit/Clock.h"
 #include "ui/toolkit/DelayControl.h"
 #include "ui/toolkit/Knobs.h"
 #include "ui/toolkit/Overlays.h"
@@ -18,8 +19,10 @@ namespace korva::editor
 class ExtraControlsPanel : public InfoPanel
 {
 public:
-    /** Every button's clicks go to the listener. */
-    ExtraControlsPanel (juce::AudioProcessorValueTreeState& state, juce::Button::Listener& listener);
+    /** Every button's clicks go to the listener; the captions' holds and the delay
+        control's first reading are stamped on the editor's clock. */
+    ExtraControlsPanel (juce::AudioProcessorValueTreeState& state, juce::Button::Listener& listener,
+                        const zovrin::ui::MillisecondClock& clock);
     /** Lets go of the small knobs' callbacks first: they reach the captions. */
     ~ExtraControlsPanel() override;
 
@@ -53,6 +56,7 @@ private:
     void bindDelayControl (juce::AudioProcessorValueTreeState&);
     void followDrags (InteractiveSlider& knob, SmallKnobTextOverlay& caption);
 
+    const zovrin::ui::MillisecondClock& clock;
     ParameterBindings bindings;
     std::array<std::optional<ScopedButtonListener>, 4> listening;
     std::array<std::optional<ScopedLookAndFeel>, 3> smallKnobLooks;

@@ -16,12 +16,25 @@ void MenuCallOutBox::enterModalMenuState()
     enterModalState (true, nullptr, true);
 }
 
-void closeCalloutNow (juce::Component* box, juce::ComponentListener* listener)
+void fadeInCallout (juce::CallOutBox& box, zovrin::ui::ClockedAnimator* animator, int fadeMs)
+{
+    if (animator == nullptr)
+    {
+        box.setAlpha (1.0f);
+        return;
+    }
+
+    box.setAlpha (0.0f);
+    animator->animateComponent (&box, box.getBounds(), 1.0f, fadeMs, false, 1.0, 1.0);
+}
+
+void closeCalloutNow (juce::Component* box, juce::ComponentListener* listener, zovrin::ui::ClockedAnimator* animator)
 {
     if (box == nullptr)
         return;
 
-    juce::Desktop::getInstance().getAnimator().cancelAnimation (box, true);
+    if (animator != nullptr)
+        animator->cancelAnimation (box, true);
 
     if (listener != nullptr)
         box->removeComponentListener (listener);
@@ -32,9 +45,10 @@ void closeCalloutNow (juce::Component* box, juce::ComponentListener* listener)
         callout->dismiss();
 }
 
-void fadeOutCallout (juce::CallOutBox& box, juce::ComponentListener* listener, bool immediately, int fadeMs)
+void fadeOutCallout (juce::CallOutBox& box, juce::ComponentListener* listener, bool immediately,
+                     zovrin::ui::ClockedAnimator& animator, int fadeMs)
 {
-    juce::Desktop::getInstance().getAnimator().cancelAnimation (&box, false);
+    animator.cancelAnimation (&box, false);
 
     if (listener != nullptr)
         box.removeComponentListener (listener);
@@ -49,10 +63,10 @@ void fadeOutCallout (juce::CallOutBox& box, juce::ComponentListener* listener, b
         return;
     }
 
-    juce::Desktop::getInstance().getAnimator().fadeOut (&box, fadeMs);
+    animator.fadeOut (&box, fadeMs);
 
-    juce::Timer::callAfterDelay (fadeMs, [weakBox = juce::Component::SafePointer<juce::CallOutBox> (&box)]
-                                 {
+    animator.callAfterDelay (fadeMs, [weakBox = juce::Component::SafePointer<juce::CallOutBox> (&box)]
+                             {
         if (auto* b = weakBox.getComponent())
         {
             b->setLookAndFeel (nullptr);

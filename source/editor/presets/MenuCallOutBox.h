@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/toolkit/ClockedAnimator.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -43,15 +45,22 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MenuCallOutBox)
 };
 
-/** Closes a call-out at once: stops its animation (moving it to its end), stops the
-    listener's notifications, drops its look-and-feel and dismisses it. The box goes away
-    on a later message. Does nothing for a null box. Message thread. */
-void closeCalloutNow (juce::Component* box, juce::ComponentListener* listener);
+/** Shows an opened call-out fading in from nothing over fadeMs on the animator (at once
+    without one). Message thread. */
+void fadeInCallout (juce::CallOutBox& box, zovrin::ui::ClockedAnimator* animator, int fadeMs = 250);
 
-/** Closes a call-out with a fade: it stops taking clicks at once, fades out over
-    fadeMs and is dismissed fadeMs after the request (or at once when immediately is
-    set, e.g. while the editor is closing). Message thread. */
-void fadeOutCallout (juce::CallOutBox& box, juce::ComponentListener* listener, bool immediately, int fadeMs = 250);
+/** Closes a call-out at once: stops its animation on the animator, if given (moving it
+    to its end), stops the listener's notifications, drops its look-and-feel and
+    dismisses it. The box goes away on a later message. Does nothing for a null box.
+    Message thread. */
+void closeCalloutNow (juce::Component* box, juce::ComponentListener* listener,
+                      zovrin::ui::ClockedAnimator* animator = nullptr);
+
+/** Closes a call-out with a fade on the animator: it stops taking clicks at once, fades
+    out over fadeMs and is dismissed fadeMs after the request on the animator's clock (or
+    at once when immediately is set, e.g. while the editor is closing). Message thread. */
+void fadeOutCallout (juce::CallOutBox& box, juce::ComponentListener* listener, bool immediately,
+                     zovrin::ui::ClockedAnimator& animator, int fadeMs = 250);
 
 /** Converts a point of one component into the coordinates of another's parent, through
     the screen, so that transforms on either side (the interface scale) are honoured. */

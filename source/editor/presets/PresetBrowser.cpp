@@ -628,19 +628,25 @@ juce::CallOutBox& showPresetBrowser (const PresetBrowserSetup& setup)
     // header wants it once the first messages have run.
     for (const int delayMs : { 1, 16 })
     {
-        juce::Timer::callAfterDelay (delayMs, [weakEditor = juce::WeakReference<juce::Component> (&editor),
-                                               weakBox = juce::WeakReference<juce::Component> (box),
-                                               weakContent = juce::WeakReference<juce::Component> (&c), editorPoint]
-                                     {
+        auto placeAgain = [weakEditor = juce::WeakReference<juce::Component> (&editor),
+                           weakBox = juce::WeakReference<juce::Component> (box),
+                           weakContent = juce::WeakReference<juce::Component> (&c), editorPoint]
+        {
             if (weakEditor == nullptr || weakBox == nullptr)
                 return;
 
-            placeBox (*weakEditor, *weakBox, editorPoint, dynamic_cast<PresetCalloutContent*> (weakContent.get())); });
+            placeBox (*weakEditor, *weakBox, editorPoint, dynamic_cast<PresetCalloutContent*> (weakContent.get()));
+        };
+
+        if (setup.animator != nullptr)
+            setup.animator->callAfterDelay (delayMs, std::move (placeAgain));
+        else
+            juce::Timer::callAfterDelay (delayMs, std::move (placeAgain));
     }
 
     box->setAlpha (0.0f);
     box->enterModalMenuState();
-    juce::Desktop::getInstance().getAnimator().fadeIn (box, 250);
+    fadeInCallout (*box, setup.animator);
     return *box;
 }
 

@@ -2,6 +2,7 @@
 
 #include "editor/presets/PresetList.h"
 #include "ui/dialogs/ModalMessageLabel.h"
+#include "ui/toolkit/ClockedAnimator.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -157,6 +158,9 @@ struct PresetBrowserSetup
     std::map<juce::String, bool>* expandedState = nullptr; // kept by the editor while it lives
     juce::LookAndFeel* calloutLookAndFeel = nullptr;
     juce::ComponentListener* boxListener = nullptr; // told when the box hides or dies
+    /** Fades the browser in and puts it back in place as it settles; the owner ticks it.
+        Without one the browser shows at once and settles on the message loop. */
+    zovrin::ui::ClockedAnimator* animator = nullptr;
 
     std::function<void (const juce::String&)> onPresetChosen;
     std::function<void()> onSavePreset;

@@ -233,7 +233,7 @@ juce::CallOutBox& showStateMenu (const StateMenuSetup& setup)
 
     box->setAlpha (0.0f);
     box->enterModalMenuState();
-    juce::Desktop::getInstance().getAnimator().animateComponent (box, box->getBounds(), 1.0f, 250, false, 1.0, 1.0);
+    fadeInCallout (*box, setup.animator);
     return *box;
 }
 

@@ -2,6 +2,7 @@
 
 #include "state/SlotId.h"
 #include "ui/toolkit/BarButton.h"
+#include "ui/toolkit/ClockedAnimator.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -88,6 +89,8 @@ struct StateMenuSetup
 
     juce::LookAndFeel* calloutLookAndFeel = nullptr;
     juce::ComponentListener* boxListener = nullptr;
+    /** Fades the menu in; the owner ticks it. Without one the menu shows at once. */
+    zovrin::ui::ClockedAnimator* animator = nullptr;
 
     std::function<SlotCacheView (SlotId slot)> readSlotCache;
     std::function<void (SlotId slot)> selectStateSlot;

@@ -58,6 +58,7 @@ protected:
         setup.expandedState = &editor->expandedPresetCategories;
         setup.calloutLookAndFeel = editor->calloutLookAndFeel.get();
         setup.boxListener = editor.get();
+        setup.animator = &editor->animator;
         setup.onPresetChosen = [this] (const juce::String& id)
         { chosen.add (id); };
         setup.onSavePreset = [this]
@@ -289,25 +290,30 @@ TEST_F (BrowserFixture, HeightFollowsTheVisibleRowsUpToFourteen)
 
 TEST_F (BrowserFixture, OpensBelowTheHeaderAndIsPutBackThereAfterOneAndSixteenMs)
 {
+    auto now = std::make_shared<juce::uint32> (100000u);
+    editor->clock.source = [now]
+    { return *now; };
     open (factoryAndUser, "Factory/Default");
     const juce::Point<int> anchor (54, 55);
+    const juce::Point<int> away (0, 300);
     EXPECT_EQ (box()->getPosition(), anchor);
     EXPECT_EQ (content().anchorPosition, anchor);
 
-    const auto opened = juce::Time::getMillisecondCounterHiRes();
-    box()->setTopLeftPosition (0, 300);
-    ASSERT_TRUE (korva::test::pumpMessagesUntil ([&]
-                                                 { return box()->getPosition() == anchor; },
-                                                 1000));
-
-    // The second re-application, unless the first wait already took past it.
-    if (juce::Time::getMillisecondCounterHiRes() - opened < 12.0)
+    // Each step moves the box away, sets the clock and runs one frame.
+    const auto afterFrameAt = [&] (juce::uint32 msAfterOpening)
     {
-        box()->setTopLeftPosition (0, 300);
-        EXPECT_TRUE (korva::test::pumpMessagesUntil ([&]
-                                                     { return box()->getPosition() == anchor; },
-                                                     1000));
-    }
+        box()->setTopLeftPosition (away);
+        *now = 100000 + msAfterOpening;
+        editor->timerCallback();
+        return box()->getPosition();
+    };
+
+    EXPECT_EQ (afterFrameAt (0), away);
+    EXPECT_EQ (afterFrameAt (1), anchor);
+    EXPECT_EQ (afterFrameAt (15), away);
+    EXPECT_EQ (afterFrameAt (16), anchor);
+    EXPECT_EQ (afterFrameAt (250), anchor); // the fade in ends where it began
+    EXPECT_EQ (afterFrameAt (1000), away);  // and nothing more
 }
 
 TEST_F (BrowserFixture, TheHeaderStaysRaisedWhileOpen)
@@ -379,7 +385,9 @@ TEST_F (BrowserFixture, TheCurrentRowIsSelectedTickedAndHasItsUpperNeighbourInVi
     for (const auto& tc : cases)
     {
         auto& c = open (presets, tc.current);
-        korva::test::pumpMessagesFor (20);
+        korva::test::pumpMessagesUntil ([&]
+                                        { return viewY() == tc.expectedViewRow * 28; },
+                                        1000);
         const int row = c.firstVisibleCurrentRow();
         ASSERT_GE (row, 0) << tc.current;
         EXPECT_TRUE (c.list.isRowSelected (row));
@@ -612,7 +620,8 @@ TEST_F (BrowserFixture, StaysOpenWithoutFocusAndARowClickLoads)
                                                  { return framework == nullptr || ! framework->isVisible(); },
                                                  1000));
 
-    // ...while the browser stays.
+    // ...while the browser stays: a fixed wait, as what is shown is that nothing happens
+    // within five of the framework's 200 ms focus checks.
     korva::test::pumpMessagesFor (1000);
     ASSERT_NE (openBox.getComponent(), nullptr);
     EXPECT_TRUE (openBox->isVisible());
@@ -638,7 +647,7 @@ TEST_F (BrowserFixture, TheListTakesNotchedWheelEventsButLeavesSmoothOnesFromIts
 
     // Over a row the viewport has scrolled already; the list must not scroll again.
     c.list.mouseWheelMove (korva::test::noButton (*row), wheel);
-    korva::test::pumpMessagesFor (20); // the scroll bar tells the viewport asynchronously
+    korva::test::flushPostedCalls(); // the scroll bar tells the viewport on a posted message
     EXPECT_EQ (viewY(), 0);
 
     wheel.isSmooth = false;

@@ -82,11 +82,13 @@ TEST_F (EditorFixture, DismissingThePresetBrowserClosesItAtOnceAndLiftsTheLocks)
 TEST_F (EditorFixture, DismissingTheSlotMenuStopsClicksAtOnceAndClosesItAfterTheFade)
 {
     auto& e = openEditor();
+    auto now = std::make_shared<juce::uint32> (100000u);
+    e.useClock ([now]
+                { return *now; });
     StandInCallout menu (e, e);
     e.stateMenuHolder = menu.box.get();
     e.dismissStateContextMenu();
 
-    const auto requested = juce::Time::getMillisecondCounterHiRes();
     EXPECT_EQ (e.slotMenu(), nullptr);
     bool selfClicks = true, childClicks = true;
     menu.box->getInterceptsMouseClicks (selfClicks, childClicks);
@@ -97,16 +99,33 @@ TEST_F (EditorFixture, DismissingTheSlotMenuStopsClicksAtOnceAndClosesItAfterThe
     // A second request during the fade does nothing.
     e.dismissStateContextMenu();
 
-    // The box is closed by a delayed call once the fade has run, not at once (unless the
-    // pump itself overran).
-    korva::test::pumpMessagesFor (100);
-    if (juce::Time::getMillisecondCounterHiRes() - requested < 200.0)
-    {
-        EXPECT_TRUE (menu.usesOwnLook());
-    }
-    ASSERT_TRUE (pumpMessagesUntil ([&]
-                                    { return ! menu.usesOwnLook(); },
-                                    2000));
+    // The box is closed once the fade has run, 250 ms after the request on the
+    // editor's clock, and not before.
+    *now += 249;
+    tick();
+    EXPECT_TRUE (menu.usesOwnLook());
+    *now += 1;
+    tick();
+    EXPECT_FALSE (menu.usesOwnLook());
+}
+
+TEST_F (EditorFixture, HidingTheEditorClosesAFadingSlotMenuAtOnce)
+{
+    KORVA_REQUIRE_DISPLAY();
+    auto& e = openEditor();
+    auto now = std::make_shared<juce::uint32> (100000u);
+    e.useClock ([now]
+                { return *now; });
+    showOnDesktop();
+    StandInCallout menu (e, e);
+    e.stateMenuHolder = menu.box.get();
+    e.dismissStateContextMenu();
+    ASSERT_TRUE (menu.usesOwnLook()); // fading, on a clock that does not move
+
+    // Hidden, the editor's timer stops and nothing would tick the fade.
+    e.setVisible (false);
+    EXPECT_FALSE (menu.usesOwnLook());
+    EXPECT_FALSE (e.isFading());
 }
 
 TEST_F (EditorFixture, ADismissalFromAWorkerThreadClosesTheBrowserOnTheMessageThread)

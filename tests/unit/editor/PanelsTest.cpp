@@ -29,8 +29,8 @@ protected:
     KorvaAudioProcessorEditor& open()
     {
         auto& e = openEditor();
-        e.setPanelClock ([this]
-                         { return clock.now; });
+        e.useClock ([this]
+                    { return clock.now; });
         return e;
     }
 
@@ -90,7 +90,7 @@ TEST_P (OutsideClickKeepsThePanel, ThroughTheEditorAndTheDesktopListener)
     e.mouseDown (clickAt (at));
     clock.now += 10;
     e.reportDesktopMouseDown (clickAt (at));
-    pumpMessagesFor (30);
+    korva::test::flushPostedCalls();
 
     EXPECT_TRUE (infoPanel (e).isVisible());
     EXPECT_TRUE (e.isInfoPanelOpen());
@@ -110,13 +110,13 @@ TEST_F (PanelsFixture, TheHitboxTogglesThePanelOnce)
 
     e.mouseDown (clickAt (at));      // the editor sees the press too
     panelToggleHitbox (e).onClick(); // then the hit box's own click
-    pumpMessagesFor (30);
+    korva::test::flushPostedCalls();
     EXPECT_TRUE (infoPanel (e).isVisible());
 
     clock.now += 100;
     e.mouseDown (clickAt (at));
     panelToggleHitbox (e).onClick();
-    pumpMessagesFor (30);
+    korva::test::flushPostedCalls();
     EXPECT_FALSE (infoPanel (e).isVisible());
     EXPECT_FALSE (e.isInfoPanelOpen());
 }
@@ -133,7 +133,7 @@ TEST_F (PanelsFixture, AClickReportedToTheEditorAndTheListenerIsHandledOnce)
     juce::MessageManager::callAsync ([&]
                                      { e.toggleInfoPanel(); });
     e.mouseDown (click);
-    pumpMessagesFor (50);
+    korva::test::flushPostedCalls();
 
     EXPECT_TRUE (infoPanel (e).isVisible());
 
@@ -150,7 +150,7 @@ TEST_F (PanelsFixture, APostedCloseDoesNothingOnceTheEditorOrThePanelIsGone)
     e.toggleInfoPanel();
     e.mouseDown (clickAt (background()));
     e.toggleInfoPanel(); // closed by other means first
-    pumpMessagesFor (30);
+    korva::test::flushPostedCalls();
     EXPECT_FALSE (infoPanel (e).isVisible()); // not reopened by the posted toggle
 
     // The second close is posted and the editor goes before it runs. What it must not do
@@ -399,30 +399,30 @@ TEST_F (PanelsFixture, OnScreenTheInformationPanelFadesAndABackgroundClickTakesN
     infoPanel (e).setAlpha (0.3f); // as if a fade had been cut short
     e.toggleInfoPanel();
     EXPECT_TRUE (infoPanel (e).isVisible());
-    EXPECT_TRUE (e.isPanelFading());
-    EXPECT_LT (infoPanel (e).getAlpha(), 1.0f); // the panel itself fades in, not a proxy
-    ASSERT_TRUE (pumpMessagesUntil ([&]
-                                    { return ! e.isPanelFading(); },
-                                    1000));
+    EXPECT_TRUE (e.isFading());
+    clock.now += 100; // the fade in is linear over 200 ms
+    tick();
+    EXPECT_NEAR (infoPanel (e).getAlpha(), 0.5f, 0.01f);
+    clock.now += 100;
+    tick();
+    EXPECT_FALSE (e.isFading());
     EXPECT_FLOAT_EQ (infoPanel (e).getAlpha(), 1.0f);
 
-    // The closing click: a proxy fades, the panel is hidden at once, no focus is taken.
+    // The closing click: a proxy fades for 200 ms, the panel is hidden at once, no focus
+    // is taken.
     e.unfocusAllComponents();
-    const auto clicked = juce::Time::getMillisecondCounter();
     e.mouseDown (clickAt (background()));
     ASSERT_TRUE (pumpMessagesUntil ([&]
                                     { return ! infoPanel (e).isVisible(); }));
     EXPECT_FALSE (e.isInfoPanelOpen());
-    if (juce::Time::getMillisecondCounter() - clicked < 150u) // unless the pump overran
-    {
-        EXPECT_TRUE (e.isPanelFading()); // the proxy, for 200 ms
-    }
+    clock.now += 199;
+    tick();
+    EXPECT_TRUE (e.isFading()); // the proxy
     EXPECT_FLOAT_EQ (infoPanel (e).getAlpha(), 1.0f);
     EXPECT_FALSE (e.hasKeyboardFocus (true));
-    ASSERT_TRUE (pumpMessagesUntil ([&]
-                                    { return ! e.isPanelFading(); },
-                                    1000));
-    EXPECT_GE (juce::Time::getMillisecondCounter() - clicked, 100u);
+    clock.now += 1;
+    tick();
+    EXPECT_FALSE (e.isFading());
 
     // With the panel closed a background click gives the editor the keys.
     clock.now += 10;
@@ -432,13 +432,14 @@ TEST_F (PanelsFixture, OnScreenTheInformationPanelFadesAndABackgroundClickTakesN
                        500);
     EXPECT_TRUE (e.hasKeyboardFocus (true));
 
-    // The framework's proxy fade leaves the panel itself at alpha 0 when it ends, so a
-    // reopened panel fades in again.
+    // The proxy fade leaves the panel itself at alpha 0 when it ends, so a reopened
+    // panel fades in again.
     e.toggleInfoPanel();
     EXPECT_TRUE (infoPanel (e).isVisible());
-    ASSERT_TRUE (pumpMessagesUntil ([&]
-                                    { return ! e.isPanelFading(); },
-                                    1000));
+    EXPECT_TRUE (e.isFading());
+    clock.now += 200;
+    tick();
+    EXPECT_FALSE (e.isFading());
     EXPECT_FLOAT_EQ (infoPanel (e).getAlpha(), 1.0f);
     e.toggleInfoPanel();
 }
@@ -451,12 +452,12 @@ TEST_F (PanelsFixture, OnScreenAPanelReopenedDuringItsFadeOutStaysOpen)
 
     e.toggleInfoPanel();
     e.toggleInfoPanel(); // fading out through a proxy
-    ASSERT_TRUE (e.isPanelFading());
+    ASSERT_TRUE (e.isFading());
     e.toggleInfoPanel(); // open again at once
 
-    EXPECT_TRUE (pumpMessagesUntil ([&]
-                                    { return ! e.isPanelFading(); },
-                                    2000));
+    clock.now += 200;
+    tick();
+    EXPECT_FALSE (e.isFading());
     EXPECT_TRUE (infoPanel (e).isVisible());
     EXPECT_TRUE (e.isInfoPanelOpen());
     EXPECT_FLOAT_EQ (infoPanel (e).getAlpha(), 1.0f);
@@ -473,11 +474,11 @@ TEST_F (PanelsFixture, OnScreenTheExtraControlsFadeOutThroughAProxy)
     EXPECT_TRUE (extraControlsPanel (e).isShowing());
     e.setExtraControlsOpen (false);
     EXPECT_FALSE (extraControlsPanel (e).isVisible());
-    EXPECT_TRUE (e.isPanelFading());
+    EXPECT_TRUE (e.isFading());
     EXPECT_FLOAT_EQ (extraControlsPanel (e).getAlpha(), 1.0f);
-    ASSERT_TRUE (pumpMessagesUntil ([&]
-                                    { return ! e.isPanelFading(); },
-                                    1000));
+    clock.now += 200;
+    tick();
+    EXPECT_FALSE (e.isFading());
 }
 
 } // namespace

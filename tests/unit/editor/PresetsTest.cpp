@@ -196,7 +196,7 @@ TEST_F (EditorPresetsFixture, TheBypassDimIsHiddenUnderADialogAndBackAtOnceAfter
         // The editor's own refresh and restacking keep it hidden while a dialog is open,
         // whatever bypass does meanwhile.
         setNormalised ("bypassOn", c.bypassed ? 1.0f : 0.0f);
-        korva::test::pumpMessagesFor (5);
+        korva::test::flushPostedCalls();
         tick();
         e.restackOverlays();
         EXPECT_FALSE (bypassOverlay (e).isVisible());
@@ -341,6 +341,9 @@ TEST_F (EditorPresetsFixture, TheBrowserShowsTheListWithTheActiveSlotsPresetCurr
 TEST_F (EditorPresetsFixture, TheDisplayAndThePKeyOpenTheBrowserAndThePKeyClosesIt)
 {
     auto& e = openEditor();
+    auto now = std::make_shared<juce::uint32> (100000u);
+    e.useClock ([now]
+                { return *now; });
 
     e.buttonClicked (&presetDisplay (e));
     ASSERT_NE (browser(), nullptr);
@@ -348,14 +351,11 @@ TEST_F (EditorPresetsFixture, TheDisplayAndThePKeyOpenTheBrowserAndThePKeyCloses
         EXPECT_TRUE ((bool) button->getProperties()["menuHoverLock"]);
 
     e.handleCommandMessage (korva::commands::presetBrowser);
-    const auto closedBy = juce::Time::getMillisecondCounter();
     EXPECT_EQ (browser(), nullptr);
-    korva::test::pumpMessagesFor (5);
+    korva::test::flushPostedCalls();
 
     // Past the guard against reopening at once, the key opens it again.
-    ASSERT_TRUE (korva::test::pumpMessagesUntil (
-        [&]
-        { return juce::Time::getMillisecondCounter() > closedBy + korva::commands::PresetBrowserToggleGuard::reopenGuardMs; }));
+    *now += korva::commands::PresetBrowserToggleGuard::reopenGuardMs + 1;
     EXPECT_TRUE (e.handleKey (juce::KeyPress ('p', {}, 'p')));
     EXPECT_NE (browser(), nullptr);
 }

@@ -330,7 +330,9 @@ TEST_F (EditorFixture, AChangeWhileHiddenIsAppliedWhenShownAgain)
     // The change message arrives while hidden and waits.
     ASSERT_TRUE (pumpMessagesUntil ([&]
                                     { return e.hasPendingProcessorChange(); }));
-    korva::test::pumpMessagesFor (50);
+    // Nothing takes it while hidden: what was posted runs, and three periods of a 16 ms
+    // timer (the editor's) pass.
+    korva::test::pumpTimerTicks (3);
     EXPECT_TRUE (e.hasPendingProcessorChange());
     EXPECT_EQ (presetDisplay (e).getButtonText(), " Default ");
 

@@ -154,7 +154,7 @@ TEST_F (EditorFixture, ALateWorkerThreadDismissalDoesNothing)
     std::thread ([&]
                  { e.dismissStateContextMenu(); e.dismissPresetCallouts(); })
         .join();
-    pumpMessagesFor (30);
+    korva::test::flushPostedCalls(); // anything posted has run
     EXPECT_EQ (e.slotMenu(), box.getComponent());
     e.markClosing (false);
 
@@ -194,13 +194,13 @@ TEST_F (EditorFixture, TwoHundredOpenCloseCyclesThroughCreateEditorWhileAudioRun
         ASSERT_NE (dynamic_cast<zovRescale::Editor*> (wrapper.get()), nullptr);
         processor->editorBeingDeleted (wrapper.get());
         wrapper.reset();
-        pumpMessagesFor (1); // posted calls of the closed editor run into nothing
+        korva::test::flushPostedCalls(); // posted calls of the closed editor run into nothing
 
         if (i == 0)
             afterFirst = residentKilobytes();
     }
 
-    pumpMessagesFor (50);
+    korva::test::flushPostedCalls();
     const auto after = residentKilobytes();
     std::cout << "[ resident  ] after the first cycle " << afterFirst << " kB, after 200 cycles " << after << " kB\n";
     RecordProperty ("residentKilobytesAfter200Cycles", (int) after);

@@ -233,6 +233,17 @@ TEST_F (PresetFolder, AFileNamedOnlyTheExtensionIsUncategorised)
     EXPECT_EQ (grouped.uncategorised[0].id, "User/");
 }
 
+// "..zov" would be listed as "User/." and "...zov" as "User/..": names that mean a
+// folder in any path, not a preset.
+TEST_F (PresetFolder, AFileNamedAsAFolderStepIsNotListed)
+{
+    add ("User/..zov");
+    add ("User/...zov");
+    add ("User/....zov");
+
+    EXPECT_EQ (scannedIds(), (std::vector<juce::String> { "User/...", "Factory/Default" }));
+}
+
 TEST_F (PresetFolder, LinksBackUpTheTreeListEachPresetOnce)
 {
     add ("Factory/Heat.zov");

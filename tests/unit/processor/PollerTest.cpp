@@ -23,7 +23,7 @@ TEST (MessageThreadPoller, CoalescesTriggersWithinOnePeriod)
 
     ASSERT_TRUE (pumpMessagesUntil ([&]
                                     { return runs > 0; }));
-    pumpMessagesFor (60);
+    korva::test::pumpTimerTicks (3); // three more of its periods
     EXPECT_EQ (runs, 1);
 }
 
@@ -69,7 +69,7 @@ TEST (MessageThreadPoller, TriggerFromInsideTheCallbackRunsOnTheNextTick)
 
     ASSERT_TRUE (pumpMessagesUntil ([&]
                                     { return runs >= 2; }));
-    pumpMessagesFor (60);
+    korva::test::pumpTimerTicks (3); // three more of its periods
     EXPECT_EQ (runs, 2);
     // A tick later, not at once; the first callback may itself have run late in its tick.
     EXPECT_GE (secondRun - firstRun, 5u);
@@ -83,7 +83,7 @@ TEST (MessageThreadPoller, NothingRunsAfterStop)
     poller.startTimer (16);
     poller.trigger();
     poller.stop();
-    pumpMessagesFor (60);
+    korva::test::pumpTimerTicks (3); // three of its periods
     EXPECT_EQ (runs, 0);
     EXPECT_FALSE (poller.isPending());
 }
@@ -109,7 +109,7 @@ TEST (MessageThreadPoller, NothingRunsAfterDestructionEvenWithATickDue)
     juce::Thread::sleep (60);
     poller.reset();
 
-    pumpMessagesFor (60);
+    korva::test::pumpTimerTicks (3); // three of its periods, after what was posted
     EXPECT_EQ (runs->load(), 1);
 }
 
@@ -119,7 +119,7 @@ TEST (MessageThreadPoller, TriggerBeforeStartRunsOnTheFirstTick)
     MessageThreadPoller poller ([&]
                                 { ++runs; });
     poller.trigger();
-    pumpMessagesFor (50);
+    korva::test::pumpTimerTicks (3); // three periods of the timer it does not run yet
     EXPECT_EQ (runs, 0);
 
     poller.startTimer (16);

@@ -128,7 +128,7 @@ TEST (KorvaProcessor, ReleaseResourcesDropsAWaitingChangeMessage)
 
     processor.notifyStateChanged();
     processor.releaseResources();
-    pumpMessagesFor (80);
+    korva::test::pumpTimerTicks (4); // four periods of its 16 ms poller
 
     EXPECT_EQ (counter.count, 0);
     EXPECT_EQ (processor.getPreparedBlockSize(), 0);
@@ -174,7 +174,7 @@ TEST (KorvaProcessor, DestroyingWithARaisedFlagRunsNoCallbackLater)
         processor.notifyStateChanged();
         juce::Thread::sleep (60);
     }
-    pumpMessagesFor (60);
+    korva::test::pumpTimerTicks (3); // three periods of its 16 ms poller, after what was posted
     EXPECT_EQ (counter.count, 1);
 }
 

@@ -212,7 +212,7 @@ TEST_F (ShownScale, ClickThatDismissesTheMenuOverTheButtonDoesNotReopenIt)
     ASSERT_TRUE (waitUntilNotModal());
     peer->handleMouseEvent (source, at.translated (1.0f, 0.0f), pressed, 0.0f, 0.0f, ++time);
     peer->handleMouseEvent (source, at.translated (1.0f, 0.0f), {}, 0.0f, 0.0f, ++time);
-    pumpMessagesFor (50);
+    korva::test::flushPostedCalls(); // what the release posted has run
 
     EXPECT_EQ (surface().getMenuState(), Surface::Closing);
     finishFade();
@@ -236,7 +236,7 @@ TEST_F (ShownScale, ClickOnTheButtonDuringTheFadeOutReopensTheSameMenu)
     EXPECT_TRUE (takesClicks (*box));
 
     // The posted end of the modal state finds the menu opening again and leaves it.
-    pumpMessagesFor (50);
+    korva::test::flushPostedCalls();
     EXPECT_TRUE (box->isCurrentlyModal());
     finishFade();
     EXPECT_EQ (surface().getMenuState(), Surface::Open);

@@ -35,6 +35,7 @@ public:
         korva::presets::StateMenuSetup setup (*this, processor, slot, slot == SlotId::B ? slotBButton : slotAButton);
         setup.calloutLookAndFeel = calloutLookAndFeel.get();
         setup.boxListener = this;
+        setup.animator = &animator;
         setup.readSlotCache = [this] (SlotId s)
         { return cacheOverride ? *cacheOverride : cacheFromProcessor (s); };
         setup.selectStateSlot = [this] (SlotId s)
@@ -343,29 +344,35 @@ TEST (SlotMenu, ARightClickOnBReplacesAsMenu)
 TEST (SlotMenu, ClosingStopsTakingClicksAtOnceAndEndsTheBoxAfter250Ms)
 {
     Instance instance;
+    auto now = std::make_shared<juce::uint32> (100000u);
+    instance.editor->clock.source = [now]
+    { return *now; };
     juce::Component::SafePointer<juce::CallOutBox> box (&instance.editor->showStateContextMenuForSlot (SlotId::A));
     bool allowsClicks = false, allowsClicksOnChildren = false;
     box->getInterceptsMouseClicks (allowsClicks, allowsClicksOnChildren);
     EXPECT_TRUE (allowsClicks);
+    const auto closed = [&]
+    { return &box->getLookAndFeel() != instance.editor->calloutLookAndFeel.get(); };
 
-    const auto requested = juce::Time::getMillisecondCounterHiRes();
     instance.editor->dismissStateContextMenu();
     box->getInterceptsMouseClicks (allowsClicks, allowsClicksOnChildren);
     EXPECT_FALSE (allowsClicks);
     EXPECT_FALSE (allowsClicksOnChildren);
     EXPECT_EQ (instance.editor->stateMenuHolder.get(), nullptr);
 
-    // The fade runs first; the box goes 250 ms after the request. (JUCE's timers can fire
-    // a few milliseconds early: the first interval counts from the timer thread's last tick.)
-    korva::test::pumpMessagesFor (100);
-    if (juce::Time::getMillisecondCounterHiRes() - requested < 200.0) // unless the pump overran
-    {
-        EXPECT_NE (box.getComponent(), nullptr);
-    }
+    // The fade runs first; the box is closed 250 ms after the request on the clock, and
+    // goes on a later message.
+    *now += 249;
+    instance.editor->timerCallback();
+    ASSERT_NE (box.getComponent(), nullptr);
+    EXPECT_FALSE (closed());
+    *now += 1;
+    instance.editor->timerCallback();
+    ASSERT_NE (box.getComponent(), nullptr);
+    EXPECT_TRUE (closed());
     ASSERT_TRUE (korva::test::pumpMessagesUntil ([&]
                                                  { return box == nullptr; },
                                                  2000));
-    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - requested, 200.0);
 }
 
 TEST (SlotMenu, ActionsDoNothingOnceTheEditorIsGone)
@@ -398,17 +405,27 @@ TEST (SlotMenu, FadesInOnADisplayAndStaysOpen)
     Instance instance;
     instance.editor->addToDesktop (juce::ComponentPeer::windowHasDropShadow);
     instance.editor->setVisible (true);
-    korva::test::pumpMessagesFor (50);
+    ASSERT_TRUE (korva::test::pumpMessagesUntil ([&]
+                                                 { return instance.editor->isShowing(); }));
 
-    const auto opened = juce::Time::getMillisecondCounterHiRes();
+    auto now = std::make_shared<juce::uint32> (100000u);
+    instance.editor->clock.source = [now]
+    { return *now; };
     juce::Component::SafePointer<juce::CallOutBox> box (&instance.editor->showStateContextMenuForSlot (SlotId::A));
     ASSERT_TRUE (box->isShowing());
-    EXPECT_LT (box->getAlpha(), 0.5f);
-    ASSERT_TRUE (korva::test::pumpMessagesUntil ([&]
-                                                 { return box != nullptr && box->getAlpha() >= 1.0f; },
-                                                 2000));
-    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - opened, 200.0);
+    EXPECT_FLOAT_EQ (box->getAlpha(), 0.0f);
+    *now += 125; // a linear fade over 250 ms
+    instance.editor->timerCallback();
+    EXPECT_NEAR (box->getAlpha(), 0.5f, 0.01f);
+    *now += 124;
+    instance.editor->timerCallback();
+    EXPECT_LT (box->getAlpha(), 1.0f);
+    *now += 1;
+    instance.editor->timerCallback();
+    EXPECT_FLOAT_EQ (box->getAlpha(), 1.0f);
 
+    // A fixed wait, as what is shown is that the box does not close itself within five
+    // of the framework's 200 ms focus checks.
     korva::test::pumpMessagesFor (1000);
     ASSERT_NE (box.getComponent(), nullptr);
     EXPECT_TRUE (box->isVisible());
