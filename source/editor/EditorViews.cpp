@@ -60,3 +60,12 @@ const std::vector<KorvaAudioProcessorEditor::PresetEntry>& KorvaAudioProcessorEd
 void KorvaAudioProcessorEditor::markClosing (bool closing) noexcept { isClosing = closing; }
 
 void KorvaAudioProcessorEditor::setBackgroundImage (const juce::Image& picture) { backgroundImage = picture; }
+
+void KorvaAudioProcessorEditor::holdPresetBrowser (juce::Component* box) { presetCalloutHolder = box; }
+
+void KorvaAudioProcessorEditor::holdSlotMenu (juce::Component* box) { stateMenuHolder = box; }
+
+void KorvaAudioProcessorEditor::setPresetCategoryExpanded (const juce::String& category, bool expanded)
+{
+    expandedPresetCategories[category] = expanded;
+}

@@ -189,6 +189,11 @@ public:
     void markClosing (bool closing) noexcept;
     /** Replaces the picture that paint() draws. */
     void setBackgroundImage (const juce::Image&);
+    /** Takes a call-out opened elsewhere as the open preset browser, or slot menu. */
+    void holdPresetBrowser (juce::Component* box);
+    void holdSlotMenu (juce::Component* box);
+    /** Opens or closes a group of the preset browser as a click on its heading would. */
+    void setPresetCategoryExpanded (const juce::String& category, bool expanded);
 
     //==============================================================================
     /** Closes the information panel on a mouse-down anywhere on the desktop. */
@@ -202,9 +207,9 @@ public:
         juce::Component::SafePointer<KorvaAudioProcessorEditor> editor;
     };
 
+private:
     //==============================================================================
-    // Members, in the order they are built. Public so that the panels, flows and tests
-    // can reach the controls they work on.
+    // Members, in the order they are built.
     juce::RangedAudioParameter* bypassParameter = nullptr;
     juce::RangedAudioParameter* filterParameter = nullptr;
     juce::RangedAudioParameter* polarityParameter = nullptr;
@@ -266,33 +271,6 @@ public:
     korva::editor::ScopedChangeListener processorListening { processorRef, *this };
     korva::editor::ScopedKeyListener keyListener;
 
-    // The controls under the names they had before the parts held them.
-    juce::ImageComponent& ledDisplay = pedal.ledDisplay;
-    InteractiveSlider &driveKnob = pedal.driveKnob, &levelKnob = pedal.levelKnob, &toneKnob = pedal.toneKnob,
-                      &biteKnob = pedal.biteKnob;
-    IOVerticalSlider &inputSlider = faders.inputSlider, &outputSlider = faders.outputSlider;
-    SimpleVUMeter &inputMeter = faders.inputMeter, &outputMeter = faders.outputMeter;
-    ToggleImageButton &bypassSwitch = pedal.bypassSwitch, &modeSwitch = pedal.modeSwitch;
-    BarButton &presetDisplay = header.presetDisplay, &previousPresetButton = header.previousPresetButton,
-              &nextPresetButton = header.nextPresetButton, &slotAButton = header.slotAButton,
-              &slotBButton = header.slotBButton, &extraControlsButton = header.extraControlsButton;
-    ZovrinPanelToggleHitboxButton& panelToggleHitbox = header.panelToggleHitbox;
-    BarButton &channelModeButton = extraControlsPanel.channelModeButton,
-              &limiterModeButton = extraControlsPanel.limiterModeButton,
-              &polarityButton = extraControlsPanel.polarityButton,
-              &filterPlacementButton = extraControlsPanel.filterPlacementButton;
-    MsDelayForPhaseControl& phaseDelayControl = extraControlsPanel.phaseDelayControl;
-    InteractiveSlider &hpfKnob = extraControlsPanel.hpfKnob, &mixKnob = extraControlsPanel.mixKnob,
-                      &lpfKnob = extraControlsPanel.lpfKnob;
-    SmallKnobTextOverlay &hpfValuePopup = extraControlsPanel.hpfValuePopup,
-                         &mixValuePopup = extraControlsPanel.mixValuePopup,
-                         &lpfValuePopup = extraControlsPanel.lpfValuePopup;
-    juce::Label& versionLabel = extraControlsPanel.versionLabel;
-    BarButton &manualButton = infoPanel.manualButton, &websiteButton = infoPanel.websiteButton,
-              &shortcutsButton = infoPanel.shortcutsButton;
-    InteractiveSlider &biteSatKnob = tuningPanel.biteSatKnob, &driveSatKnob = tuningPanel.driveSatKnob;
-    juce::Label &biteSatLabel = tuningPanel.biteSatLabel, &driveSatLabel = tuningPanel.driveSatLabel;
-
     /** Loads, saves and deletes presets and raises their dialogs; built last, as it
         works on the controls and overlays above. */
     std::unique_ptr<PresetFlows> presetFlows;
@@ -301,7 +279,6 @@ public:
     zovrin::ui::VBlankTimerAligner timerAligner { *this, timerIntervalMs, [this]
                                                   { restartTimersTogether(); } };
 
-private:
     void restartTimersTogether();
     bool handleOutsideClick (const juce::MouseEvent&);
     void joinShortcutSubscription();

@@ -66,7 +66,7 @@ TEST_F (EditorFixture, DismissingThePresetBrowserClosesItAtOnceAndLiftsTheLocks)
 {
     auto& e = openEditor();
     StandInCallout browser (e, e);
-    e.presetCalloutHolder = browser.box.get();
+    e.holdPresetBrowser (browser.box.get());
     lockHeader (e);
 
     e.dismissPresetCallouts();
@@ -86,7 +86,7 @@ TEST_F (EditorFixture, DismissingTheSlotMenuStopsClicksAtOnceAndClosesItAfterThe
     e.useClock ([now]
                 { return *now; });
     StandInCallout menu (e, e);
-    e.stateMenuHolder = menu.box.get();
+    e.holdSlotMenu (menu.box.get());
     e.dismissStateContextMenu();
 
     EXPECT_EQ (e.slotMenu(), nullptr);
@@ -118,7 +118,7 @@ TEST_F (EditorFixture, HidingTheEditorClosesAFadingSlotMenuAtOnce)
                 { return *now; });
     showOnDesktop();
     StandInCallout menu (e, e);
-    e.stateMenuHolder = menu.box.get();
+    e.holdSlotMenu (menu.box.get());
     e.dismissStateContextMenu();
     ASSERT_TRUE (menu.usesOwnLook()); // fading, on a clock that does not move
 
@@ -132,7 +132,7 @@ TEST_F (EditorFixture, ADismissalFromAWorkerThreadClosesTheBrowserOnTheMessageTh
 {
     auto& e = openEditor();
     StandInCallout browser (e, e);
-    e.presetCalloutHolder = browser.box.get();
+    e.holdPresetBrowser (browser.box.get());
 
     std::thread worker ([&]
                         { e.dismissPresetCallouts(); });

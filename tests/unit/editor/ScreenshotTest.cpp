@@ -223,7 +223,7 @@ juce::Image renderOverlayShot (const Shot& shot)
     else
     {
         if (state == "browser_collapsed")
-            editor.expandedPresetCategories["Factory"] = false;
+            editor.setPresetCategoryExpanded ("Factory", false);
         PresetManager::factoryPresetUpdateFailed = state == "browser_warning";
         editor.showPresetCalloutMenu();
     }

@@ -559,12 +559,12 @@ TEST (SlotMenuInTheEditor, CopyStateCarriesTheBaselineTheSlotHoldsNow)
     setPlain (source.processor, "korvaDrive", 8.0f);
     source.editor = std::make_unique<KorvaAudioProcessorEditor> (source.processor); // the window reopened
 
-    source.editor->slotBButton.triggerClick(); // B takes its baseline from its own snapshot
+    source.part ("slotBButton").triggerClick(); // B takes its baseline from its own snapshot
     ASSERT_TRUE (korva::test::pumpMessagesUntil ([&]
                                                  { return ! source.processor.isSlotAActive(); }));
     ASSERT_TRUE (source.processor.slotHasBaseline (SlotId::B));
 
-    source.rightClick (source.editor->slotBButton);
+    source.rightClick (source.part ("slotBButton"));
     source.click (source.menu().copyStateButton);
 
     {
@@ -573,7 +573,7 @@ TEST (SlotMenuInTheEditor, CopyStateCarriesTheBaselineTheSlotHoldsNow)
         EXPECT_EQ (clipboard.values, baselineOf (source.processor, SlotId::B));
     }
 
-    target.rightClick (target.editor->slotAButton);
+    target.rightClick (target.part ("slotAButton"));
     target.click (target.menu().pasteStateButton);
     target.processor.handleAsyncUpdate(); // the edited flag's recompute, done now
     target.editor->updatePresetLabel();
