@@ -93,27 +93,16 @@ void KorvaAudioProcessorEditor::toggleInfoPanel()
     if (isClosing)
         return;
 
-    auto& desktop = juce::Desktop::getInstance();
-
+    // While the panel shows, a click anywhere on the desktop outside it closes it.
     if (infoPanel.isVisible())
     {
         fadePanelOut (panelAnimator, infoPanel);
-
-        if (infoPanelOpen)
-        {
-            desktop.removeGlobalMouseListener (&globalMouseCloser);
-            infoPanelOpen = false;
-        }
+        outsideClicks.remove();
     }
     else
     {
         showPanelFadingIn (panelAnimator, infoPanel);
-
-        if (! infoPanelOpen)
-        {
-            desktop.addGlobalMouseListener (&globalMouseCloser);
-            infoPanelOpen = true;
-        }
+        outsideClicks.add();
     }
 
     restackOverlays();

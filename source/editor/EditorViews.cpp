@@ -5,7 +5,7 @@
 
 //==============================================================================
 // Panels, overlays and the header.
-bool KorvaAudioProcessorEditor::isInfoPanelOpen() const noexcept { return infoPanelOpen; }
+bool KorvaAudioProcessorEditor::isInfoPanelOpen() const noexcept { return outsideClicks.isAdded(); }
 
 bool KorvaAudioProcessorEditor::isTuningPanelOpen() const noexcept { return tuningPanelOpen; }
 

@@ -187,10 +187,6 @@ KorvaAudioProcessorEditor::~KorvaAudioProcessorEditor()
 
     const bool uiAccess = korva::editor::mayTouchComponents();
 
-    if (uiAccess && infoPanelOpen)
-        juce::Desktop::getInstance().removeGlobalMouseListener (&globalMouseCloser);
-    infoPanelOpen = false;
-
     if (! uiAccess)
     {
         // No message manager: the tree goes as a whole; only what the editor owns is let go.

@@ -195,6 +195,7 @@ public:
     /** Opens or closes a group of the preset browser as a click on its heading would. */
     void setPresetCategoryExpanded (const juce::String& category, bool expanded);
 
+private:
     //==============================================================================
     /** Closes the information panel on a mouse-down anywhere on the desktop. */
     class ZovrinGlobalMouseCloser : public juce::MouseListener
@@ -207,7 +208,6 @@ public:
         juce::Component::SafePointer<KorvaAudioProcessorEditor> editor;
     };
 
-private:
     //==============================================================================
     // Members, in the order they are built.
     juce::RangedAudioParameter* bypassParameter = nullptr;
@@ -245,7 +245,6 @@ private:
     ZovrinGlobalMouseCloser globalMouseCloser { *this };
     juce::uint32 lastOutsideClickMs = 0;
     juce::Point<int> lastOutsideClickPosition;
-    bool infoPanelOpen = false;
     bool tuningPanelOpen = false;
     bool bypassOverlayShown = false;
     /** The editor's clock: the timer's ticks, the outside clicks of the information
@@ -270,6 +269,8 @@ private:
     zovUiShortcuts::Subscription shortcutSubscription;
     korva::editor::ScopedChangeListener processorListening { processorRef, *this };
     korva::editor::ScopedKeyListener keyListener;
+    /** The information panel's desktop-wide click listener, registered while it shows. */
+    korva::editor::ScopedGlobalMouseListener outsideClicks { globalMouseCloser };
 
     /** Loads, saves and deletes presets and raises their dialogs; built last, as it
         works on the controls and overlays above. */
