@@ -50,7 +50,7 @@ void KorvaAudioProcessorEditor::resized()
 
 void KorvaAudioProcessorEditor::restackOverlays()
 {
-    if (! dialogHosts.empty())
+    if (! dialogStack.dialogHosts.empty())
         bypassOverlay.setVisible (false);
 
     if (isClosing)
@@ -60,8 +60,8 @@ void KorvaAudioProcessorEditor::restackOverlays()
         if (panel->isVisible())
             panel->toFront (false);
 
-    if (openDialogCount > 0 && topDialogHost != nullptr)
-        topDialogHost->toFront (true);
+    if (dialogStack.openDialogCount > 0 && dialogStack.topDialogHost != nullptr)
+        dialogStack.topDialogHost->toFront (true);
 
     bypassOverlay.toFront (false);
 
@@ -78,9 +78,9 @@ void KorvaAudioProcessorEditor::restackOverlays()
         if (auto* box = holder->get(); box != nullptr && box->isShowing())
             box->toFront (true);
 
-    if (openDialogCount > 0 && topDialogHost != nullptr)
+    if (dialogStack.openDialogCount > 0 && dialogStack.topDialogHost != nullptr)
     {
-        topDialogHost->setBounds (getLocalBounds());
-        topDialogHost->toFront (true);
+        dialogStack.topDialogHost->setBounds (getLocalBounds());
+        dialogStack.topDialogHost->toFront (true);
     }
 }

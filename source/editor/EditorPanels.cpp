@@ -52,7 +52,7 @@ bool KorvaAudioProcessorEditor::handleOutsideClick (const juce::MouseEvent& even
     if (now == lastOutsideClickMs && position == lastOutsideClickPosition)
         return true;
 
-    if (! infoPanel.isVisible() || openDialogCount != 0 || infoPanel.getScreenBounds().contains (position)
+    if (! infoPanel.isVisible() || dialogStack.openDialogCount != 0 || infoPanel.getScreenBounds().contains (position)
         || header.panelToggleHitbox.getScreenBounds().contains (position))
         return false;
 
@@ -187,6 +187,6 @@ void KorvaAudioProcessorEditor::showStateContextMenuForSlot (korva::state::SlotI
     stateMenuHolder = &korva::presets::showStateMenu (setup);
     restackOverlays();
 
-    if (openDialogCount > 0 && topDialogHost != nullptr)
-        topDialogHost->toFront (true);
+    if (dialogStack.openDialogCount > 0 && dialogStack.topDialogHost != nullptr)
+        dialogStack.topDialogHost->toFront (true);
 }

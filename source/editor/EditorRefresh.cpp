@@ -401,8 +401,8 @@ void KorvaAudioProcessorEditor::startHighlightPulses (float peakAlpha, int pulse
     highlightOverlay.toFront (false);
 
     // The highlight never covers an open dialog.
-    if (openDialogCount > 0 && topDialogHost != nullptr)
-        topDialogHost->toFront (true);
+    if (dialogStack.openDialogCount > 0 && dialogStack.topDialogHost != nullptr)
+        dialogStack.topDialogHost->toFront (true);
 }
 
 void KorvaAudioProcessorEditor::moveSlotHighlight (int slot)

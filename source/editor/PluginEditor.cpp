@@ -65,7 +65,7 @@ std::unique_ptr<juce::KeyListener> KorvaAudioProcessorEditor::makeKeyListener()
         {
             korva::commands::KeyContext context;
             context.shortcutsEnabled = processorRef.areUiShortcutsOn();
-            context.openDialogCount = openDialogCount;
+            context.openDialogCount = dialogStack.openDialogCount;
             return context;
         },
         [this] (int command)

@@ -229,12 +229,8 @@ private:
     std::atomic<bool> processorChangePending { false };
     int lastInputChannels = -1, lastOutputChannels = -1;
     juce::uint32 lastThrottledTickMs = 0;
-    /** The open dialogs. dialogHosts, openDialogCount and topDialogHost are its members,
-        named here as the rest of the editor reads them. */
+    /** The open dialogs. */
     DialogStack dialogStack { *this };
-    std::vector<std::unique_ptr<ZovDialog::EmbeddedDialogHost>>& dialogHosts = dialogStack.dialogHosts;
-    int& openDialogCount = dialogStack.openDialogCount;
-    juce::WeakReference<juce::Component>& topDialogHost = dialogStack.topDialogHost;
     /** Set first in the destructor: every handler returns at once from then on. */
     bool isClosing = false;
     std::shared_ptr<TransparentCalloutLookAndFeel> calloutLookAndFeel;
