@@ -207,19 +207,10 @@ KorvaAudioProcessorEditor::~KorvaAudioProcessorEditor()
     dismissPresetCallouts();
     dismissStateContextMenu();
 
-    // A dismissed box deletes itself on a later message, but not when its parent is
-    // deleted first: the framework then leaves it to the parent, which does not own it.
-    // So every box still hanging from the editor (open, fading out, or left open by
-    // the dismissals, which post nothing off the message thread while closing) is
-    // closed and let go here, and deletes itself afterwards.
-    for (int i = getNumChildComponents(); --i >= 0;)
-    {
-        if (auto* box = dynamic_cast<juce::CallOutBox*> (getChildComponent (i)))
-        {
-            korva::presets::closeCalloutNow (box, this);
-            removeChildComponent (box);
-        }
-    }
+    // Whatever the dismissals left hanging from the editor (a box fading out, or one left
+    // open because nothing is posted off the message thread while closing) is closed and
+    // let go, so it deletes itself instead of being left to a parent that is going.
+    korva::presets::closeHangingCallouts (*this, this);
     presetCalloutHolder = nullptr;
     stateMenuHolder = nullptr;
 

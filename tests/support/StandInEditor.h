@@ -46,16 +46,8 @@ public:
         dismissPresetCallouts();
         dismissStateContextMenu();
 
-        // As the editor does: a box still hanging from here is closed and let go, so it
-        // deletes itself afterwards instead of being left to a parent that is going.
-        for (int i = getNumChildComponents(); --i >= 0;)
-        {
-            if (auto* box = dynamic_cast<juce::CallOutBox*> (getChildComponent (i)))
-            {
-                korva::presets::closeCalloutNow (box, this);
-                removeChildComponent (box);
-            }
-        }
+        // As the editor does: a box still hanging from here is closed and let go.
+        korva::presets::closeHangingCallouts (*this, this);
     }
 
     void dismissPresetCallouts()

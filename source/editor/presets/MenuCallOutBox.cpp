@@ -45,6 +45,18 @@ void closeCalloutNow (juce::Component* box, juce::ComponentListener* listener, z
         callout->dismiss();
 }
 
+void closeHangingCallouts (juce::Component& owner, juce::ComponentListener* listener)
+{
+    for (int i = owner.getNumChildComponents(); --i >= 0;)
+    {
+        if (auto* box = dynamic_cast<juce::CallOutBox*> (owner.getChildComponent (i)))
+        {
+            closeCalloutNow (box, listener);
+            owner.removeChildComponent (box);
+        }
+    }
+}
+
 void fadeOutCallout (juce::CallOutBox& box, juce::ComponentListener* listener, bool immediately,
                      zovrin::ui::ClockedAnimator& animator, int fadeMs)
 {

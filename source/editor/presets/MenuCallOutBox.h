@@ -56,6 +56,13 @@ void fadeInCallout (juce::CallOutBox& box, zovrin::ui::ClockedAnimator* animator
 void closeCalloutNow (juce::Component* box, juce::ComponentListener* listener,
                       zovrin::ui::ClockedAnimator* animator = nullptr);
 
+/** Closes, at once, every call-out box still hanging from owner (open, fading out, or left
+    open by a dismissal) and takes it out of owner. A dismissed box deletes itself on a
+    later message, but not when its parent is deleted first: the framework then leaves it
+    to the parent, which does not own it. So an owner that is going calls this, and the
+    boxes delete themselves afterwards. Message thread. */
+void closeHangingCallouts (juce::Component& owner, juce::ComponentListener* listener);
+
 /** Closes a call-out with a fade on the animator: it stops taking clicks at once, fades
     out over fadeMs and is dismissed fadeMs after the request on the animator's clock (or
     at once when immediately is set, e.g. while the editor is closing). Message thread. */
