@@ -245,8 +245,9 @@ bool loadThroughFileName (KorvaAudioProcessor& processor, const uint8_t* bytes, 
         for (const auto& part : parts)
             require (part.isEmpty() || korva::state::isUsablePresetName (part));
 
+        // Every row the list shows names its own file, inside the preset folders.
         const auto file = resolvePresetFile (manager, entry.id);
-        require (file == juce::File() || manager.isInsidePresetFolders (file));
+        require (file != juce::File() && manager.isInsidePresetFolders (file) && file.existsAsFile());
 
         if (file != juce::File() && entry.id.startsWith ("User/"))
             loaded = processor.loadPresetFile (file) || loaded;

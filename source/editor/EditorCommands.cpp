@@ -165,8 +165,9 @@ void KorvaAudioProcessorEditor::stepPreset (int step)
     if (presetManager == nullptr || presetList.empty())
         return;
 
-    auto id = processorRef.getSlotsView().presetId (shownSlot()).trim();
-    if (id.isEmpty())
+    // The id as it stands: "User/Lead " is the preset listed after "User/Lead".
+    auto id = processorRef.getSlotsView().presetId (shownSlot());
+    if (id.trim().isEmpty())
         id = presetList.front().id;
 
     // The exact id first: two presets whose names differ only in case can both be listed.

@@ -83,7 +83,13 @@ void KorvaAudioProcessorEditor::rebuildPresetList()
     if (presetManager == nullptr)
         return;
 
-    presetList = korva::presets::scanPresetFolder (presetManager->presetsRoot);
+    // What a save killed half-way left behind goes first, once it is surely nobody's
+    // write in progress.
+    presetManager->removeStaleTemporaries();
+
+    auto scanned = korva::presets::listPresetFolder (presetManager->presetsRoot);
+    presetList = std::move (scanned.entries);
+    presetListIncomplete = scanned.incomplete;
     presetListBuilt = true;
 }
 
@@ -99,6 +105,7 @@ void KorvaAudioProcessorEditor::showPresetCalloutMenu()
 
     korva::presets::PresetBrowserSetup setup (*this, header.previousPresetButton, header.presetDisplay, header.nextPresetButton, presetList);
     setup.currentPresetId = processorRef.getSlotsView().presetId (shownSlot());
+    setup.presetListIncomplete = presetListIncomplete;
     setup.expandedState = &expandedPresetCategories;
     setup.calloutLookAndFeel = calloutLookAndFeel.get();
     setup.boxListener = this;

@@ -225,6 +225,8 @@ private:
     PresetManager* presetManager = nullptr;
     std::vector<PresetEntry> presetList;
     bool presetListBuilt = false;
+    /** The last scan of the preset folder left presets out: the browser says so. */
+    bool presetListIncomplete = false;
     std::map<juce::String, bool> expandedPresetCategories;
     std::atomic<bool> processorChangePending { false };
     int lastInputChannels = -1, lastOutputChannels = -1;

@@ -7,10 +7,6 @@
 #include <algorithm>
 #include <cstring>
 
-#if ! JUCE_WINDOWS
- #include <sys/stat.h>
-#endif
-
 namespace
 {
 struct EmbeddedResource
@@ -90,74 +86,46 @@ bool isSafeShippedPresetPath (const juce::String& path)
            && ! r.substring (0, 5).equalsIgnoreCase ("User/");
 }
 
-/** Whether the path ends in a link (the link itself, not what it points to). */
-bool isLink (const juce::File& file)
-{
-#if JUCE_WINDOWS
-    return file.isSymbolicLink();
-#else
-    struct stat info
-    {
-    };
-    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISLNK (info.st_mode);
-#endif
-}
+using korva::state::EntryKind;
+using korva::state::OpenFolder;
 
-/** A list line may only ever remove a preset file lying directly in the Factory folder:
-    the list is a plain file in the user's folder, and whatever else it names (a user
-    preset reached through "./", a backup, a link out of the folder) is the user's. */
-bool isRetirableFactoryPreset (const juce::String& rel, const juce::File& presetsRoot,
-                               const juce::File& factoryDir, juce::File& file)
+/** The Factory file that a list line may retire: a ".zov" file lying directly in the
+    Factory folder, named by "Factory/<name>". The list is a plain file in the user's
+    folder, and whatever else it names (a user preset reached through "./", a backup, a
+    file in a folder below) is the user's. Empty when the line names no such file. */
+juce::String retirableFactoryFileName (const juce::String& rel)
 {
     if (! isSafeShippedPresetPath (rel) || ! rel.endsWithIgnoreCase (".zov"))
-        return false;
+        return {};
 
     juce::StringArray parts;
     parts.addTokens (rel, "/", {});
 
-    if (parts.size() != 2 || parts[0] != "Factory")
-        return false;
+    if (parts.size() != 2 || parts[0] != "Factory" || ! korva::state::isPlainEntryName (parts[1]))
+        return {};
 
-    for (auto& part : parts)
-        if (part.isEmpty() || part == "." || part == "..")
-            return false;
-
-    file = presetsRoot.getChildFile (rel);
-
-    return file.getParentDirectory() == factoryDir
-           && ! isLink (factoryDir)
-           && ! isLink (file);
+    return parts[1];
 }
 
-bool writeBytesAndVerify (const juce::File& target, const void* data, size_t size)
+/** Writes the bytes as the file of that name, whole, and checks what landed. */
+bool writeBytesAndVerify (const OpenFolder& folder, const juce::String& name, const void* data, size_t size)
 {
-    if (size == 0 || data == nullptr)
+    if (size == 0 || data == nullptr || ! folder.isWritable())
         return false;
 
-    const auto folder = target.getParentDirectory();
-
-    if (! folder.isDirectory() && ! folder.createDirectory())
-        return false;
-
-    if (! folder.hasWriteAccess())
-        return false;
-
-    const juce::TemporaryFile temporary (target, korva::state::temporarySiblingFor (target));
-
-    if (korva::state::writeFileDurably (temporary, data, size) != korva::state::DurableWrite::written)
-        return false;
-
-    return target.existsAsFile() && target.getSize() == (juce::int64) size;
+    return folder.writeFile (name, data, size) == korva::state::DurableWrite::written
+           && folder.fileSize (name) == (juce::int64) size;
 }
 
-/** Whether the target is a regular file holding exactly the resource's bytes. One read
-    answers all of it: the reader refuses anything but a regular file and anything longer
-    than the resource, so no separate existence and size checks are needed (they cost a
-    file-system call each, for every shipped preset of every new instance). */
-bool isUpToDate (const juce::File& target, const EmbeddedResource& resource)
+/** Whether the name is a regular file (not a link) holding exactly the resource's bytes.
+    One read answers all of it: the reader refuses anything but a regular file and
+    anything longer than the resource, so no separate existence and size checks are
+    needed (they cost a file-system call each, for every shipped preset of every new
+    instance). */
+bool isUpToDate (const OpenFolder& factory, const juce::String& name, const EmbeddedResource& resource)
 {
     juce::MemoryBlock content;
-    return korva::state::readRegularFileWithin (target, (juce::int64) resource.size, content)
+    return factory.readFile (name, (juce::int64) resource.size, content, OpenFolder::Links::refuse)
            && content.getSize() == (size_t) resource.size
            && std::memcmp (content.getData(), resource.data, (size_t) resource.size) == 0;
 }
@@ -165,11 +133,12 @@ bool isUpToDate (const juce::File& target, const EmbeddedResource& resource)
 /** The list file's bytes, or nothing when it is not a regular file that could be read.
     Only a regular file is read: a FIFO in its place would block the constructor, and so
     the host, forever. Anything else counts as unreadable. */
-juce::MemoryBlock readListFile (const juce::File& listFile)
+juce::MemoryBlock readListFile (const OpenFolder& root)
 {
     juce::MemoryBlock content;
 
-    if (! listFile.existsAsFile() || ! korva::state::readRegularFileWithin (listFile, korva::state::maxPresetFileBytes, content))
+    if (! root.readFile (FactoryPresets::shippedListFileName, korva::state::maxPresetFileBytes, content,
+                         OpenFolder::Links::follow))
         content.reset();
 
     return content;
@@ -178,12 +147,12 @@ juce::MemoryBlock readListFile (const juce::File& listFile)
 /** Whether the list file already holds exactly these bytes, as a plain file of its own
     (a link would be replaced by a write). Writing it again would change nothing but cost
     a synced write on every instance. */
-bool listFileHolds (const juce::File& listFile, const juce::MemoryBlock& oldContent, const char* bytes, size_t size)
+bool listFileHolds (const OpenFolder& root, const juce::MemoryBlock& oldContent, const char* bytes, size_t size)
 {
     return size > 0
            && oldContent.getSize() == size
            && std::memcmp (oldContent.getData(), bytes, size) == 0
-           && ! isLink (listFile);
+           && root.kindOf (FactoryPresets::shippedListFileName) == EntryKind::file;
 }
 } // namespace
 
@@ -191,17 +160,6 @@ bool listFileHolds (const juce::File& listFile, const juce::MemoryBlock& oldCont
 FactoryPresets::FactoryPresets (const PresetFolders& foldersToUse, std::function<bool (const juce::String&)> isValid)
     : folders (foldersToUse), isValidPresetText (std::move (isValid))
 {
-}
-
-bool FactoryPresets::isWritableTarget (const juce::File& target) const
-{
-    // A Factory folder that is a link leads into a folder of the user's, and a link in
-    // place of a preset leads to a file of the user's. Both are the user's to keep (the
-    // retiring of old presets refuses them too); a rename over a link would replace the
-    // link itself, which is just as much the user's.
-    const auto& factoryDir = folders.factoryDir;
-    return factoryDir.isDirectory() && ! isLink (factoryDir)
-           && target.getParentDirectory() == factoryDir && ! isLink (target);
 }
 
 void FactoryPresets::install() const
@@ -225,79 +183,82 @@ void FactoryPresets::install() const
 
     names.sort (true);
 
+    // A Factory folder that is a link leads into a folder of the user's: it is left alone.
+    const auto factory = folders.openFactoryFolder (OpenFolder::open (folders.presetsRoot), true);
+
+    if (! factory.isOpen())
+        return;
+
     for (auto& name : names)
     {
         const auto resource = findResourceByFileName (name, true);
         const auto text = resourceText (resource);
 
-        if (! isValidPresetText (text))
+        if (! isValidPresetText (text) || ! korva::state::isPlainEntryName (name))
             continue;
 
-        const auto target = folders.factoryDir.getChildFile (name);
+        // Default.zov is what a new instance starts from, so it is always rewritten; but a
+        // link in place of a preset leads to a file of the user's, and a rename over it
+        // would replace the link itself, which is just as much the user's.
+        const auto kind = factory.kindOf (name);
 
-        // Default.zov is what a new instance starts from, so it is always rewritten.
-        if (! name.equalsIgnoreCase ("Default.zov") && target.existsAsFile())
+        if (kind == EntryKind::link || kind == EntryKind::folder || (kind == EntryKind::file && ! name.equalsIgnoreCase ("Default.zov")))
             continue;
 
-        const auto folder = target.getParentDirectory();
-
-        if (! folder.isDirectory() && ! folder.createDirectory())
-            continue;
-
-        if (! isWritableTarget (target))
-            continue;
-
-        if (! (target.existsAsFile() ? target : folder).hasWriteAccess())
+        if (! (kind == EntryKind::file ? factory.isWritable (name) : factory.isWritable()))
             continue;
 
         const auto bytes = text.toRawUTF8();
-        writeBytesAndVerify (target, bytes, std::strlen (bytes));
+        writeBytesAndVerify (factory, name, bytes, std::strlen (bytes));
     }
 }
 
 //==============================================================================
 bool FactoryPresets::sync() const
 {
-    if (! ensureWritableRoot())
+    const auto root = openWritableRoot();
+
+    if (! root.isOpen())
         return false;
 
-    const auto listFile = folders.presetsRoot.getChildFile (shippedListFileName);
-    const auto oldListContent = readListFile (listFile);
+    const auto oldListContent = readListFile (root);
     juce::StringArray oldList;
     oldList.addLines (oldListContent.toString());
 
-    const auto written = writeShippedPresets();
+    const auto factory = folders.openFactoryFolder (root, true);
+    const auto written = writeShippedPresets (factory);
 
     // A missing or unwritable shipped preset keeps the old list, so nothing is retired
     // on the strength of a half-done update.
     if (written.missing != 0 || written.failures != 0)
         return false;
 
-    if (retirePresetsNoLongerShipped (oldList, written.shipped) != 0)
+    if (retirePresetsNoLongerShipped (factory, oldList, written.shipped) != 0)
         return false;
 
-    return writeShippedList (listFile, oldListContent, written.shipped);
+    return writeShippedList (root, oldListContent, written.shipped);
 }
 
-bool FactoryPresets::ensureWritableRoot() const
+korva::state::OpenFolder FactoryPresets::openWritableRoot() const
 {
     const auto& root = folders.presetsRoot;
-    return (root.isDirectory() || root.createDirectory()) && root.hasWriteAccess();
+
+    if (! root.isDirectory())
+        root.createDirectory();
+
+    auto opened = OpenFolder::open (root);
+    return opened.isWritable() ? std::move (opened) : OpenFolder();
 }
 
-FactoryPresets::WriteOutcome FactoryPresets::writeShippedPresets() const
+FactoryPresets::WriteOutcome FactoryPresets::writeShippedPresets (const OpenFolder& factory) const
 {
     WriteOutcome outcome;
-    const auto& presetsRoot = folders.presetsRoot;
-
-    if (! folders.factoryDir.isDirectory())
-        folders.factoryDir.createDirectory();
 
     for (auto& fileName : shippedFactoryPresetFileNames())
     {
         const auto rel = normaliseRelativePresetPath ("Factory/" + fileName);
 
-        if (! isSafeShippedPresetPath (rel))
+        if (! isSafeShippedPresetPath (rel) || ! korva::state::isPlainEntryName (fileName))
         {
             ++outcome.failures;
             continue;
@@ -313,59 +274,58 @@ FactoryPresets::WriteOutcome FactoryPresets::writeShippedPresets() const
             continue;
         }
 
-        const auto target = presetsRoot.getChildFile (rel);
-
-        if (! target.isAChildOf (presetsRoot))
+        // No Factory folder of its own (it is a link, or could not be made), or a link in
+        // place of the preset (even one whose file holds the shipped bytes, which may
+        // change at any time): not written through, and the update is reported as failed.
+        if (! factory.isOpen() || factory.kindOf (fileName) == EntryKind::link)
         {
             ++outcome.failures;
             continue;
         }
 
-        // Not written through a link (even one whose file holds the shipped bytes, which
-        // may change at any time): the update is reported as failed instead.
-        if (! isWritableTarget (target))
-        {
-            ++outcome.failures;
-            continue;
-        }
-
-        if (! isUpToDate (target, resource)
-            && ! (writeBytesAndVerify (target, resource.data, (size_t) resource.size) && isUpToDate (target, resource)))
+        if (! isUpToDate (factory, fileName, resource)
+            && ! (writeBytesAndVerify (factory, fileName, resource.data, (size_t) resource.size)
+                  && isUpToDate (factory, fileName, resource)))
             ++outcome.failures;
     }
 
     return outcome;
 }
 
-int FactoryPresets::retirePresetsNoLongerShipped (const juce::StringArray& oldList, const juce::StringArray& shipped) const
+int FactoryPresets::retirePresetsNoLongerShipped (const OpenFolder& factory, const juce::StringArray& oldList,
+                                                  const juce::StringArray& shipped) const
 {
-    const auto& presetsRoot = folders.presetsRoot;
     int deleteFailures = 0;
 
     for (auto& line : oldList)
     {
         const auto rel = normaliseRelativePresetPath (line);
-        juce::File file;
 
-        if (shipped.contains (rel) || ! isRetirableFactoryPreset (rel, presetsRoot, folders.factoryDir, file))
+        if (shipped.contains (rel))
+            continue;
+
+        const auto name = retirableFactoryFileName (rel);
+
+        if (name.isEmpty())
             continue;
 
         // On a volume that ignores case, "heat.zov" is the shipped "Heat.zov".
         const bool namesShippedFile = std::any_of (shipped.begin(), shipped.end(), [&] (const juce::String& shippedRel)
-                                                   { return presetsRoot.getChildFile (shippedRel).getFullPathName().equalsIgnoreCase (file.getFullPathName()); });
+                                                   { return shippedRel.equalsIgnoreCase (rel); });
 
-        if (namesShippedFile || ! file.existsAsFile())
+        // Only a file of the Factory folder's own goes: a link there is the user's.
+        if (namesShippedFile || factory.kindOf (name) != EntryKind::file)
             continue;
 
         // Another instance may be retiring the same file right now; gone is gone.
-        if (! file.deleteFile() && file.existsAsFile())
+        if (! factory.removeEntry (name))
             ++deleteFailures;
     }
 
     return deleteFailures;
 }
 
-bool FactoryPresets::writeShippedList (const juce::File& listFile, const juce::MemoryBlock& oldListContent,
+bool FactoryPresets::writeShippedList (const OpenFolder& root, const juce::MemoryBlock& oldListContent,
                                        juce::StringArray shipped) const
 {
     shipped.sortNatural();
@@ -379,5 +339,5 @@ bool FactoryPresets::writeShippedList (const juce::File& listFile, const juce::M
 
     // Unchanged since the last instance wrote it (the usual case): it stands as written,
     // and the folder's write access was checked first.
-    return listFileHolds (listFile, oldListContent, bytes, size) || writeBytesAndVerify (listFile, bytes, size);
+    return listFileHolds (root, oldListContent, bytes, size) || writeBytesAndVerify (root, shippedListFileName, bytes, size);
 }

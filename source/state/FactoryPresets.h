@@ -8,7 +8,9 @@
     Factory folder and kept in step with it: presets a previous version shipped and this
     one does not are retired, by the list of what was shipped that each version leaves in
     the Presets folder. Files are only ever written into a real Factory folder, never
-    through or in place of a link. */
+    through or in place of a link: the folder is held open from the Presets folder down
+    and every file is checked and written by its name in it, so a Factory folder swapped
+    for a link meanwhile cannot lead a write into a folder of the user's. */
 class FactoryPresets
 {
 public:
@@ -24,14 +26,12 @@ public:
         so that nothing is retired on the strength of a half-done update). */
     bool sync() const;
 
-    /** Whether a factory file may be written at the target: a file directly in a real
-        Factory folder, not a link. */
-    bool isWritableTarget (const juce::File& target) const;
-
     /** Name of the list of what the previous version shipped, in presetsRoot. */
     static constexpr const char* shippedListFileName = ".zovrin-shipped-presets-v1.txt";
 
 private:
+    using OpenFolder = korva::state::OpenFolder;
+
     /** How the shipped presets' files fared. */
     struct WriteOutcome
     {
@@ -40,13 +40,15 @@ private:
         int missing = 0;           // presets without embedded bytes
     };
 
-    bool ensureWritableRoot() const;
-    WriteOutcome writeShippedPresets() const;
+    /** The Presets folder, made when missing and held open; closed when it cannot be
+        written. Every file below is written and removed through it. */
+    OpenFolder openWritableRoot() const;
+    WriteOutcome writeShippedPresets (const OpenFolder& factory) const;
     /** Deletes the Factory files the old list names and this build no longer ships;
         returns how many could not be deleted. */
-    int retirePresetsNoLongerShipped (const juce::StringArray& oldList, const juce::StringArray& shipped) const;
-    bool writeShippedList (const juce::File& listFile, const juce::MemoryBlock& oldListContent,
-                           juce::StringArray shipped) const;
+    int retirePresetsNoLongerShipped (const OpenFolder& factory, const juce::StringArray& oldList,
+                                      const juce::StringArray& shipped) const;
+    bool writeShippedList (const OpenFolder& root, const juce::MemoryBlock& oldListContent, juce::StringArray shipped) const;
 
     const PresetFolders& folders;
     std::function<bool (const juce::String&)> isValidPresetText;

@@ -76,14 +76,9 @@ std::optional<juce::ValueTree> readPresetFile (const juce::File& file, const juc
     return read;
 }
 
-PresetSaveResult writePresetFile (const juce::File& target, juce::ValueTree tree)
+PresetSaveResult writePresetFile (const OpenFolder& folder, const juce::String& name, juce::ValueTree tree)
 {
-    const auto folder = target.getParentDirectory();
-
-    if (! folder.isDirectory() && ! folder.createDirectory())
-        return { 2, "Failed to create preset parent directory." };
-
-    if (! (target.existsAsFile() ? target : folder).hasWriteAccess())
+    if (! (folder.kindOf (name) == EntryKind::file ? folder.isWritable (name) : folder.isWritable()))
         return { 3, "Write access denied for preset target." };
 
     tree.setProperty (filterOffSentinelsVersion, 1, nullptr);
@@ -99,9 +94,7 @@ PresetSaveResult writePresetFile (const juce::File& target, juce::ValueTree tree
     juce::MemoryOutputStream text (writeBufferBytes);
     xml->writeTo (text);
 
-    const juce::TemporaryFile temporary (target, temporarySiblingFor (target));
-
-    switch (writeFileDurably (temporary, text.getData(), text.getDataSize()))
+    switch (folder.writeFile (name, text.getData(), text.getDataSize()))
     {
         case DurableWrite::written:
             return { 0, {} };
@@ -114,13 +107,6 @@ PresetSaveResult writePresetFile (const juce::File& target, juce::ValueTree tree
     }
 
     return { 6, "Failed to replace preset target with temporary file." };
-}
-
-juce::File temporarySiblingFor (const juce::File& target)
-{
-    juce::Random random; // a local generator: constructors run on several threads at once
-    return target.getParentDirectory()
-        .getNonexistentChildFile ("korva_temp" + juce::String::toHexString (random.nextInt()), ".tmp", false);
 }
 
 } // namespace korva::state

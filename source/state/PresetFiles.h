@@ -1,5 +1,7 @@
 #pragma once
 
+#include "state/OpenFolder.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <optional>
@@ -30,15 +32,9 @@ bool isValidPresetText (const juce::String& text, const juce::Identifier& stateT
 std::optional<juce::ValueTree> readPresetFile (const juce::File& file,
                                                const juce::AudioProcessorValueTreeState& parameters);
 
-/** Writes a parameter state as a preset file, so that the target is replaced only by a
-    complete new file. The caller has checked where the target lies (code 1); this
-    reports codes 0 and 2 to 7. */
-PresetSaveResult writePresetFile (const juce::File& target, juce::ValueTree state);
-
-/** A sibling of the target for writing it whole before a rename. Its extension is never
-    the target's: a file left behind by a crash must not show up as a preset. Nor does its
-    name carry the target's: a preset name may fill the file system's 255-byte limit on
-    its own, and one that begins with "~" would name a home folder. */
-juce::File temporarySiblingFor (const juce::File& target);
+/** Writes a parameter state as the preset file of that name in an open folder, so that
+    the name is replaced only by a complete new file. The caller has checked where the
+    folder lies (code 1) and opened it (code 2); this reports codes 0 and 3 to 7. */
+PresetSaveResult writePresetFile (const OpenFolder& folder, const juce::String& name, juce::ValueTree state);
 
 } // namespace korva::state

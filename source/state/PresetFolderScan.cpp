@@ -1,6 +1,7 @@
 #include "state/PresetFolderScan.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <queue>
@@ -16,6 +17,7 @@
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
  #define KORVA_PRESET_SCAN_RAW_NAMES 1
  #include <dirent.h>
+ #include <fcntl.h>
  #include <sys/stat.h>
  #include <string>
 #else
@@ -91,6 +93,22 @@ bool isUsablePresetName (const juce::String& name)
     return true;
 }
 
+bool hasPresetExtension (const juce::String& name, const juce::String& extension, bool caseSensitive)
+{
+    return caseSensitive ? name.endsWith (extension) : name.endsWithIgnoreCase (extension);
+}
+
+juce::String withoutPresetExtension (const juce::String& name, const juce::String& extension, bool caseSensitive)
+{
+    return hasPresetExtension (name, extension, caseSensitive) ? name.dropLastCharacters (extension.length()) : name;
+}
+
+#ifdef PATH_MAX
+const int PresetFolderScanLimits::defaultMaxPathBytes = PATH_MAX - 1; // the system's bound, its terminating zero aside
+#else
+const int PresetFolderScanLimits::defaultMaxPathBytes = 32767; // Windows' long paths
+#endif
+
 namespace
 {
 /** A folder's or file's real identity: the same for every path and link that leads to it. */
@@ -116,10 +134,8 @@ enum class ReadResult
     (the preset's name in every id) is not "." or "..", which name folders in any path. */
 bool hasExtension (const juce::String& name, const juce::String& extension)
 {
-    const bool matches = juce::File::areFileNamesCaseSensitive() ? name.endsWith (extension)
-                                                                 : name.endsWithIgnoreCase (extension);
-    const auto stem = name.dropLastCharacters (extension.length());
-    return matches && stem != "." && stem != "..";
+    const auto stem = withoutPresetExtension (name, extension);
+    return hasPresetExtension (name, extension) && stem != "." && stem != "..";
 }
 
 #if KORVA_PRESET_SCAN_RAW_NAMES
@@ -171,31 +187,29 @@ public:
 
         const bool matches = hasExtension (entry.name, extension);
 
-        // A plain file of another kind needs no further look.
-        if (raw->d_type == DT_REG && ! matches)
-            return ReadResult::skipped;
+        // A plain file needs no further look; a plain file of another kind is passed over.
+        if (raw->d_type == DT_REG)
+        {
+            entry.isFolder = entry.isLink = entry.hasIdentity = false;
+            return matches ? ReadResult::entry : ReadResult::skipped;
+        }
 
-        const auto full = path + "/" + raw->d_name;
         struct stat info;
 
-        if (::lstat (full.c_str(), &info) != 0)
+        if (::fstatat (::dirfd (dir.get()), raw->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
             return ReadResult::skipped;
 
         entry.isLink = S_ISLNK (info.st_mode);
 
-        // A dangling link is listed as itself, as the framework's iterator lists it.
-        if (entry.isLink)
-        {
-            struct stat target;
-            if (::stat (full.c_str(), &target) == 0)
-                info = target;
-        }
+        // A link is what it leads to; one that leads nowhere is nothing.
+        if (entry.isLink && ::fstatat (::dirfd (dir.get()), raw->d_name, &info, 0) != 0)
+            return ReadResult::skipped;
 
         entry.isFolder = S_ISDIR (info.st_mode);
-        entry.hasIdentity = true;
+        entry.hasIdentity = entry.isFolder;
         entry.identity = { (juce::uint64) info.st_dev, (juce::uint64) info.st_ino };
 
-        return entry.isFolder || matches ? ReadResult::entry : ReadResult::skipped;
+        return entry.isFolder || (matches && S_ISREG (info.st_mode)) ? ReadResult::entry : ReadResult::skipped;
     }
 
 private:
@@ -248,9 +262,11 @@ public:
         entry.isFolder = found.isDirectory();
         entry.isLink = file.isSymbolicLink();
         entry.identity = { 0, file.getFileIdentifier() };
-        entry.hasIdentity = entry.identity.second != 0;
+        entry.hasIdentity = entry.isFolder && entry.identity.second != 0;
 
-        return entry.isFolder || hasExtension (entry.name, extension) ? ReadResult::entry : ReadResult::skipped;
+        // A link that leads to no file is nothing.
+        return entry.isFolder || (hasExtension (entry.name, extension) && file.existsAsFile()) ? ReadResult::entry
+                                                                                               : ReadResult::skipped;
     }
 
 private:
@@ -262,8 +278,8 @@ private:
 
 #endif
 
-/** Where a folder or file was met. Lower ranks win: fewer links on the way, then fewer
-    levels, then met earlier. */
+/** Where a folder was met. Lower ranks win: fewer links on the way, then fewer levels,
+    then met earlier. */
 struct Rank
 {
     int links = 0;
@@ -282,18 +298,12 @@ struct PendingFolder
     Rank rank;
 };
 
-struct FoundFile
-{
-    juce::String relative;
-    Rank rank;
-    bool hasIdentity = false;
-    Identity identity;
-};
-
 juce::String joined (const juce::String& folder, const juce::String& name)
 {
     return folder.isEmpty() ? name : folder + "/" + name;
 }
+
+int utf8Bytes (const juce::String& text) { return (int) std::strlen (text.toRawUTF8()); }
 } // namespace
 
 PresetFolderScanResult scanPresetFiles (const juce::File& root, const juce::String& extension,
@@ -310,21 +320,18 @@ PresetFolderScanResult scanPresetFiles (const juce::File& root, const juce::Stri
     { return b.rank < a.rank; };
     std::priority_queue<PendingFolder, std::vector<PendingFolder>, decltype (later)> pending (later);
     std::set<Identity> entered;
-    std::vector<FoundFile> found;
+    const int rootBytes = utf8Bytes (root.getFullPathName());
     size_t order = 0;
-    int entriesLeft = limits.maxEntries;
+    int foldersLeft = limits.maxFolders, presetsLeft = limits.maxPresets;
+
+    // The bytes of a path below the root, the separator after the root included.
+    const auto pathBytes = [rootBytes] (const juce::String& relative)
+    { return rootBytes + 1 + utf8Bytes (relative); };
 
     pending.push ({ {}, { 0, 0, order++ } });
 
     while (! pending.empty())
     {
-        // Folders still queued when the entries run out are left out.
-        if (entriesLeft <= 0)
-        {
-            result.reachedLimit = true;
-            break;
-        }
-
         const auto folder = pending.top();
         pending.pop();
 
@@ -332,6 +339,13 @@ PresetFolderScanResult scanPresetFiles (const juce::File& root, const juce::Stri
 
         if (! reader.isOpen() || (reader.hasIdentity() && ! entered.insert (reader.identity()).second))
             continue;
+
+        // Folders still queued when the bound is reached are left out.
+        if (foldersLeft-- <= 0)
+        {
+            result.reachedLimit = true;
+            break;
+        }
 
         // Read the whole folder before ranking its entries, in name order, so the walk
         // does not depend on the order the file system returns them in.
@@ -345,14 +359,6 @@ PresetFolderScanResult scanPresetFiles (const juce::File& root, const juce::Stri
             if (read == ReadResult::end)
                 break;
 
-            if (entriesLeft <= 0)
-            {
-                result.reachedLimit = true;
-                break;
-            }
-
-            --entriesLeft;
-
             if (read == ReadResult::entry)
                 entries.push_back (std::move (entry));
         }
@@ -365,24 +371,31 @@ PresetFolderScanResult scanPresetFiles (const juce::File& root, const juce::Stri
             const Rank rank { folder.rank.links + (entry.isLink ? 1 : 0), folder.rank.depth + 1, order++ };
             const auto relative = joined (folder.relative, entry.name);
 
-            if (! entry.isFolder)
-                found.push_back ({ relative, rank, entry.hasIdentity, entry.identity });
-            else if (rank.depth >= limits.maxDepth)
+            // A name too long for a path is left out: it could be listed but never opened.
+            // A folder needs room for a name below it.
+            if (pathBytes (relative) + (entry.isFolder ? 2 : 0) > limits.maxPathBytes)
+            {
                 result.reachedLimit = true;
-            else if (! entry.hasIdentity || entered.count (entry.identity) == 0)
-                pending.push ({ relative, rank });
+                continue;
+            }
+
+            if (entry.isFolder)
+            {
+                if (! entry.hasIdentity || entered.count (entry.identity) == 0)
+                    pending.push ({ relative, rank });
+
+                continue;
+            }
+
+            if (presetsLeft-- <= 0)
+            {
+                result.reachedLimit = true;
+                return result;
+            }
+
+            result.relativePaths.add (relative);
         }
     }
-
-    // A file met by several paths (links, hard links) is listed once, by its best path.
-    std::sort (found.begin(), found.end(), [] (const FoundFile& a, const FoundFile& b)
-               { return a.rank < b.rank; });
-
-    std::set<Identity> listed;
-
-    for (const auto& file : found)
-        if (! file.hasIdentity || listed.insert (file.identity).second)
-            result.relativePaths.add (file.relative);
 
     return result;
 }

@@ -32,15 +32,29 @@ bool isStrictUtf8 (const char* bytes, size_t numBytes) noexcept;
     allows it in a name. */
 bool isUsablePresetName (const juce::String& name);
 
-/** Bounds of one preset folder scan. Real preset folders are a few levels deep and hold
-    at most a few hundred files; the scan runs on the message thread, so a folder of
-    links or a huge linked tree must end it early instead of freezing the editor. 16
-    levels of full-length names is about the longest path the system opens (4096 bytes
-    on Linux), and 10,000 entries cost a few tens of milliseconds on a local disk. */
+/** Whether a file name ends in the extension, matched as the platform matches file
+    names (exactly on Linux, ignoring case on macOS and Windows), and the name without
+    it (unchanged when it does not end so). The scan, the preset ids and the resolver
+    share this one rule, so an id always leads back to the file it was listed from. */
+bool hasPresetExtension (const juce::String& name, const juce::String& extension,
+                         bool caseSensitive = juce::File::areFileNamesCaseSensitive());
+juce::String withoutPresetExtension (const juce::String& name, const juce::String& extension,
+                                     bool caseSensitive = juce::File::areFileNamesCaseSensitive());
+
+/** Bounds of one preset folder scan, far beyond any real collection: the scan runs on
+    the message thread, and a link to a huge tree (the whole disk, say) must end it
+    instead of freezing the editor. Only what the scan needs to find presets counts:
+    the presets it lists and the folders it enters. Other files (samples, a sync tool's
+    old versions) cost a name each and count toward nothing. */
 struct PresetFolderScanLimits
 {
-    int maxDepth = 16;      ///< names in a relative path, the file's own included
-    int maxEntries = 10000; ///< folder entries read in the whole scan, whatever they are
+    int maxPresets = 100000; ///< preset files listed
+    int maxFolders = 100000; ///< folders entered, the scanned one included
+    /** Bytes in a listed file's whole path: one longer cannot be opened by its path, so
+        a preset there could be listed but never loaded. */
+    int maxPathBytes = defaultMaxPathBytes;
+
+    static const int defaultMaxPathBytes;
 };
 
 /** What a scan found. */
@@ -50,16 +64,17 @@ struct PresetFolderScanResult
         in the order the walk met them. */
     juce::StringArray relativePaths;
 
-    /** True when a bound ended the scan or kept a folder out of it. */
+    /** True when a bound kept a preset or a folder out of the scan: the list is not whole. */
     bool reachedLimit = false;
 };
 
-/** Lists the files at any depth below root whose names end in the given extension
-    (matched with the platform's case rule for file names). Only names that are strict
-    UTF-8 and usable (see above) are read, in files and in folders alike: a folder with
-    another name is not entered. Links are followed, but each real folder is entered once
-    and each real file listed once, by the path with the fewest links (and then the
-    fewest levels); so a preset in Factory is listed as "Factory/..." however many links
+/** Lists the files at any depth below root whose names end in the given extension (see
+    hasPresetExtension) and that are, or lead to, regular files: a link that leads to no
+    file is not listed. Only names that are strict UTF-8 and usable (see above) are read,
+    in files and in folders alike: a folder with another name is not entered. Every name
+    of a file is listed, hard and symbolic links included. Links to folders are followed,
+    but each real folder is entered once, by the path with the fewest links (and then the
+    fewest levels), so a folder in Factory is walked as "Factory/..." however many links
     from User lead to it, and no cycle of links can make the walk run away. */
 PresetFolderScanResult scanPresetFiles (const juce::File& root, const juce::String& extension,
                                         PresetFolderScanLimits limits = {});

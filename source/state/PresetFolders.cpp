@@ -62,38 +62,30 @@ bool PresetFolders::isInsidePresetFolders (const juce::File& file) const
     // its steps read past the names and it never stops. Such a path, and any name that
     // the preset list leaves out, is never inside.
     const auto& path = file.getFullPathName();
+    const auto& rootPath = presetsRoot.getFullPathName();
 
-    if (! isStrictUtf8Text (path))
+    if (rootPath.isEmpty() || ! isStrictUtf8Text (path) || ! isStrictUtf8Text (rootPath))
         return false;
 
-    const auto below = [&path] (const juce::File& folder)
-    {
-        const auto& folderPath = folder.getFullPathName();
+    const auto prefix = rootPath + juce::File::getSeparatorString();
 
-        if (folderPath.isEmpty() || ! isStrictUtf8Text (folderPath))
-            return false;
+    if (! (juce::File::areFileNamesCaseSensitive() ? path.startsWith (prefix) : path.startsWithIgnoreCase (prefix)))
+        return false;
 
-        const auto prefix = folderPath + juce::File::getSeparatorString();
+    // Every name below Presets an ordinary one: no empty, "." or ".." name, and no ":" (a
+    // drive or a stream on some systems). A leading "~" is a plain character here, in a
+    // path that is already whole.
+    const auto rest = path.substring (prefix.length());
 
-        if (! (juce::File::areFileNamesCaseSensitive() ? path.startsWith (prefix) : path.startsWithIgnoreCase (prefix)))
-            return false;
+    if (rest.containsChar (':'))
+        return false;
 
-        // Every name below the folder an ordinary one: no empty, "." or ".." name, and no
-        // ":" (a drive or a stream on some systems). A leading "~" is a plain character
-        // here, in a path that is already whole.
-        const auto rest = path.substring (prefix.length());
+    juce::StringArray names;
+    names.addTokens (rest, juce::String ("/") + juce::File::getSeparatorString(), {});
 
-        if (rest.containsChar (':'))
-            return false;
-
-        juce::StringArray names;
-        names.addTokens (rest, juce::String ("/") + juce::File::getSeparatorString(), {});
-
-        return std::all_of (names.begin(), names.end(), [] (const juce::String& name)
-                            { return korva::state::isUsablePresetName (name); });
-    };
-
-    return below (factoryDir) || below (userDir);
+    return names.size() >= 2
+           && std::all_of (names.begin(), names.end(), [] (const juce::String& name)
+                           { return korva::state::isUsablePresetName (name); });
 }
 
 juce::String PresetFolders::presetIdOf (const juce::File& file) const
@@ -105,7 +97,93 @@ juce::String PresetFolders::presetIdOf (const juce::File& file) const
     if (juce::File::getSeparatorChar() != '/')
         relative = relative.replaceCharacter (juce::File::getSeparatorChar(), '/');
 
-    return relative.upToLastOccurrenceOf (".zov", false, false);
+    return korva::state::withoutPresetExtension (relative, ".zov");
+}
+
+//==============================================================================
+namespace
+{
+bool isFolderNamed (const juce::String& name, const char* expected)
+{
+    return juce::File::areFileNamesCaseSensitive() ? name == expected : name.equalsIgnoreCase (expected);
+}
+} // namespace
+
+PresetFolders::EntryPlace PresetFolders::placeOf (const juce::File& file, bool makeMissingFolders) const
+{
+    using korva::state::EntryKind;
+    using Links = korva::state::OpenFolder::Links;
+
+    EntryPlace place;
+
+    if (! isInsidePresetFolders (file))
+        return place;
+
+    juce::StringArray names;
+    names.addTokens (file.getFullPathName().substring (presetsRoot.getFullPathName().length() + 1),
+                     juce::String ("/") + juce::File::getSeparatorString(), {});
+    place.topFolder = names[0];
+
+    if (makeMissingFolders)
+        presetsRoot.createDirectory();
+
+    auto folder = korva::state::OpenFolder::open (presetsRoot);
+
+    if (! folder.isOpen())
+    {
+        place.status = presetsRoot.exists() ? EntryPlace::Status::refused : EntryPlace::Status::missing;
+        return place;
+    }
+
+    for (int i = 0; i < names.size() - 1; ++i)
+    {
+        const auto& name = names[i];
+        const bool mayBeLink = i == 0 && isFolderNamed (name, "User");
+        const auto kind = folder.kindOf (name);
+
+        if (kind == EntryKind::missing && ! makeMissingFolders)
+        {
+            place.status = EntryPlace::Status::missing;
+            return place;
+        }
+
+        if (kind != EntryKind::missing && kind != EntryKind::folder && ! (kind == EntryKind::link && mayBeLink))
+            return place;
+
+        // A folder swapped for a link after the look above is refused by the open itself.
+        auto next = makeMissingFolders ? folder.childMadeIfMissing (name, mayBeLink ? Links::follow : Links::refuse)
+                                       : folder.child (name, mayBeLink ? Links::follow : Links::refuse);
+
+        if (! next.isOpen())
+            return place;
+
+        folder = std::move (next);
+    }
+
+    place.status = EntryPlace::Status::open;
+    place.folder = std::move (folder);
+    place.name = names[names.size() - 1];
+    return place;
+}
+
+korva::state::OpenFolder PresetFolders::openFactoryFolder (const korva::state::OpenFolder& presetsFolder, bool makeIfMissing) const
+{
+    using Links = korva::state::OpenFolder::Links;
+    const auto name = factoryDir.getFileName();
+    return makeIfMissing ? presetsFolder.childMadeIfMissing (name, Links::refuse) : presetsFolder.child (name, Links::refuse);
+}
+
+korva::state::OpenFolder PresetFolders::openUserFolder (const korva::state::OpenFolder& presetsFolder) const
+{
+    return presetsFolder.child (userDir.getFileName(), korva::state::OpenFolder::Links::follow);
+}
+
+void PresetFolders::removeStaleTemporaries() const
+{
+    const auto presets = korva::state::OpenFolder::open (presetsRoot);
+    presets.removeStaleTemporaries();
+    openFactoryFolder (presets, false).removeStaleTemporaries();
+    openUserFolder (presets).removeStaleTemporaries();
 }
 
 //==============================================================================
@@ -116,7 +194,9 @@ juce::File fileBelow (const juce::File& folder, const juce::String& relativePath
 
 juce::File resolvePresetFile (const PresetFolders& folders, const juce::String& presetId)
 {
-    auto id = presetId.trim();
+    // Every character of the id counts: "User/Lead " is the id of "Lead .zov", which
+    // lies beside "Lead.zov" (the preset "User/Lead"), and each names its own file.
+    auto id = presetId;
 
     // An id with a folder names one file and only that one. "User/Lead.zov" is the id of
     // "Lead.zov.zov"; once that file is gone the id names nothing, never "Lead.zov" (the
@@ -132,8 +212,7 @@ juce::File resolvePresetFile (const PresetFolders& folders, const juce::String& 
 
     // A bare name, as older host states carry it: a typed ".zov" goes, then the User
     // folder is asked before the Factory folder.
-    if (id.endsWithIgnoreCase (".zov"))
-        id = id.upToLastOccurrenceOf (".zov", false, false).trim();
+    id = korva::state::withoutPresetExtension (id, ".zov");
 
     if (! isPlainRelativePath (id))
         return {};

@@ -42,8 +42,17 @@ public:
         a usable preset. */
     std::optional<PresetFileContent> readPresetFile (const juce::File& file) const;
 
-    /** Writes the current state to a preset file inside the preset folders. */
+    /** Writes the current state to a preset file in the Factory or the User folder (or a
+        folder below them), making missing folders. Leftovers of writes killed half-way
+        are removed from the folder first. */
     PresetSaveResult savePresetFile (const juce::File& target);
+
+    /** Deletes a user preset's file: an entry in the User folder or a folder below it,
+        reached without a link below User. A link itself goes only when it leads into the
+        User folder, or nowhere. True when the entry is gone, also when it was gone
+        already or names a folder (nothing to delete); false when it cannot be deleted
+        or does not lie in the User folder. */
+    bool deleteUserPresetFile (const juce::File& file) const;
 
     juce::AudioProcessorValueTreeState& parameters;
 

@@ -618,26 +618,10 @@ bool decodeBase64Safely (const juce::String& text, juce::MemoryBlock& out, size_
     return out.fromBase64Encoding (text) && out.getSize() == declaredBytes;
 }
 
-//==============================================================================
-bool readRegularFileWithin (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& out)
+#if ! JUCE_WINDOWS
+bool readRegularFileAndClose (int fd, juce::int64 maxBytes, juce::MemoryBlock& out)
 {
     out.reset();
-
-#if JUCE_WINDOWS
-    if (! file.existsAsFile())
-        return false;
-
-    juce::FileInputStream in (file);
-
-    if (! in.openedOk() || in.getTotalLength() > maxBytes)
-        return false;
-
-    in.readIntoMemoryBlock (out, (ssize_t) maxBytes + 1);
-    return (juce::int64) out.getSize() <= maxBytes;
-#else
-    // Opened without blocking (a FIFO would wait for a writer forever), then checked on
-    // the open descriptor, so a file swapped after the check is never read.
-    const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 
     if (fd < 0)
         return false;
@@ -681,6 +665,30 @@ bool readRegularFileWithin (const juce::File& file, juce::int64 maxBytes, juce::
 
     ::close (fd);
     return ok;
+}
+#endif
+
+//==============================================================================
+bool readRegularFileWithin (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& out)
+{
+    out.reset();
+
+#if JUCE_WINDOWS
+    if (! file.existsAsFile())
+        return false;
+
+    juce::FileInputStream in (file);
+
+    if (! in.openedOk() || in.getTotalLength() > maxBytes)
+        return false;
+
+    in.readIntoMemoryBlock (out, (ssize_t) maxBytes + 1);
+    return (juce::int64) out.getSize() <= maxBytes;
+#else
+    // Opened without blocking (a FIFO would wait for a writer forever), then checked on
+    // the open descriptor, so a file swapped after the check is never read.
+    return readRegularFileAndClose (::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC),
+                                    maxBytes, out);
 #endif
 }
 
@@ -696,6 +704,41 @@ bool overwriteTargetAtomically (const juce::TemporaryFile& temporary)
            == 0;
 #endif
 }
+
+#if ! JUCE_WINDOWS
+bool writeAllSyncAndClose (int fd, const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const char*> (data);
+    size_t done = 0;
+    bool ok = true;
+
+    while (ok && done < size)
+    {
+        const auto n = ::write (fd, bytes + done, size - done);
+
+        if (n < 0 && errno == EINTR)
+            continue;
+
+        // A short count is not an error by itself (the next write says why), but no
+        // progress is: both end the write.
+        if (n <= 0)
+            ok = false;
+        else
+            done += (size_t) n;
+    }
+
+    // The data must be on the disk before the rename makes it the target: otherwise a
+    // crash can leave the new name pointing at an empty or partial file.
+    while (ok && ::fsync (fd) != 0)
+        ok = (errno == EINTR);
+
+    // Some file systems report a failed write only when the file is closed.
+    if (::close (fd) != 0 && errno != EINTR)
+        ok = false;
+
+    return ok;
+}
+#endif
 
 DurableWrite writeFileDurably (const juce::TemporaryFile& temporary, const void* data, size_t size)
 {
@@ -740,35 +783,7 @@ DurableWrite writeFileDurably (const juce::TemporaryFile& temporary, const void*
     if (fd < 0)
         return DurableWrite::couldNotOpen;
 
-    const auto* bytes = static_cast<const char*> (data);
-    size_t done = 0;
-    bool ok = true;
-
-    while (ok && done < size)
-    {
-        const auto n = ::write (fd, bytes + done, size - done);
-
-        if (n < 0 && errno == EINTR)
-            continue;
-
-        // A short count is not an error by itself (the next write says why), but no
-        // progress is: both end the write.
-        if (n <= 0)
-            ok = false;
-        else
-            done += (size_t) n;
-    }
-
-    // The data must be on the disk before the rename makes it the target: otherwise a
-    // crash can leave the new name pointing at an empty or partial file.
-    while (ok && ::fsync (fd) != 0)
-        ok = (errno == EINTR);
-
-    // Some file systems report a failed write only when the file is closed.
-    if (::close (fd) != 0 && errno != EINTR)
-        ok = false;
-
-    if (! ok)
+    if (! writeAllSyncAndClose (fd, data, size))
     {
         ::unlink (temporaryPath.toRawUTF8());
         return DurableWrite::couldNotWrite;

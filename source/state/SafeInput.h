@@ -134,6 +134,17 @@ bool runWithoutExceptions (Function&& function) noexcept
     larger file and for one that cannot be read. */
 bool readRegularFileWithin (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& out);
 
+#if ! JUCE_WINDOWS
+/** The same for a descriptor already opened on the file (without blocking, so a FIFO
+    never waits for a writer); it is closed in every case. False for a descriptor below 0. */
+bool readRegularFileAndClose (int fd, juce::int64 maxBytes, juce::MemoryBlock& out);
+
+/** Writes every byte to an open file, checking each count (a full disk, a quota or a
+    file-size limit lets a write take fewer bytes than given), syncs it and closes it.
+    True only when all of that succeeded. */
+bool writeAllSyncAndClose (int fd, const void* data, size_t size);
+#endif
+
 /** Moves a written temporary file over its target in one step, so whoever looks at the
     target (another instance, another host process) finds the old file or the new one and
     never nothing. The framework's own replace deletes a missing target before renaming,

@@ -258,8 +258,8 @@ juce::ValueTree normaliseSnapshotTree (const juce::ValueTree& tree, const juce::
 
 juce::String storablePresetId (const juce::String& id)
 {
-    const auto trimmed = id.trim();
-    return trimmed.isEmpty() || trimmed.length() > maxPresetIdChars ? fallbackPresetId : trimmed;
+    // Kept as it stands: blanks at the ends of an id belong to the file name it names.
+    return id.trim().isEmpty() || id.length() > maxPresetIdChars ? fallbackPresetId : id;
 }
 
 void mergeParamNode (juce::ValueTree& tree, const juce::String& id, double value)

@@ -27,8 +27,9 @@ void mergeParamNode (juce::ValueTree& tree, const juce::String& id, double value
     when the tree is not a parameter tree. */
 juce::ValueTree normaliseSnapshotTree (const juce::ValueTree& tree, const juce::AudioProcessorValueTreeState& parameters);
 
-/** A slot's preset id as stored: trimmed, and "Factory/Default" in place of an empty id
-    or one longer than any path (an outside state could otherwise grow every state saved
+/** A slot's preset id as stored: as given (it names a file, blanks at its ends
+    included), and "Factory/Default" in place of an empty or blank id or one longer than
+    any path (an outside state could otherwise grow every state saved
     after it past what the reader accepts). */
 inline constexpr int maxPresetIdChars = 4096;
 juce::String storablePresetId (const juce::String& id);

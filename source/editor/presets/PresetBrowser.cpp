@@ -184,6 +184,19 @@ PresetCalloutContent::~PresetCalloutContent()
     list.setModel (nullptr);
 }
 
+juce::String PresetCalloutContent::warningLines() const
+{
+    juce::StringArray lines;
+
+    if (PresetManager::factoryPresetUpdateFailed.load())
+        lines.add (warningText);
+
+    if (presetListIncomplete)
+        lines.add (incompleteListText);
+
+    return lines.joinIntoString ("\n");
+}
+
 int PresetCalloutContent::heightForRows (int numVisibleRows)
 {
     return juce::jmin (rowHeight * maxVisibleRows, rowHeight * juce::jmax (0, numVisibleRows)) + 2 * padding;
@@ -319,7 +332,7 @@ void PresetCalloutContent::resized()
     const int innerWidth = juce::jmax (0, getWidth() - 2 * padding);
     const int innerHeight = juce::jmax (0, getHeight() - 2 * padding);
 
-    if (PresetManager::factoryPresetUpdateFailed.load())
+    if (const auto warnings = warningLines(); warnings.isNotEmpty())
     {
         if (warningLabel.getParentComponent() != this)
             addChildComponent (warningLabel);
@@ -329,7 +342,7 @@ void PresetCalloutContent::resized()
         // it through a font that carries the typeface.
         warningLabel.setFont (makeMontserratFont (14.0f));
         warningLabel.setColour (juce::Label::textColourId, textColour);
-        warningLabel.setText (warningText, juce::dontSendNotification);
+        warningLabel.setText (warnings, juce::dontSendNotification);
 
         const int textHeight = zovrin::ui::measureLabelTextHeight (warningLabel, innerWidth);
         const int labelHeight = juce::jmin (innerHeight, juce::jmin (textHeight, innerHeight / 2));
@@ -500,7 +513,7 @@ std::vector<PresetCalloutContent::Row> buildPresetBrowserRows (const std::vector
                                                                const juce::String& currentPresetId)
 {
     const auto grouped = groupPresetList (list);
-    const auto current = currentPresetId.trim();
+    const auto& current = currentPresetId;
 
     std::vector<PresetCalloutContent::Row> rows;
     rows.reserve (256);
@@ -575,6 +588,7 @@ juce::CallOutBox& showPresetBrowser (const PresetBrowserSetup& setup)
     c.onDeleteCurrent = guardedBy<> (editor, setup.onDeleteCurrent);
     c.onDismiss = guardedBy<> (editor, setup.onDismiss);
     c.canDeleteCurrent = ! isFactoryPresetId (setup.currentPresetId);
+    c.presetListIncomplete = setup.presetListIncomplete;
 
     c.setOpaque (false);
     c.addAndMakeVisible (c.list);

@@ -99,9 +99,17 @@ public:
 
     static constexpr const char* warningText =
         "Some factory presets couldn't be updated. If this continues, contact support.";
+    static constexpr const char* incompleteListText =
+        "Not every preset is listed: the preset folder holds too many presets or folders.";
 
-    /** The line shown above the list while the factory presets could not be updated. */
+    /** The warnings shown above the list, one per line: the factory presets could not be
+        updated, the list is not whole. Empty when there is none. */
+    juce::String warningLines() const;
+
+    /** The line shown above the list while there is a warning. */
     zovrin::ui::ModalMessageLabel warningLabel;
+    /** The list the browser shows left presets out (a bound of the folder scan). */
+    bool presetListIncomplete = false;
     std::vector<Row> visibleRows;
     std::vector<Row> allRows;
     std::map<juce::String, bool>* expandedState = nullptr;
@@ -155,6 +163,7 @@ struct PresetBrowserSetup
     const std::vector<PresetEntry>& presetList;
 
     juce::String currentPresetId;                          // the active slot's preset id
+    bool presetListIncomplete = false;                     // the scan left presets out
     std::map<juce::String, bool>* expandedState = nullptr; // kept by the editor while it lives
     juce::LookAndFeel* calloutLookAndFeel = nullptr;
     juce::ComponentListener* boxListener = nullptr; // told when the box hides or dies

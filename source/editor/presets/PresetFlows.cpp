@@ -5,15 +5,6 @@
 #include "state/PresetManager.h"
 #include "ui/dialogs/DialogFactory.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <string>
-
-#if ! JUCE_WINDOWS
- #include <sys/stat.h>
- #include <unistd.h>
-#endif
-
 namespace
 {
 const juce::String fallbackPresetId { korva::presets::fallbackPresetId };
@@ -83,92 +74,6 @@ juce::File userPresetFileFor (const PresetManager& manager, const juce::String& 
     return fileBelow (manager.userDir, name + presetExtension);
 }
 
-//==============================================================================
-/** What a delete finds at a preset's path, following links. */
-enum class PathEntry
-{
-    missing, // the system says nothing is there
-    folder,
-    file,
-    unknown // it cannot be looked at: a folder without read or search access, say
-};
-
-PathEntry entryAt (const juce::File& file)
-{
-#if JUCE_WINDOWS
-    if (file.isDirectory())
-        return PathEntry::folder;
-
-    return file.existsAsFile() ? PathEntry::file : PathEntry::missing;
-#else
-    struct stat info;
-
-    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
-        return (errno == ENOENT || errno == ENOTDIR) ? PathEntry::missing : PathEntry::unknown;
-
-    return S_ISDIR (info.st_mode) ? PathEntry::folder : PathEntry::file;
-#endif
-}
-
-/** Whether the path's own directory entry is gone (a link counts as itself). */
-bool entryIsGone (const juce::File& file)
-{
-#if JUCE_WINDOWS
-    return ! file.exists();
-#else
-    struct stat info;
-    return ::lstat (file.getFullPathName().toRawUTF8(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
-#endif
-}
-
-#if ! JUCE_WINDOWS
-/** The path with every link, "." and ".." resolved, as raw bytes (a real path need not
-    be valid UTF-8); empty when it cannot be resolved. */
-std::string realPathOf (const juce::File& file)
-{
-    std::string real;
-
-    if (auto* resolved = ::realpath (file.getFullPathName().toRawUTF8(), nullptr))
-    {
-        real = resolved;
-        std::free (resolved);
-    }
-
-    return real;
-}
-
-bool isSameOrBelow (const std::string& path, const std::string& folder)
-{
-    return ! folder.empty() && path.compare (0, folder.size(), folder) == 0
-           && (path.size() == folder.size() || path[folder.size()] == '/');
-}
-#endif
-
-/** Whether deleting this path removes a directory entry of the real User folder (or a
-    folder below it) and nothing that really lies elsewhere. A path below User may pass
-    through a link to the Factory folder or beyond, or be a link to a file there; by its
-    path alone it would pass as a user preset. */
-bool reallyLiesInUserFolder (const PresetManager& manager, const juce::File& file)
-{
-#if JUCE_WINDOWS
-    return file.isAChildOf (manager.userDir) && ! file.isAChildOf (manager.factoryDir);
-#else
-    const auto user = realPathOf (manager.userDir);
-    const auto factory = realPathOf (manager.factoryDir);
-    const auto target = realPathOf (file);
-    const auto folder = realPathOf (file.getParentDirectory());
-
-    if (user.empty() || target.empty() || folder.empty())
-        return false;
-
-    const auto inUser = [&user] (const std::string& path)
-    { return isSameOrBelow (path, user); };
-    const auto inFactory = [&factory] (const std::string& path)
-    { return isSameOrBelow (path, factory); };
-
-    return target != user && inUser (target) && inUser (folder) && ! inFactory (target) && ! inFactory (folder);
-#endif
-}
 } // namespace
 
 PresetFlows::PresetFlows (KorvaAudioProcessor& processorToUse, PresetManager* presetManagerToUse, EditorLink linkToUse)
@@ -232,9 +137,10 @@ void PresetFlows::loadPresetByName (const juce::String& presetId)
     if (link.dismissPresetBrowser)
         link.dismissPresetBrowser();
 
-    auto id = presetId.trim();
+    // The id is taken as it stands: blanks at its ends belong to the file name it names.
+    auto id = presetId;
 
-    if (id.isEmpty())
+    if (id.trim().isEmpty())
         id = chooseDefaultPresetId();
 
     // The preset lands in the processor's active slot, whichever slot the editor showed:
@@ -423,9 +329,9 @@ void PresetFlows::confirmAndDeleteCurrent()
     if (link.buildPresetListIfNeeded)
         link.buildPresetListIfNeeded();
 
-    const auto id = link.currentPresetId ? link.currentPresetId().trim() : juce::String();
+    const auto id = link.currentPresetId ? link.currentPresetId() : juce::String();
 
-    if (id.isEmpty())
+    if (id.trim().isEmpty())
     {
         showNotice (deleteTitle, nothingToDeleteMessage);
         return;
@@ -476,7 +382,7 @@ void PresetFlows::deleteConfirmed (const juce::String& presetId)
 
 bool PresetFlows::deletePresetFile (const juce::String& presetId) const
 {
-    if (presetManager == nullptr || presetId.isEmpty())
+    if (presetManager == nullptr || presetId.trim().isEmpty())
         return false;
 
     const auto file = resolvePresetFile (*presetManager, presetId);
@@ -486,25 +392,7 @@ bool PresetFlows::deletePresetFile (const juce::String& presetId) const
     if (file == juce::File())
         return false;
 
-    switch (entryAt (file))
-    {
-        case PathEntry::missing:
-        case PathEntry::folder:
-            return true; // nothing to delete: already gone, or no preset file
-        case PathEntry::unknown:
-            return false; // a folder that cannot be read may still hold it
-        case PathEntry::file:
-            break;
-    }
-
-    if (file.isAChildOf (presetManager->factoryDir) || ! file.isAChildOf (presetManager->userDir)
-        || ! reallyLiesInUserFolder (*presetManager, file))
-        return false;
-
-    // Done only when the file is really gone: the framework's delete also reports a
-    // file it cannot see as deleted.
-    file.deleteFile();
-    return entryIsGone (file);
+    return presetManager->deleteUserPresetFile (file);
 }
 
 //==============================================================================

@@ -9,6 +9,8 @@ namespace korva::presets
 
 namespace
 {
+const juce::String presetExtension { ".zov" };
+
 bool naturallyBefore (const juce::String& a, const juce::String& b)
 {
     return a.compareNatural (b, false) < 0;
@@ -45,27 +47,32 @@ bool isFactoryPresetId (const juce::String& id)
     return normalised.containsChar ('/') && ! normalised.startsWithIgnoreCase ("User/");
 }
 
-std::vector<PresetEntry> scanPresetFolder (const juce::File& presetsRoot)
+ScannedPresets listPresetFolder (const juce::File& presetsRoot, const korva::state::PresetFolderScanLimits& limits)
 {
     // The folder is outside input: names that are not text, or not fit to show, are left
     // out, and links are walked by the folders' real identity within fixed bounds.
+    const auto scan = korva::state::scanPresetFiles (presetsRoot, presetExtension, limits);
     juce::StringArray paths;
 
-    for (const auto& relative : korva::state::scanPresetFiles (presetsRoot, ".zov").relativePaths)
+    for (const auto& relative : scan.relativePaths)
     {
         // Files lying directly in the preset folder belong to no folder and are not listed.
         if (relative.containsChar ('/'))
-            paths.add (relative.upToLastOccurrenceOf (".zov", false, false));
+            paths.add (korva::state::withoutPresetExtension (relative, presetExtension));
     }
 
     paths.sort (true);
 
-    std::vector<PresetEntry> list;
+    ScannedPresets scanned;
+    scanned.incomplete = scan.reachedLimit;
+    auto& list = scanned.entries;
     list.reserve ((size_t) paths.size() + 1);
 
-    for (const auto& path : paths)
-        if (const auto id = path.trim(); id.isNotEmpty())
-            list.push_back (makeEntry (id));
+    // Each id keeps every character of the file's path, blanks at its ends included:
+    // "Lead.zov", "Lead .zov" and " User/Lead.zov" are three presets, and each row loads
+    // and deletes the file it was listed from.
+    for (const auto& id : paths)
+        list.push_back (makeEntry (id));
 
     sortIntoListOrder (list);
 
@@ -75,7 +82,12 @@ std::vector<PresetEntry> scanPresetFolder (const juce::File& presetsRoot)
     if (! hasFallback)
         list.push_back ({ fallbackPresetId, fallbackPresetName });
 
-    return list;
+    return scanned;
+}
+
+std::vector<PresetEntry> scanPresetFolder (const juce::File& presetsRoot)
+{
+    return listPresetFolder (presetsRoot).entries;
 }
 
 void sortIntoListOrder (std::vector<PresetEntry>& entries)
@@ -141,10 +153,8 @@ GroupedPresets groupPresetList (const std::vector<PresetEntry>& list)
     return result;
 }
 
-int findPresetIndex (const std::vector<PresetEntry>& list, const juce::String& presetId)
+int findPresetIndex (const std::vector<PresetEntry>& list, const juce::String& id)
 {
-    const auto id = presetId.trim();
-
     for (size_t i = 0; i < list.size(); ++i)
         if (list[i].id == id)
             return (int) i;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "state/PresetFolderScan.h"
 #include "state/PresetIds.h"
 
 #include <juce_core/juce_core.h>
@@ -46,11 +47,23 @@ bool splitPresetId (const juce::String& id, juce::String& category, juce::String
     cannot be deleted. An id without a "/" is not a factory id. */
 bool isFactoryPresetId (const juce::String& id);
 
+/** The list of the presets in a preset folder, and whether it is whole. */
+struct ScannedPresets
+{
+    std::vector<PresetEntry> entries;
+    /** A bound of the scan left presets or folders out (see korva::state::scanPresetFiles). */
+    bool incomplete = false;
+};
+
 /** Lists the ".zov" files at any depth below the preset folder in list order, with
-    "Factory/Default" appended when it is missing. Only files and folders whose names are
-    valid text without control characters are listed (see korva::state::scanPresetFiles).
-    Symbolic links are followed, but each real folder is entered once and each real file
-    listed once, by its path with the fewest links, within a bound on depth and entries. */
+    "Factory/Default" appended when it is missing. Each id is the file's path below the
+    folder without ".zov", exactly, so it leads back to that file and no other. Only files
+    and folders whose names are valid text without control characters are listed;
+    folder links are followed, each real folder entered once, within generous bounds
+    (see korva::state::scanPresetFiles). */
+ScannedPresets listPresetFolder (const juce::File& presetsRoot, const korva::state::PresetFolderScanLimits& limits = {});
+
+/** The entries of listPresetFolder alone. */
 std::vector<PresetEntry> scanPresetFolder (const juce::File& presetsRoot);
 
 /** Sorts entries into list order (natural order of the ids, ignoring case). */
@@ -61,7 +74,7 @@ void sortIntoListOrder (std::vector<PresetEntry>& entries);
 GroupedPresets groupPresetList (const std::vector<PresetEntry>& list);
 
 /** Where the preset with this id sits in the list: the entry whose id matches exactly
-    (after trimming) when there is one, otherwise the first that matches ignoring case;
+    when there is one, otherwise the first that matches ignoring case;
     -1 when none does. Exact first, because two files whose names differ only in case
     can both be listed, and a case-blind search would always find the first of them. */
 int findPresetIndex (const std::vector<PresetEntry>& list, const juce::String& presetId);

@@ -205,7 +205,7 @@ TEST (PresetBrowserRows, GroupsThenUncategorisedThenTheActionRows)
 {
     const auto rows = korva::presets::buildPresetBrowserRows (entriesFor ({ "Factory/Heat", "User/Mine", "Loose",
                                                                             "Factory/Default" }),
-                                                              " user/mine ");
+                                                              "user/mine");
     struct Expected
     {
         RowKind kind;
@@ -238,9 +238,10 @@ TEST (PresetBrowserRows, GroupsThenUncategorisedThenTheActionRows)
 
 TEST (PresetBrowserRows, AnExactMatchIsTheOnlyCurrentRow)
 {
-    const auto list = entriesFor ({ "User/abc", "User/ABC" });
+    // Ids told apart by case, or by a blank at an end, name different files.
+    const auto list = entriesFor ({ "User/abc", "User/ABC", "User/Lead", "User/Lead ", " User/Lead" });
 
-    for (const auto* current : { "User/abc", "User/ABC" })
+    for (const auto* current : { "User/abc", "User/ABC", "User/Lead", "User/Lead ", " User/Lead" })
     {
         int currentRows = 0;
         for (const auto& row : korva::presets::buildPresetBrowserRows (list, current))

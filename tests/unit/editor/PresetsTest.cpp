@@ -10,6 +10,9 @@
 #include "unit/flows/FlowsTestSupport.h"
 #include "unit/toolkit/SyntheticInput.h"
 
+#include <string>
+#include <unistd.h>
+
 using namespace korva::editortest;
 using namespace korva::editorparts;
 using korva::state::SlotId;
@@ -457,3 +460,90 @@ TEST_F (EditorPresetsFixture, ALoadNamesTheProcessorsActiveSlot)
 }
 
 } // namespace
+
+//==============================================================================
+// Every preset the list shows is one the arrows land on: a pack dropped into the
+// Presets folder and names with a blank at an end included, each in its place.
+TEST_F (EditorPresetsFixture, TheArrowsStepThroughEveryListedPreset)
+{
+    writeUserPreset ("Lead.zov", 2.0f);
+    writeUserPreset ("Lead .zov", 8.0f);
+    const auto pack = manager().presetsRoot.getChildFile ("Artist");
+    ASSERT_TRUE (pack.createDirectory());
+    ASSERT_TRUE (writeUserPreset ("Grit.zov", 4.0f).moveFileTo (pack.getChildFile ("Grit.zov")));
+
+    auto& e = openEditor();
+    e.rebuildPresetList();
+    const auto list = e.presets();
+    ASSERT_GE (korva::presets::findPresetIndex (list, "Artist/Grit"), 0);
+    ASSERT_GE (korva::presets::findPresetIndex (list, "User/Lead "), 0);
+
+    e.loadPresetByName (list.front().id);
+
+    for (size_t step = 1; step <= list.size(); ++step)
+    {
+        e.buttonClicked (&nextPresetButton (e));
+        ASSERT_EQ (processor->getSlotsView().presetId (SlotId::A), list[step % list.size()].id) << step;
+        ASSERT_EQ (e.dialogs().openCount(), 0) << step;
+    }
+}
+
+// A list that a bound of the scan cut short says so in the browser's warning line,
+// instead of hiding presets without a word; a whole list shows no warning.
+TEST_F (EditorPresetsFixture, AListTheScanCutShortSaysSoInTheBrowsersWarningLine)
+{
+    ASSERT_FALSE (PresetManager::factoryPresetUpdateFailed.load());
+    auto& e = openEditor();
+
+    e.showPresetCalloutMenu();
+    ASSERT_NE (browser(), nullptr);
+    EXPECT_FALSE (browserContent().warningLabel.isVisible());
+    e.dismissPresetCallouts();
+    ASSERT_TRUE (korva::test::pumpMessagesUntil ([this]
+                                                 { return browser() == nullptr; }));
+
+    // A chain of folders, each reached from the last by a link with a long name: its
+    // last preset lies deeper than a path can name.
+    const auto chain = home.home().getChildFile ("Chain");
+    const std::string longName (250, 'a');
+    constexpr int levels = 18;
+
+    for (int i = 0; i < levels; ++i)
+    {
+        const auto folder = chain.getChildFile ("L" + juce::String (i));
+        ASSERT_TRUE (folder.createDirectory());
+
+        if (i + 1 < levels)
+        {
+            ASSERT_EQ (::symlink (("../L" + std::to_string (i + 1)).c_str(),
+                                  (folder.getFullPathName().toStdString() + "/" + longName).c_str()),
+                       0);
+        }
+    }
+
+    ASSERT_TRUE (writeUserPreset ("Deep.zov", 3.0f).moveFileTo (chain.getChildFile ("L" + juce::String (levels - 1)).getChildFile ("Deep.zov")));
+    ASSERT_TRUE (chain.getChildFile ("L0").createSymbolicLink (manager().userDir.getChildFile ("Chain"), true));
+
+    e.rebuildPresetList();
+    e.showPresetCalloutMenu();
+    ASSERT_NE (browser(), nullptr);
+    EXPECT_TRUE (browserContent().warningLabel.isVisible());
+    EXPECT_EQ (browserContent().warningLabel.getText(), ZovDialog::PresetCalloutContent::incompleteListText);
+}
+
+// The scan that builds the list also clears away what a save killed half-way left in
+// the preset folders, once it is surely nobody's write in progress.
+TEST_F (EditorPresetsFixture, BuildingTheListClearsAwayWhatAKilledSaveLeftBehind)
+{
+    const auto stale = manager().userDir.getChildFile ("korva_temp0123abcd.tmp");
+    const auto fresh = manager().userDir.getChildFile ("korva_temp4567.tmp");
+    ASSERT_TRUE (stale.replaceWithText ("half a preset"));
+    ASSERT_TRUE (fresh.replaceWithText ("a write in progress"));
+    ASSERT_TRUE (stale.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::minutes (5)));
+
+    auto& e = openEditor();
+    e.rebuildPresetList();
+
+    EXPECT_FALSE (stale.exists());
+    EXPECT_TRUE (fresh.existsAsFile());
+}

@@ -5,6 +5,11 @@
 #include "processor/PluginProcessor.h"
 #include "state/PresetManager.h"
 
+#include <cstdio>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
+
 using korva::state::SlotId;
 
 using namespace korva::test;
@@ -986,4 +991,162 @@ TEST (PresetFlowsUnprivileged, ADeleteThatLeavesTheFileShowsItsNotice)
     EXPECT_EQ (notice->titleLabel.getText(), "Delete Preset");
     EXPECT_EQ (notice->messageLabel.getText(), "We couldn't delete this preset. Please try again.");
     editor.stack.closeAllAtOnce (true);
+}
+
+//==============================================================================
+// An id names exactly the file its row was listed from, blanks at the ends of its names
+// included, in any folder of the Presets folder; loads and deletes act on that file.
+namespace
+{
+class ExactIdsTest : public PresetFlowsTest
+{
+protected:
+    /** A preset file anywhere below the Presets folder whose Drive is the given value. */
+    juce::File writePresetAt (const juce::String& relativePath, float drive)
+    {
+        const auto staged = writeUserPreset ("staged.zov", drive);
+        const auto target = juce::File (manager().presetsRoot.getFullPathName() + "/" + relativePath);
+        EXPECT_TRUE (target.getParentDirectory().createDirectory());
+        EXPECT_TRUE (staged.moveFileTo (target)) << relativePath;
+        return target;
+    }
+};
+} // namespace
+
+TEST_F (ExactIdsTest, EveryListedPresetLoadsTheFileItWasListedFrom)
+{
+    const struct
+    {
+        const char* path;
+        const char* id;
+        float drive;
+    } files[] {
+        { "User/Lead.zov", "User/Lead", 2.0f },
+        { "User/Lead .zov", "User/Lead ", 8.0f },
+        { " User/Lead.zov", " User/Lead", 9.0f },
+        { "User/.. .zov", "User/.. ", 6.0f },
+        { "Artist/Pack/Grit.zov", "Artist/Pack/Grit", 4.0f }, // a pack dropped into Presets
+    };
+
+    for (const auto& f : files)
+        writePresetAt (f.path, f.drive);
+
+    rebuildList();
+
+    for (const auto& f : files)
+    {
+        SCOPED_TRACE (f.path);
+        ASSERT_TRUE (listed (f.id));
+        setPlainValue (parameters(), "korvaDrive", 1.0f);
+
+        flows->loadPresetByName (f.id);
+
+        expectNoDialog();
+        EXPECT_FLOAT_EQ (drive(), f.drive);
+        EXPECT_EQ (shownId (SlotId::A), f.id);
+    }
+
+    // And so does every other row: no row of the list is one that never loads.
+    for (const auto& entry : presetList)
+    {
+        flows->loadPresetByName (entry.id);
+        expectNoDialog();
+        EXPECT_EQ (shownId (SlotId::A), entry.id);
+    }
+}
+
+TEST_F (ExactIdsTest, ADeleteRemovesTheFileTheIdNamesAndNoOther)
+{
+    const struct
+    {
+        const char* what;
+        const char* id;
+        const char* deleted;
+    } cases[] {
+        { "a listed id with a blank at its end", "User/Lead ", "User/Lead .zov" },
+        { "a bare name from an older host state", "Lead .zov", "User/Lead .zov" },
+        { "the plain name beside it", "User/Lead", "User/Lead.zov" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto plain = writePresetAt ("User/Lead.zov", 2.0f);
+        const auto spaced = writePresetAt ("User/Lead .zov", 8.0f);
+        const auto stray = writePresetAt (" User/Lead.zov", 9.0f);
+
+        showId (SlotId::A, c.id);
+        flows->confirmAndDeleteCurrent();
+        answer (1);
+        expectNoDialog();
+
+        for (const auto& file : { plain, spaced, stray })
+        {
+            const bool deleted = file.getFullPathName().endsWith (juce::String ("Presets/") + c.deleted);
+            EXPECT_EQ (file.existsAsFile(), ! deleted) << file.getFullPathName();
+        }
+    }
+
+    // A preset of a folder other than User is not the user's to delete here.
+    const auto pack = writePresetAt ("Artist/Grit.zov", 4.0f);
+    showId (SlotId::A, "Artist/Grit");
+    flows->confirmAndDeleteCurrent();
+    expectNotice ("Delete Preset", "Factory presets cannot be deleted.");
+    answer (1);
+    EXPECT_TRUE (pack.existsAsFile());
+}
+
+// Another program (a sync tool) swaps a folder below User for a link to the user's
+// documents, again and again, while the user deletes the preset in it. The delete acts
+// on the folder it opened, never through the link: the user's own file with the same
+// name outside the preset folders is never deleted.
+TEST_F (PresetFlowsTest, AFolderSwappedForALinkMidDeleteNeverLeadsTheDeleteOutOfTheUserFolder)
+{
+    const auto documents = home.home().getChildFile ("Documents");
+    ASSERT_TRUE (documents.createDirectory());
+    const auto mine = documents.getChildFile ("X.zov");
+    ASSERT_TRUE (mine.replaceWithText ("the user's own file"));
+
+    const auto sub = userFile ("sub");
+    const auto parked = userFile ("parked");
+    writeUserPreset ("sub/X.zov", 3.0f);
+    ASSERT_TRUE (documents.createSymbolicLink (parked, true));
+
+    // The real folder moves between the two names; it is refilled through a descriptor
+    // that follows it wherever it is.
+    const int realFolder = ::open (sub.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE (realFolder, 0);
+    const auto refill = [realFolder]
+    {
+        const int fd = ::openat (realFolder, "X.zov", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE (fd, 0);
+        ASSERT_EQ (::write (fd, "<x/>", 4), 4);
+        ::close (fd);
+    };
+
+    std::atomic<bool> stop { false };
+    std::thread swapper ([&]
+                         {
+        while (! stop.load())
+            ::renameat2 (AT_FDCWD, sub.getFullPathName().toRawUTF8(), AT_FDCWD, parked.getFullPathName().toRawUTF8(),
+                         RENAME_EXCHANGE); });
+
+    for (int round = 0; round < 400 && mine.existsAsFile(); ++round)
+    {
+        refill();
+        showId (SlotId::A, "User/sub/X");
+        flows->confirmAndDeleteCurrent();
+        answer (1);
+
+        // Refused while the link stood in the folder's place: a notice to close.
+        if (editor.numOpenDialogs() > 0)
+            answer (1);
+    }
+
+    stop = true;
+    swapper.join();
+    ::close (realFolder);
+
+    EXPECT_TRUE (mine.existsAsFile());
+    EXPECT_EQ (mine.loadFileAsString(), "the user's own file");
 }

@@ -435,19 +435,21 @@ TEST_F (PresetFolder, AnAbsoluteLinkBackThroughALinkedParentIsWalkedOnce)
     EXPECT_EQ (scannedIds(), (std::vector<juce::String> { "Factory/Heat", "User/Mine", "Factory/Default" }));
 }
 
-TEST_F (PresetFolder, FactoryPresetsReachedThroughLinksAreListedOnlyAsFactoryPresets)
+TEST_F (PresetFolder, AFactoryFolderReachedThroughLinksIsListedOnlyAsFactory)
 {
     add ("Factory/Default.zov");
     add ("Factory/Heat.zov");
     link ("../Factory", "User/Shortcut");
+    link ("../Factory", "Aardvark/Shortcut"); // a folder that sorts before Factory
+
+    // A link to one preset is a name of its own, and listed under it.
     link ("../Factory/Heat.zov", "User/Heat.zov");
-    link ("../Factory/Heat.zov", "Aardvark/Heat.zov"); // a folder that sorts before Factory
 
     // A folder outside the preset folder, linked from User, is still the user's.
     addRaw (scratch, "Elsewhere/Fat.zov");
     link (scratch.getChildFile ("Elsewhere").getFullPathName(), "User/Shared");
 
-    EXPECT_EQ (scannedIds(), (std::vector<juce::String> { "Factory/Default", "Factory/Heat", "User/Shared/Fat" }));
+    EXPECT_EQ (scannedIds(), (std::vector<juce::String> { "Factory/Default", "Factory/Heat", "User/Heat", "User/Shared/Fat" }));
 }
 
 TEST_F (PresetFolder, AFolderOfLinksWithTwoPathsPerLevelListsEachPresetOnce)
@@ -477,15 +479,17 @@ TEST_F (PresetFolder, AFolderOfLinksWithTwoPathsPerLevelListsEachPresetOnce)
         EXPECT_EQ (std::count (ids.begin(), ids.end(), level (i) + "/P" + juce::String (i)), 1) << i;
 }
 
-TEST_F (PresetFolder, FoldersReachedOnlyThroughLinksStopAtTheDepthBound)
+TEST_F (PresetFolder, FoldersReachedOnlyThroughLinksAreListedAsDeepAsAPathAllows)
 {
-    // The same chain of levels outside the preset folder, reached by one link from User:
-    // every level lies one link further down, so the depth bound ends the walk.
+    // A chain of levels outside the preset folder, reached by one link from User; each
+    // level links to the next with a name long enough that the path outgrows what the
+    // system opens after a dozen levels.
     constexpr int levels = 30;
     const auto chain = scratch.getChildFile ("Chain");
     ASSERT_TRUE (chain.createDirectory());
     const auto level = [] (int i)
     { return "L" + juce::String (i).paddedLeft ('0', 2); };
+    const auto longName = std::string (250, 'a');
 
     for (int i = 0; i < levels; ++i)
     {
@@ -494,42 +498,129 @@ TEST_F (PresetFolder, FoldersReachedOnlyThroughLinksStopAtTheDepthBound)
         if (i + 1 < levels)
         {
             const auto next = ("../" + level (i + 1)).toStdString();
-            const auto at = chain.getChildFile (level (i)).getFullPathName();
-            ASSERT_EQ (::symlink (next.c_str(), (at + "/a").toRawUTF8()), 0);
-            ASSERT_EQ (::symlink (next.c_str(), (at + "/b").toRawUTF8()), 0);
+            const auto at = chain.getChildFile (level (i)).getFullPathName().toStdString();
+            ASSERT_EQ (::symlink (next.c_str(), (at + "/" + longName).c_str()), 0);
         }
     }
 
     link (chain.getChildFile (level (0)).getFullPathName(), "User/in");
 
-    const korva::state::PresetFolderScanLimits limits;
-    const auto scan = korva::state::scanPresetFiles (root, ".zov", limits);
+    const auto scan = korva::state::scanPresetFiles (root, ".zov");
 
-    // Level i's preset lies at "User/in" then i times "/a": i + 3 names.
-    const int reachable = limits.maxDepth - 2;
-    juce::StringArray expected;
+    // Level i's preset lies at "User/in", then i times the long name: listed exactly when
+    // its whole path fits, and then it opens.
+    int listed = 0;
     auto folder = juce::String ("User/in");
 
-    for (int i = 0; i < reachable; ++i, folder += "/a")
-        expected.add (folder + "/P" + juce::String (i) + ".zov");
+    for (int i = 0; i < levels; ++i, folder += "/" + juce::String (longName))
+    {
+        const auto relative = folder + "/P" + juce::String (i) + ".zov";
+        const auto fullPath = root.getFullPathName() + "/" + relative;
+        const bool fits = (int) std::strlen (fullPath.toRawUTF8()) <= korva::state::PresetFolderScanLimits::defaultMaxPathBytes;
 
-    EXPECT_EQ (scan.relativePaths, expected);
+        EXPECT_EQ (scan.relativePaths.contains (relative), fits) << i;
+
+        if (fits)
+        {
+            ++listed;
+            EXPECT_TRUE (juce::File (fullPath).existsAsFile()) << i;
+        }
+    }
+
+    // Deeper than the 16 levels a fixed depth bound would allow, and not all of them.
+    EXPECT_GT (listed, 10);
+    EXPECT_LT (listed, levels);
+    EXPECT_EQ (scan.relativePaths.size(), listed);
     EXPECT_TRUE (scan.reachedLimit);
 }
 
-TEST_F (PresetFolder, TheScanEndsAfterItsEntryBound)
+// Only what the scan needs to find presets counts: a sync tool's old versions, samples
+// and other files beside the presets hide nothing, and a collection of tens of thousands
+// of presets is listed whole.
+TEST_F (PresetFolder, OtherFilesCountTowardNoBoundAndLargeCollectionsAreListedWhole)
+{
+    const auto addPlainFiles = [this] (const std::string& folder, const std::string& prefix, const char* suffix, int count)
+    {
+        ::mkdir ((root.getFullPathName().toStdString() + "/" + folder).c_str(), 0755);
+
+        for (int i = 0; i < count; ++i)
+            addRaw (folder + "/" + prefix + std::to_string (i) + suffix);
+    };
+
+    addPlainFiles (".stversions", "Heat~2024", ".zov~", 10001);
+    add ("User/Samples/x.txt");
+    addPlainFiles ("User/Samples", "kick", ".wav", 10001);
+    add ("User/Zz/Late.zov");
+    add ("Factory/Heat.zov");
+    addPlainFiles ("User/Many", "P", ".zov", 10050);
+
+    const auto scan = korva::state::scanPresetFiles (root, ".zov");
+
+    EXPECT_FALSE (scan.reachedLimit);
+    EXPECT_EQ (scan.relativePaths.size(), 10050 + 2);
+    EXPECT_TRUE (scan.relativePaths.contains ("User/Zz/Late.zov"));
+    EXPECT_TRUE (scan.relativePaths.contains ("Factory/Heat.zov"));
+    EXPECT_TRUE (scan.relativePaths.contains ("User/Many/P10049.zov"));
+}
+
+TEST_F (PresetFolder, ABoundReachedEndsTheScanAndSaysSo)
 {
     for (int i = 0; i < 40; ++i)
-        add ("User/P" + juce::String (i) + ".zov");
+        add ("User/P" + juce::String (i).paddedLeft ('0', 2) + ".zov");
 
-    // One entry is "User" itself.
-    const auto scan = korva::state::scanPresetFiles (root, ".zov", { 16, 25 });
-    EXPECT_EQ (scan.relativePaths.size(), 24);
-    EXPECT_TRUE (scan.reachedLimit);
+    for (int i = 0; i < 5; ++i)
+        add ("User/Sub" + juce::String (i) + "/In.zov");
 
-    const auto whole = korva::state::scanPresetFiles (root, ".zov");
-    EXPECT_EQ (whole.relativePaths.size(), 40);
-    EXPECT_FALSE (whole.reachedLimit);
+    const struct
+    {
+        const char* what;
+        korva::state::PresetFolderScanLimits limits;
+        int listed;
+        bool reached;
+    } cases[] {
+        { "no bound reached", {}, 45, false },
+        { "presets, one short", { 44, 100 }, 44, true },
+        { "presets, exactly enough", { 45, 100 }, 45, false },
+        // The root and User, then the first two of User's own folders.
+        { "folders", { 100, 4 }, 42, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto scan = korva::state::scanPresetFiles (root, ".zov", c.limits);
+        EXPECT_EQ (scan.relativePaths.size(), c.listed) << c.what;
+        EXPECT_EQ (scan.reachedLimit, c.reached) << c.what;
+
+        // What is listed is the start of the walk, in name order: never a choice of the
+        // order the file system hands out names in.
+        for (int i = 0; i < juce::jmin (40, c.listed); ++i)
+            EXPECT_EQ (scan.relativePaths[i], "User/P" + juce::String (i).paddedLeft ('0', 2) + ".zov") << c.what;
+    }
+
+    // The list the browser shows says it is not whole.
+    EXPECT_TRUE (korva::presets::listPresetFolder (root, { 10, 100 }).incomplete);
+    EXPECT_FALSE (korva::presets::listPresetFolder (root).incomplete);
+}
+
+// Every name of a file is a preset of its own: a hard link (a copy made without copying)
+// is listed under each name, a symbolic link under its own name; a name that leads to no
+// file is not listed, so no row is left that could never load.
+TEST_F (PresetFolder, EveryNameOfAFileIsListedAndNamesThatLeadNowhereAreNot)
+{
+    add ("Factory/Heat.zov");
+    add ("User/Lead.zov");
+    const auto user = root.getChildFile ("User").getFullPathName().toStdString();
+    ASSERT_EQ (::link ((user + "/Lead.zov").c_str(), (user + "/Lead copy.zov").c_str()), 0);
+    ASSERT_EQ (::link ((root.getFullPathName().toStdString() + "/Factory/Heat.zov").c_str(), (user + "/My Heat.zov").c_str()), 0);
+    link ("Lead.zov", "User/Soft.zov");
+    link ("Missing.zov", "User/Ghost.zov");
+    link ("Ghost.zov", "User/Ghost of a ghost.zov");
+    link ("Loop.zov", "User/Loop.zov");
+    ASSERT_EQ (::mkfifo ((user + "/Pipe.zov").c_str(), 0644), 0);
+    ASSERT_TRUE (root.getChildFile ("User/Folder.zov").createDirectory());
+
+    EXPECT_EQ (scannedIds(), (std::vector<juce::String> { "Factory/Heat", "User/Lead", "User/Lead copy", "User/My Heat",
+                                                          "User/Soft", "Factory/Default" }));
 }
 
 //==============================================================================
@@ -591,7 +682,7 @@ TEST_F (PresetFolder, NamesDifferingOnlyInCaseAreBothListedAndFoundExactly)
     ASSERT_EQ (list.size(), 3u);
 
     const int lower = korva::presets::findPresetIndex (list, "User/abc");
-    const int upper = korva::presets::findPresetIndex (list, " User/ABC ");
+    const int upper = korva::presets::findPresetIndex (list, "User/ABC");
     EXPECT_NE (lower, upper);
     EXPECT_EQ (list[(size_t) lower].id, "User/abc");
     EXPECT_EQ (list[(size_t) upper].id, "User/ABC");

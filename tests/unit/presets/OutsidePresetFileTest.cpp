@@ -119,7 +119,7 @@ TEST (OutsidePresetFolder, AFifoInPlaceOfTheShippedListDoesNotBlockTheProcessor)
 }
 
 //==============================================================================
-TEST_F (OutsidePresetFileTest, PresetIdsResolveOnlyInsideFactoryAndUser)
+TEST_F (OutsidePresetFileTest, PresetIdsResolveOnlyInsideThePresetFolders)
 {
     ASSERT_TRUE (manager->userDir.getChildFile ("Mine.zov").replaceWithText ("x"));
 
@@ -127,6 +127,8 @@ TEST_F (OutsidePresetFileTest, PresetIdsResolveOnlyInsideFactoryAndUser)
     { return manager->userDir.getChildFile (name); };
     const auto factory = [this] (const char* name)
     { return manager->factoryDir.getChildFile (name); };
+    const auto presets = [this] (const char* path)
+    { return juce::File (manager->presetsRoot.getFullPathName() + "/" + path); };
 
     const struct
     {
@@ -140,8 +142,13 @@ TEST_F (OutsidePresetFileTest, PresetIdsResolveOnlyInsideFactoryAndUser)
         { "Mine", user ("Mine.zov") },
         { "Heat", factory ("Heat.zov") },
         { "Not There", user ("Not There.zov") },
-        { " Factory/Heat ", factory ("Heat.zov") },
-        // Anything that would leave the two folders names no preset.
+        // Every character counts: blanks at the ends are part of the names.
+        { " Factory/Heat ", presets (" Factory/Heat .zov") },
+        { "Lead .zov", user ("Lead .zov") },
+        // A folder of the user's own beside Factory and User, as a pack dropped in.
+        { "Other/Thing", presets ("Other/Thing.zov") },
+        { "~/x", presets ("~/x.zov") }, // "~" is a folder's name here, never a home
+        // Anything that would leave the folders of the Presets folder names no preset.
         { "User/../../../x", {} },
         { "User/../User/Mine", {} },
         { "Factory/../../../../etc/passwd", {} },
@@ -150,10 +157,8 @@ TEST_F (OutsidePresetFileTest, PresetIdsResolveOnlyInsideFactoryAndUser)
         { ".", {} },
         { "User/./Mine", {} },
         { "/etc/passwd", {} },
-        { "~/x", {} },
         { "C:/x", {} },
         { "User//Mine", {} },
-        { "Other/Thing", {} },
         { "Factory", user ("Factory.zov") }, // a bare name: the User path
         { "Mine.zov", user ("Mine.zov") },   // a bare name loses a typed ".zov"
         { "User/~Mine", juce::File (manager->userDir.getFullPathName() + "/~Mine.zov") },

@@ -7,6 +7,12 @@
 
 #include <map>
 
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <thread>
+
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -297,6 +303,114 @@ TEST (PresetFactoryLinks, LinksInPlaceOfFactoryPresetsAreLeftAsTheyAre)
     }
 
     constructTwoInstancesReportingFailure();
+}
+
+// Another program (a sync tool) swaps the Factory folder for a link to a folder of the
+// user's, again and again, while instances install and sync the factory presets. Every
+// file is checked and written inside the Factory folder held open, so nothing is ever
+// written, renamed or left behind in the user's folder.
+TEST (PresetFactoryLinks, AFactoryFolderSwappedForALinkMidSyncIsNeverWrittenThrough)
+{
+    ScopedFreshHome home;
+    ParameterHost host;
+    const PresetFolders folders ("zovrin", "KORVA");
+    folders.createFolders();
+    const FactoryPresets factoryPresets (folders, [] (const juce::String&)
+                                         { return true; });
+    factoryPresets.install();
+
+    const auto mine = makeUsersFolder (home.home());
+    const auto parked = folders.presetsRoot.getChildFile ("parked");
+    ASSERT_TRUE (mine.folder.createSymbolicLink (parked, true));
+
+    // The real Factory folder moves between the two names; a descriptor follows it, to
+    // take a preset away before each round so that every round writes.
+    const int realFactory = ::open (folders.factoryDir.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE (realFactory, 0);
+
+    std::atomic<bool> stop { false };
+    std::thread swapper ([&]
+                         {
+        while (! stop.load())
+            ::renameat2 (AT_FDCWD, folders.factoryDir.getFullPathName().toRawUTF8(), AT_FDCWD,
+                         parked.getFullPathName().toRawUTF8(), RENAME_EXCHANGE); });
+
+    for (int round = 0; round < 300; ++round)
+    {
+        ::unlinkat (realFactory, "Heat.zov", 0);
+        ::unlinkat (realFactory, "Default.zov", 0);
+        factoryPresets.install();
+        factoryPresets.sync();
+    }
+
+    stop = true;
+    swapper.join();
+    ::close (realFactory);
+
+    expectUsersFilesUntouched (mine);
+}
+
+// A write killed half-way (the host crashed, say) leaves its temporary file behind. The
+// next save removes those of its folder, and the next scan of the list those of every
+// folder the plug-in writes into, once they are over a minute old: a younger one may be
+// another instance's write in progress. Nothing but such files is touched.
+TEST_F (PresetFolderTest, WhatAKilledWriteLeftBehindIsRemovedOnceItIsAMinuteOld)
+{
+    ParameterHost host;
+    auto manager = host.makePresetManager();
+
+    const auto place = [] (const juce::File& folder, const char* name, int ageSeconds, bool asLink = false)
+    {
+        const auto path = folder.getChildFile (name).getFullPathName();
+
+        if (asLink)
+            ASSERT_EQ (::symlink ("elsewhere", path.toRawUTF8()), 0);
+        else
+            ASSERT_TRUE (folder.getChildFile (name).replaceWithText ("half"));
+
+        const timespec when[2] { { std::time (nullptr) - ageSeconds, 0 }, { std::time (nullptr) - ageSeconds, 0 } };
+        ASSERT_EQ (::utimensat (AT_FDCWD, path.toRawUTF8(), when, AT_SYMLINK_NOFOLLOW), 0);
+    };
+
+    for (const auto& folder : { root, factory, user })
+    {
+        place (folder, "korva_temp0123abcd.tmp", 120);
+        place (folder, "korva_temp1a2b2.tmp", 3600);
+        place (folder, "korva_tempfeed1.tmp", 0);
+        place (folder, "korva_tempnotes.tmp", 3600);
+        place (folder, "korva_temp0123.tmp.bak", 3600);
+        place (folder, "my korva_temp0123.tmp", 3600);
+        place (folder, "korva_tempdead.tmp", 3600, true);
+    }
+
+    const auto leftovers = [] (const juce::File& folder)
+    {
+        juce::StringArray names;
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
+            if (entry.getFile().getFileName().contains ("korva_temp"))
+                names.add (entry.getFile().getFileName());
+        if (folder.getChildFile ("korva_tempdead.tmp").isSymbolicLink())
+            names.addIfNotAlreadyThere ("korva_tempdead.tmp");
+        names.sort (false);
+        return names;
+    };
+
+    juce::StringArray untouched { "korva_temp0123.tmp.bak", "korva_temp0123abcd.tmp", "korva_temp1a2b2.tmp",
+                                  "korva_tempdead.tmp", "korva_tempfeed1.tmp", "korva_tempnotes.tmp", "my korva_temp0123.tmp" };
+    juce::StringArray cleaned { "korva_temp0123.tmp.bak", "korva_tempdead.tmp", "korva_tempfeed1.tmp", "korva_tempnotes.tmp",
+                                "my korva_temp0123.tmp" };
+    untouched.sort (false);
+    cleaned.sort (false);
+
+    ASSERT_EQ (manager->savePresetFile (user.getChildFile ("Mine.zov")).code, 0);
+    EXPECT_EQ (leftovers (user), cleaned);
+    EXPECT_EQ (leftovers (factory), untouched);
+    EXPECT_EQ (leftovers (root), untouched);
+
+    manager->removeStaleTemporaries();
+
+    for (const auto& folder : { root, factory, user })
+        EXPECT_EQ (leftovers (folder), cleaned) << folder.getFullPathName();
 }
 
 //==============================================================================

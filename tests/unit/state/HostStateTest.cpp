@@ -488,7 +488,8 @@ TEST_F (HostStateFixture, RestoreTellsAnOpenEditor)
                                                  { return changes.count > 0; }));
 }
 
-TEST_F (HostStateFixture, PresetIdsAreTrimmedOrFallBack)
+// An id keeps its blanks: "User/Lead " names "Lead .zov", not "Lead.zov".
+TEST_F (HostStateFixture, PresetIdsAreKeptAsTheyStandOrFallBackWhenBlank)
 {
     const auto blob = snapshotOf (slotAValues);
     auto doc = stateDocument (blob, blob);
@@ -497,7 +498,7 @@ TEST_F (HostStateFixture, PresetIdsAreTrimmedOrFallBack)
 
     restoreState (proc(), toBinary (doc));
     EXPECT_EQ (proc().getSlotPresetName (SlotId::A), "Factory/Default");
-    EXPECT_EQ (proc().getSlotPresetName (SlotId::B), "User/Spaced");
+    EXPECT_EQ (proc().getSlotPresetName (SlotId::B), "  User/Spaced  ");
 
     doc.removeAttribute ("slotPresetA");
     restoreState (proc(), toBinary (doc));

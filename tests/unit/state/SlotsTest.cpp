@@ -394,7 +394,7 @@ TEST_F (SlotFixture, GetSlotBlobReadsTheLiveStateForTheActiveSlot)
 TEST_F (SlotFixture, MetadataAndPresetLoad)
 {
     proc().setSlotMetadata (SlotId::B, "  User/Meta  ", true, true, { 2.0f, -1.0f, 0.5f });
-    EXPECT_EQ (proc().getSlotPresetName (SlotId::B), "User/Meta");
+    EXPECT_EQ (proc().getSlotPresetName (SlotId::B), "  User/Meta  ");
     EXPECT_TRUE (proc().isSlotEdited (SlotId::B));
     EXPECT_FLOAT_EQ (proc().getSlotBaseline (SlotId::B)[(size_t) 0], 1.0f);
     EXPECT_FLOAT_EQ (proc().getSlotBaseline (SlotId::B)[(size_t) 1], 0.0f);
@@ -566,7 +566,7 @@ TEST (PresetArrival, OneCallNamesTheActiveSlotTakesItsBaselineKeepsTheBypassAndN
         EXPECT_FALSE (slots.isDirtyTrackingMuted());
 
         EXPECT_EQ (slots.getActiveSlot(), c.active);
-        EXPECT_EQ (slots.getPresetId (c.active), "User/Arrived");
+        EXPECT_EQ (slots.getPresetId (c.active), "  User/Arrived ") << "the id as asked for, blanks and all";
         EXPECT_TRUE (slots.hasBaseline (c.active));
         EXPECT_FALSE (slots.isEdited (c.active));
         EXPECT_EQ (slots.getEditedMask (c.active), 0);
