@@ -1,5 +1,6 @@
 #include "state/OpenFolder.h"
 
+#include <cstring>
 #include <utility>
 
 #if JUCE_WINDOWS
@@ -7,7 +8,6 @@
 #else
  #define KORVA_FOLDER_DESCRIPTORS 1
  #include <cerrno>
- #include <cstring>
  #include <ctime>
  #include <dirent.h>
  #include <fcntl.h>
