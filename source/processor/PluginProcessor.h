@@ -72,13 +72,13 @@ public:
 
     void captureCurrentSlotBlob (juce::MemoryBlock& out);
     bool isValidSlotBlob (const void* data, size_t size) const;
-    bool applySlotBlob (const juce::MemoryBlock& blob);
 
     void captureSlotBaseline (SlotId slot);
     bool getSlotBlob (SlotId slot, juce::MemoryBlock& out);
-    bool setSlotBlob (SlotId slot, const juce::MemoryBlock& blob);
-    void setSlotMetadata (SlotId slot, const juce::String& presetId, bool dirty, bool hasBaseline,
-                          const std::vector<float>& baseline);
+    /** A slot's state pasted whole, in one slot operation (see korva::state::Slots::paste). */
+    bool pasteIntoSlot (SlotId slot, const juce::MemoryBlock& blob, const korva::state::SlotMetadata& metadata);
+    /** The slot set to the defaults whole, in one slot operation (Slots::resetToDefaults). */
+    bool resetSlotToDefaults (SlotId slot);
     void setSlotPresetName (SlotId slot, const juce::String& presetId);
     juce::String getSlotPresetName (SlotId slot) const;
     void switchToSlotA();
@@ -86,8 +86,8 @@ public:
 
     //==============================================================================
     // Editor access. The editor reads and changes the processor only through this block
-    // (and the slot operations above: switchToSlotA, switchToSlotB, copySlot,
-    // captureSlotBaseline, getSlotBlob, setSlotBlob, setSlotMetadata, setSlotPresetName).
+    // (and the slot operations above: isValidSlotBlob, getSlotBlob, pasteIntoSlot,
+    // resetSlotToDefaults).
 
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept;
     const juce::AudioProcessorValueTreeState& getParameterTree() const noexcept;
