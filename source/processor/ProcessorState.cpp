@@ -76,17 +76,8 @@ bool KorvaAudioProcessor::loadPresetFile (const juce::File& file)
     return content.has_value() && loadPreset (content->state, content->presetId);
 }
 
-bool KorvaAudioProcessor::isMessageThreadWorkPending() const noexcept
-{
-    return rtAsync.isPending() || slots.isRecomputeRequested() || slots.isStateChangePending();
-}
-
 //==============================================================================
-void KorvaAudioProcessor::captureCurrentSlotBlob (juce::MemoryBlock& out) { slots.captureLiveSnapshot (out); }
-
 bool KorvaAudioProcessor::isValidSlotBlob (const void* data, size_t size) const { return slots.isValidSnapshot (data, size); }
-
-void KorvaAudioProcessor::captureSlotBaseline (SlotId slot) { slots.captureBaseline (slot); }
 
 bool KorvaAudioProcessor::getSlotBlob (SlotId slot, juce::MemoryBlock& out) { return slots.getSnapshot (slot, out); }
 
@@ -96,11 +87,3 @@ bool KorvaAudioProcessor::pasteIntoSlot (SlotId slot, const juce::MemoryBlock& b
 }
 
 bool KorvaAudioProcessor::resetSlotToDefaults (SlotId slot) { return slots.resetToDefaults (slot); }
-
-void KorvaAudioProcessor::setSlotPresetName (SlotId slot, const juce::String& presetId) { slots.setPresetId (slot, presetId); }
-
-juce::String KorvaAudioProcessor::getSlotPresetName (SlotId slot) const { return slots.getPresetId (slot); }
-
-void KorvaAudioProcessor::switchToSlotA() { slots.switchTo (SlotId::A); }
-
-void KorvaAudioProcessor::switchToSlotB() { slots.switchTo (SlotId::B); }
