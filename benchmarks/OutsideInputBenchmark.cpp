@@ -140,7 +140,7 @@ void runSnapshot (benchmark::State& state, const juce::String& text)
     state.counters["bytes"] = (double) block.getSize();
 
     for (auto _ : state)
-        benchmark::DoNotOptimize (p.setSlotBlob (SlotId::B, block));
+        benchmark::DoNotOptimize (p.pasteIntoSlot (SlotId::B, block, {}));
 }
 
 void registerAll()

@@ -127,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
             // A block that passes the check is always stored (and applied when active).
             if (p.isValidSlotBlob (block.getData(), block.getSize()))
             {
-                require (p.setSlotBlob (restSize % 2 == 0 ? SlotId::A : SlotId::B, block));
+                require (p.pasteIntoSlot (restSize % 2 == 0 ? SlotId::A : SlotId::B, block, {}));
                 p.copySlot (SlotId::B, SlotId::A);
             }
             break;

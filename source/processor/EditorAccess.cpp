@@ -9,28 +9,9 @@ const juce::AudioProcessorValueTreeState& KorvaAudioProcessor::getParameterTree(
     return parameters;
 }
 
-const std::array<juce::String, KorvaAudioProcessor::numTrackedParameters>&
-KorvaAudioProcessor::getTrackedParameterIds() const noexcept
-{
-    return trackedParameterIds;
-}
-
 PresetManager* KorvaAudioProcessor::getPresetManager() const noexcept { return presetManager.get(); }
 
-KorvaAudioProcessor::SlotId KorvaAudioProcessor::getActiveSlot() const noexcept { return slots.getActiveSlot(); }
-
-bool KorvaAudioProcessor::isSlotAActive() const noexcept { return getActiveSlot() == SlotId::A; }
-
-std::array<juce::String, 2> KorvaAudioProcessor::getSlotPresetIds() const { return slots.getPresetIds(); }
-
-bool KorvaAudioProcessor::isSlotEdited (SlotId slot) const noexcept { return slots.isEdited (slot); }
-
-bool KorvaAudioProcessor::slotHasBaseline (SlotId slot) const noexcept { return slots.hasBaseline (slot); }
-
-std::array<float, KorvaAudioProcessor::numTrackedParameters> KorvaAudioProcessor::getSlotBaseline (SlotId slot) const noexcept
-{
-    return slots.getBaseline (slot);
-}
+bool KorvaAudioProcessor::isSlotAActive() const noexcept { return slots.getActiveSlot() == SlotId::A; }
 
 void KorvaAudioProcessor::switchToSlot (SlotId slot) { slots.switchTo (slot); }
 
@@ -38,11 +19,7 @@ bool KorvaAudioProcessor::copySlot (SlotId from, SlotId to) { return slots.copy 
 
 std::atomic<int>& KorvaAudioProcessor::getUiShortcutsSwitch() noexcept { return uiShortcutsEnabled; }
 
-int KorvaAudioProcessor::getUiShortcutsFlags() const noexcept { return uiShortcutsEnabled.load(); }
-
-void KorvaAudioProcessor::setUiShortcutsFlags (int flags) noexcept { uiShortcutsEnabled.store (flags); }
-
-bool KorvaAudioProcessor::areUiShortcutsOn() const noexcept { return (getUiShortcutsFlags() & 1) != 0; }
+bool KorvaAudioProcessor::areUiShortcutsOn() const noexcept { return (uiShortcutsEnabled.load() & 1) != 0; }
 
 float KorvaAudioProcessor::getBiteDriveFactor() const noexcept { return padeDriveFactor.load (std::memory_order_relaxed); }
 

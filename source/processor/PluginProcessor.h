@@ -66,60 +66,37 @@ public:
     void handleAsyncUpdate() override;
     void timerCallback() override;
 
-    //==============================================================================
-    // Slot snapshots and slots.
     using SlotId = korva::state::SlotId;
 
-    void captureCurrentSlotBlob (juce::MemoryBlock& out);
-    bool isValidSlotBlob (const void* data, size_t size) const;
-    bool applySlotBlob (const juce::MemoryBlock& blob);
-
-    void captureSlotBaseline (SlotId slot);
-    bool getSlotBlob (SlotId slot, juce::MemoryBlock& out);
-    bool setSlotBlob (SlotId slot, const juce::MemoryBlock& blob);
-    void setSlotMetadata (SlotId slot, const juce::String& presetId, bool dirty, bool hasBaseline,
-                          const std::vector<float>& baseline);
-    void setSlotPresetName (SlotId slot, const juce::String& presetId);
-    juce::String getSlotPresetName (SlotId slot) const;
-    void switchToSlotA();
-    void switchToSlotB();
-
     //==============================================================================
-    // Editor access. The editor reads and changes the processor only through this block
-    // (and the slot operations above: switchToSlotA, switchToSlotB, copySlot,
-    // captureSlotBaseline, getSlotBlob, setSlotBlob, setSlotMetadata, setSlotPresetName).
+    // Editor access. The editor reads and changes the processor only through this block.
 
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept;
     const juce::AudioProcessorValueTreeState& getParameterTree() const noexcept;
-    /** The tracked parameters' ids, in the order slot baselines use. */
-    const std::array<juce::String, numTrackedParameters>& getTrackedParameterIds() const noexcept;
     /** May be null; owned by the processor for its whole life. */
     PresetManager* getPresetManager() const noexcept;
     /** Installs a preset that was read from a file: it lands in the active slot, which
         takes the id and a fresh baseline (see korva::state::Slots::loadPreset). */
     bool loadPreset (const juce::ValueTree& preset, const juce::String& presetId);
-    /** Reads a preset file and installs it under its own id ("Factory/Heat"). */
-    bool loadPresetFile (const juce::File& file);
 
     /** The slots' ids, edited flags and baselines, read-only. */
     korva::state::SlotsView getSlotsView() const noexcept { return korva::state::SlotsView (slots); }
-    SlotId getActiveSlot() const noexcept;
     bool isSlotAActive() const noexcept;
-    /** Both slots' preset ids, A then B, copied under one hold of the names lock. */
-    std::array<juce::String, 2> getSlotPresetIds() const;
-    bool isSlotEdited (SlotId slot) const noexcept;
-    bool slotHasBaseline (SlotId slot) const noexcept;
-    /** The slot's baseline: normalised values in tracked-parameter order. */
-    std::array<float, numTrackedParameters> getSlotBaseline (SlotId slot) const noexcept;
     void switchToSlot (SlotId slot);
     bool copySlot (SlotId from, SlotId to);
+
+    // The slot menu's clipboard: a slot's snapshot copied out, checked, and pasted whole.
+    bool isValidSlotBlob (const void* data, size_t size) const;
+    bool getSlotBlob (SlotId slot, juce::MemoryBlock& out);
+    /** A slot's state pasted whole, in one slot operation (see korva::state::Slots::paste). */
+    bool pasteIntoSlot (SlotId slot, const juce::MemoryBlock& blob, const korva::state::SlotMetadata& metadata);
+    /** The slot set to the defaults whole, in one slot operation (Slots::resetToDefaults). */
+    bool resetSlotToDefaults (SlotId slot);
 
     /** The keyboard-shortcut switch: bit 0 on, bit 1 set by the editor (file or toggle).
         The atomic itself is handed out for the process-wide subscription list, through
         which one editor updates the switch of another editor's processor. */
     std::atomic<int>& getUiShortcutsSwitch() noexcept;
-    int getUiShortcutsFlags() const noexcept;
-    void setUiShortcutsFlags (int flags) noexcept;
     bool areUiShortcutsOn() const noexcept;
 
     /** The two tuning values of the drive stage (bite soft-clip drive, top of the drive curve). */
@@ -140,12 +117,39 @@ public:
         and they stay there, as every countdown moves by the same elapsed time. */
     void restartTimers();
     // End of editor access.
+
     //==============================================================================
+    // For tests, fuzzers and benchmarks only: no product code outside the processor calls
+    // what follows. They set up and read states in ways the editor and the host never
+    // take (a slot's name or baseline set alone, the slots and the engine reached into)
+    // and step the processor's clock. TestAccess.cpp defines what exists for them alone.
 
-    /** True while a slot snapshot or preset replaces the parameter state. */
-    bool isStateLoading() const noexcept { return slots.isStateLoading(); }
+    /** The live parameter state as a slot snapshot. */
+    void captureCurrentSlotBlob (juce::MemoryBlock& out);
+    void captureSlotBaseline (SlotId slot);
+    void setSlotPresetName (SlotId slot, const juce::String& presetId);
+    juce::String getSlotPresetName (SlotId slot) const;
+    void switchToSlotA();
+    void switchToSlotB();
+    SlotId getActiveSlot() const noexcept;
+    /** Both slots' preset ids, A then B, copied under one hold of the names lock. */
+    std::array<juce::String, 2> getSlotPresetIds() const;
+    bool isSlotEdited (SlotId slot) const noexcept;
+    bool slotHasBaseline (SlotId slot) const noexcept;
+    /** The slot's baseline: normalised values in tracked-parameter order. */
+    std::array<float, numTrackedParameters> getSlotBaseline (SlotId slot) const noexcept;
+    /** The tracked parameters' ids, in the order slot baselines use. */
+    const std::array<juce::String, numTrackedParameters>& getTrackedParameterIds() const noexcept;
 
-    /** The two slots and their operations. */
+    int getUiShortcutsFlags() const noexcept;
+    void setUiShortcutsFlags (int flags) noexcept;
+
+    /** Reads a preset file and installs it under its own id ("Factory/Heat"); the
+        processor loads its default preset at start through it too. */
+    bool loadPresetFile (const juce::File& file);
+
+    /** The two slots and their operations, writable: a test raises the load counters,
+        holds the slot lock or stores bytes no product path would. */
     korva::state::Slots& getSlots() noexcept { return slots; }
     const korva::state::Slots& getSlots() const noexcept { return slots; }
 
@@ -162,7 +166,8 @@ public:
     /** The block size prepareToPlay settled on; 0 while unprepared. */
     int getPreparedBlockSize() const noexcept { return preparedBlockSize.load (std::memory_order_relaxed); }
 
-    /** The parameters' values as the next block plays them, each read once. */
+    /** The parameters' values as the next block plays them, each read once (the
+        processor's own read, for every block). */
     korva::engine::BlockParameters readBlockParameters() const noexcept;
 
     /** The signal chain and the meters. */
@@ -172,9 +177,14 @@ public:
     /** The time base of the audio-block and timer-tick stamps (seconds, monotonic), kept
         here so that a test can drive the timer's decisions without waiting. */
     zovrin::rt::SecondsClock clock;
+    // End of what only tests use.
+    //==============================================================================
 
 private:
     void announceParameterValuesToLv2Host();
+
+    /** True while a slot snapshot or preset replaces the parameter state. */
+    bool isStateLoading() const noexcept { return slots.isStateLoading(); }
 
     // Declaration order matters for destruction: presetManager goes first, then the
     // engine, the slots and rtAsync, the parameter tree last.

@@ -76,34 +76,14 @@ bool KorvaAudioProcessor::loadPresetFile (const juce::File& file)
     return content.has_value() && loadPreset (content->state, content->presetId);
 }
 
-bool KorvaAudioProcessor::isMessageThreadWorkPending() const noexcept
-{
-    return rtAsync.isPending() || slots.isRecomputeRequested() || slots.isStateChangePending();
-}
-
 //==============================================================================
-void KorvaAudioProcessor::captureCurrentSlotBlob (juce::MemoryBlock& out) { slots.captureLiveSnapshot (out); }
-
 bool KorvaAudioProcessor::isValidSlotBlob (const void* data, size_t size) const { return slots.isValidSnapshot (data, size); }
-
-bool KorvaAudioProcessor::applySlotBlob (const juce::MemoryBlock& blob) { return slots.applySnapshot (blob); }
-
-void KorvaAudioProcessor::captureSlotBaseline (SlotId slot) { slots.captureBaseline (slot); }
 
 bool KorvaAudioProcessor::getSlotBlob (SlotId slot, juce::MemoryBlock& out) { return slots.getSnapshot (slot, out); }
 
-bool KorvaAudioProcessor::setSlotBlob (SlotId slot, const juce::MemoryBlock& blob) { return slots.setSnapshot (slot, blob); }
-
-void KorvaAudioProcessor::setSlotMetadata (SlotId slot, const juce::String& presetId, bool dirty, bool hasBaseline,
-                                           const std::vector<float>& baseline)
+bool KorvaAudioProcessor::pasteIntoSlot (SlotId slot, const juce::MemoryBlock& blob, const korva::state::SlotMetadata& metadata)
 {
-    slots.setMetadata (slot, presetId, dirty, hasBaseline, baseline);
+    return slots.paste (slot, blob, metadata);
 }
 
-void KorvaAudioProcessor::setSlotPresetName (SlotId slot, const juce::String& presetId) { slots.setPresetId (slot, presetId); }
-
-juce::String KorvaAudioProcessor::getSlotPresetName (SlotId slot) const { return slots.getPresetId (slot); }
-
-void KorvaAudioProcessor::switchToSlotA() { slots.switchTo (SlotId::A); }
-
-void KorvaAudioProcessor::switchToSlotB() { slots.switchTo (SlotId::B); }
+bool KorvaAudioProcessor::resetSlotToDefaults (SlotId slot) { return slots.resetToDefaults (slot); }

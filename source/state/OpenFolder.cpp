@@ -359,7 +359,8 @@ EntryKind OpenFolder::kindBehind (const juce::String& name) const
         return kind;
 
     const auto target = where.getChildFile (name).getLinkedTarget();
-    return target.isDirectory() ? EntryKind::folder : target.existsAsFile() ? EntryKind::file : EntryKind::missing;
+    return target.isDirectory() ? EntryKind::folder : target.existsAsFile() ? EntryKind::file
+                                                                            : EntryKind::missing;
 }
 
 bool OpenFolder::readFile (const juce::String& name, juce::int64 maxBytes, juce::MemoryBlock& out, Links links) const

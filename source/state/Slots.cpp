@@ -166,40 +166,40 @@ bool Slots::isValidSnapshot (const void* data, size_t size) const
 bool Slots::applySnapshot (const juce::MemoryBlock& snapshot)
 {
     const juce::ScopedLock lock (operationLock);
-    bool applied = false;
+    const bool applied = replaceLiveState (snapshot);
+    notifyStateChanged();
+    return applied;
+}
 
+bool Slots::replaceLiveState (const juce::MemoryBlock& snapshot)
+{
+    // Counts, not flags: a load that overlaps another must not end the other's mute.
+    // Lowered again on every way out, an exception included.
+    const CountedScope loading (stateLoading), muted (dirtyTrackingMuted);
+
+    auto tree = snapshotTreeFrom (snapshot);
+
+    if (! tree.isValid() || tree.getType() != juce::Identifier (parameterStateType))
+        return false;
+
+    const auto current = parameters.copyState();
+
+    migrateLegacyFilterBoundaryValues (tree);
+    stripSnapshotOnlyState (tree);
+    removeParamById (tree, ids::bypassOn);
+
+    // The bypass is not part of a slot: it keeps its live value.
+    for (const auto& child : current)
     {
-        // Counts, not flags: a load that overlaps another must not end the other's mute.
-        // Lowered again on every way out, an exception included.
-        const CountedScope loading (stateLoading), muted (dirtyTrackingMuted);
-
-        auto tree = snapshotTreeFrom (snapshot);
-        applied = tree.isValid() && tree.getType() == juce::Identifier (parameterStateType);
-
-        if (applied)
+        if (child.hasType ("PARAM") && child.getProperty ("id").toString() == ids::bypassOn)
         {
-            const auto current = parameters.copyState();
-
-            migrateLegacyFilterBoundaryValues (tree);
-            stripSnapshotOnlyState (tree);
-            removeParamById (tree, ids::bypassOn);
-
-            // The bypass is not part of a slot: it keeps its live value.
-            for (const auto& child : current)
-            {
-                if (child.hasType ("PARAM") && child.getProperty ("id").toString() == ids::bypassOn)
-                {
-                    tree.appendChild (child.createCopy(), nullptr);
-                    break;
-                }
-            }
-
-            parameters.replaceState (tree);
+            tree.appendChild (child.createCopy(), nullptr);
+            break;
         }
     }
 
-    notifyStateChanged();
-    return applied;
+    parameters.replaceState (tree);
+    return true;
 }
 
 bool Slots::getSnapshot (SlotId slot, juce::MemoryBlock& out)
@@ -234,49 +234,92 @@ void Slots::setStoredSnapshotUnchecked (SlotId slot, const juce::MemoryBlock& by
     copyBlock (slotOf (slot).storedSnapshot, bytes);
 }
 
-bool Slots::setSnapshot (SlotId slot, const juce::MemoryBlock& snapshot)
+bool Slots::storeSnapshot (SlotId slot, const juce::MemoryBlock& snapshot)
+{
+    if (! isValidSnapshot (snapshot.getData(), snapshot.getSize()))
+        return false;
+
+    const auto xml = readBinaryXmlSafely (snapshot.getData(), snapshot.getSize());
+    auto tree = normaliseSnapshotTree (xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree(), parameters);
+
+    if (! tree.isValid())
+        return false;
+
+    stripSnapshotOnlyState (tree);
+
+    juce::MemoryBlock normalised;
+    if (auto normalisedXml = tree.createXml())
+        juce::AudioProcessor::copyXmlToBinary (*normalisedXml, normalised);
+
+    if (normalised.isEmpty())
+        return false;
+
+    // Live first: should it fail, the slot keeps what it had.
+    if (slot == getActiveSlot() && ! replaceLiveState (normalised))
+        return false;
+
+    const juce::SpinLock::ScopedLockType snapshots (snapshotsLock);
+    copyBlock (slotOf (slot).storedSnapshot, normalised);
+    return true;
+}
+
+bool Slots::arrive (SlotId slotId, const juce::MemoryBlock& snapshot, const SlotMetadata& metadata)
 {
     // A pasted snapshot is outside input: no exception may leave.
-    const auto store = [&]() -> bool
-    {
-        const juce::ScopedLock lock (operationLock);
+    bool arrived = false;
+    runWithoutExceptions ([&]
+                          {
+        if (! storeSnapshot (slotId, snapshot))
+            return;
 
-        if (! isValidSnapshot (snapshot.getData(), snapshot.getSize()))
-            return false;
+        arrived = true;
 
-        const auto xml = readBinaryXmlSafely (snapshot.getData(), snapshot.getSize());
-        auto tree = normaliseSnapshotTree (xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree(), parameters);
+        if (arrivalProbe != nullptr)
+            arrivalProbe();
 
-        if (! tree.isValid())
-            return false;
+        setPresetId (slotId, metadata.presetId);
 
+        auto& slot = slotOf (slotId);
+
+        for (size_t i = 0; i < (size_t) numTrackedParameters; ++i)
+            slot.baseline[i].store (i < metadata.baseline.size() ? juce::jlimit (0.0f, 1.0f, metadata.baseline[i]) : 0.0f);
+
+        slot.hasBaseline.store (metadata.hasBaseline);
+        slot.edited.store (metadata.edited && metadata.hasBaseline); });
+
+    if (arrived)
+        notifyStateChanged();
+
+    return arrived;
+}
+
+bool Slots::paste (SlotId slot, const juce::MemoryBlock& snapshot, const SlotMetadata& metadata)
+{
+    const juce::ScopedLock lock (operationLock);
+    return arrive (slot, snapshot, metadata);
+}
+
+bool Slots::resetToDefaults (SlotId slot)
+{
+    const juce::ScopedLock lock (operationLock);
+
+    juce::MemoryBlock defaults;
+    SlotMetadata metadata { fallbackPresetId, false, true, {} };
+
+    const bool made = runWithoutExceptions ([&]
+                                            {
+        auto tree = parameters.copyState();
+        resetParamValuesToDefaults (tree, parameters);
         stripSnapshotOnlyState (tree);
 
-        juce::MemoryBlock normalised;
-        if (auto normalisedXml = tree.createXml())
-            juce::AudioProcessor::copyXmlToBinary (*normalisedXml, normalised);
+        if (tree.isValid())
+            if (auto xml = tree.createXml())
+                juce::AudioProcessor::copyXmlToBinary (*xml, defaults);
 
-        if (normalised.isEmpty())
-            return false;
+        for (const auto* parameter : trackedParameters)
+            metadata.baseline.push_back (parameter != nullptr ? juce::jlimit (0.0f, 1.0f, parameter->getDefaultValue()) : 0.0f); });
 
-        {
-            const juce::SpinLock::ScopedLockType snapshots (snapshotsLock);
-            copyBlock (slotOf (slot).storedSnapshot, normalised);
-        }
-
-        if (slot != getActiveSlot())
-        {
-            notifyStateChanged();
-            return true;
-        }
-
-        return applySnapshot (normalised);
-    };
-
-    bool result = false;
-    runWithoutExceptions ([&]
-                          { result = store(); });
-    return result;
+    return made && ! defaults.isEmpty() && arrive (slot, defaults, metadata);
 }
 
 //==============================================================================
@@ -358,24 +401,6 @@ std::array<juce::String, 2> Slots::getPresetIds() const
     return { slotOf (SlotId::A).presetId, slotOf (SlotId::B).presetId };
 }
 
-void Slots::setMetadata (SlotId slotId, const juce::String& presetId, bool edited, bool withBaseline,
-                         const std::vector<float>& baseline)
-{
-    const juce::ScopedLock lock (operationLock);
-
-    setPresetId (slotId, presetId);
-
-    auto& slot = slotOf (slotId);
-
-    for (size_t i = 0; i < (size_t) numTrackedParameters; ++i)
-        slot.baseline[i].store (i < baseline.size() ? juce::jlimit (0.0f, 1.0f, baseline[i]) : 0.0f);
-
-    slot.hasBaseline.store (withBaseline);
-    slot.edited.store (edited && withBaseline);
-
-    notifyStateChanged();
-}
-
 bool Slots::isEdited (SlotId slot) const noexcept { return slotOf (slot).edited.load (std::memory_order_relaxed); }
 
 int Slots::getEditedMask (SlotId slot) const noexcept { return slotOf (slot).editedMask.load (std::memory_order_relaxed); }
@@ -404,19 +429,9 @@ bool Slots::copy (SlotId from, SlotId to)
         return false;
 
     const auto& source = slotOf (from);
-    const auto baselineValues = getBaseline (from);
-    const std::vector<float> baseline (baselineValues.begin(), baselineValues.end());
+    const auto baseline = getBaseline (from);
 
-    const auto presetId = getPresetId (from).trim();
-    const bool edited = source.edited.load();
-    const bool withBaseline = source.hasBaseline.load();
-
-    const bool ok = setSnapshot (to, snapshot);
-
-    if (ok)
-        setMetadata (to, presetId.isEmpty() ? fallbackPresetId : presetId, edited, withBaseline, baseline);
-
-    return ok;
+    return arrive (to, snapshot, { getPresetId (from), source.edited.load(), source.hasBaseline.load(), { baseline.begin(), baseline.end() } });
 }
 
 void Slots::switchTo (SlotId target)
@@ -556,6 +571,9 @@ bool Slots::loadPreset (const juce::ValueTree& preset, const juce::String& prese
 
         if (bypass != nullptr && bypass->getValue() != bypassBefore)
             bypass->setValueNotifyingHost (bypassBefore);
+
+        if (arrivalProbe != nullptr)
+            arrivalProbe();
 
         // A loaded preset always lands in the slot that is active now.
         const auto slot = getActiveSlot();

@@ -31,10 +31,20 @@ struct Slot
     juce::MemoryBlock storedSnapshot;
 };
 
-/** The two slots and every operation on a whole slot: switch, copy, set, capture, the
-    baselines and the edited flags. One re-entrant operation lock serialises them across
-    the host's threads and the message thread; the audio thread and parameterChanged
-    never take it.
+/** What arrives with a slot's snapshot (from the clipboard, or from the other slot): the
+    preset id, the edited flag and the baseline, normalised in tracked-parameter order. */
+struct SlotMetadata
+{
+    juce::String presetId;
+    bool edited = false;
+    bool hasBaseline = false;
+    std::vector<float> baseline;
+};
+
+/** The two slots and every operation on a whole slot: switch, the arrivals (paste, reset,
+    copy, preset), capture, the baselines and the edited flags. One re-entrant operation
+    lock serialises them across the host's threads and the message thread; the audio
+    thread and parameterChanged never take it.
 
     Change notification: notifyStateChanged() raises a flag and wakes the message thread
     through the callback given at construction (one relaxed store, callable from any
@@ -71,8 +81,6 @@ public:
 
     /** The slot's snapshot: the live state for the active slot, else the stored one. */
     bool getSnapshot (SlotId slot, juce::MemoryBlock& out);
-    /** Stores a (possibly pasted) snapshot in a slot; the active slot's also goes live. */
-    bool setSnapshot (SlotId slot, const juce::MemoryBlock& snapshot);
     /** A copy of what the slot has stored, without refreshing the active slot's. */
     juce::MemoryBlock getStoredSnapshot (SlotId slot) const;
     /** Stores bytes as the slot's snapshot without any check. Every product path stores
@@ -83,10 +91,7 @@ public:
     // Slot operations.
 
     void switchTo (SlotId slot);
-    bool copy (SlotId from, SlotId to);
     void captureBaseline (SlotId slot);
-    void setMetadata (SlotId slot, const juce::String& presetId, bool edited, bool hasBaseline,
-                      const std::vector<float>& baseline);
     void setPresetId (SlotId slot, const juce::String& presetId);
     juce::String getPresetId (SlotId slot) const;
     /** Both slots' preset ids, copied under one hold of the names lock. */
@@ -96,6 +101,26 @@ public:
     int getEditedMask (SlotId slot) const noexcept;
     bool hasBaseline (SlotId slot) const noexcept;
     std::array<float, numTrackedParameters> getBaseline (SlotId slot) const noexcept;
+
+    //==============================================================================
+    // Arrivals. A slot's sound and what names it (id, edited flag, baseline) arrive
+    // together, each in one hold of the operation lock: a host saving the state on
+    // another thread (recordsForSave) waits for the whole, so it never stores the new
+    // sound under the old id and baseline. Listeners hear of each arrival once.
+
+    /** A pasted slot: the snapshot is checked and stored, and goes live when the slot is
+        the active one (the bypass keeps its live value); the slot takes the id (trimmed,
+        "Factory/Default" when empty), the edited flag and the baseline (values clamped
+        to 0..1, missing ones 0). False, and nothing changed, when the snapshot is not one. */
+    bool paste (SlotId slot, const juce::MemoryBlock& snapshot, const SlotMetadata& metadata);
+
+    /** The slot set to every parameter's default, as paste does with a snapshot of the
+        defaults, the id "Factory/Default", not edited, the defaults as its baseline. */
+    bool resetToDefaults (SlotId slot);
+
+    /** One slot copied onto the other, sound, id, edited flag and baseline, as paste does.
+        False, and nothing changed, when the source has no snapshot yet. */
+    bool copy (SlotId from, SlotId to);
 
     /** A preset read from a file arrives, all in one hold of the operation lock: it
         replaces the live parameters (counted as a state load; the bypass keeps its live
@@ -146,6 +171,11 @@ public:
 
     juce::RangedAudioParameter* getTrackedParameter (size_t index) const noexcept { return trackedParameters[index]; }
 
+    /** Runs inside every arrival, after the sound is written and before the id and
+        baseline are, under the same hold: lets a test start a host save right there.
+        Empty in the product; set it while no slot operation runs. */
+    void setArrivalProbe (std::function<void()> probe) { arrivalProbe = std::move (probe); }
+
 private:
     Slot& slotOf (SlotId slot) noexcept { return slots[(size_t) indexOf (slot)]; }
     const Slot& slotOf (SlotId slot) const noexcept { return slots[(size_t) indexOf (slot)]; }
@@ -158,10 +188,20 @@ private:
     void storeBaseline (SlotId slot);
     void seedEmptySnapshots();
 
+    /** applySnapshot without the lock and the notification. */
+    bool replaceLiveState (const juce::MemoryBlock& snapshot);
+    /** Checks, normalises and stores a snapshot; the active slot's goes live first. False,
+        and nothing changed, when it is not a snapshot. The caller holds the lock and
+        sends the notification. */
+    bool storeSnapshot (SlotId slot, const juce::MemoryBlock& snapshot);
+    /** The arrival shared by paste, reset and copy; the caller holds the lock. */
+    bool arrive (SlotId slot, const juce::MemoryBlock& snapshot, const SlotMetadata& metadata);
+
     juce::AudioProcessorValueTreeState& parameters;
     const std::array<juce::String, numTrackedParameters> trackedParameterIds;
     std::array<juce::RangedAudioParameter*, numTrackedParameters> trackedParameters {};
     std::function<void()> wakeMessageThread;
+    std::function<void()> arrivalProbe;
 
     juce::CriticalSection operationLock;
     mutable juce::SpinLock namesLock;

@@ -118,8 +118,8 @@ bool copySlotToClipboard (const StateMenuSetup& setup)
     {
         const juce::ScopedLock lock (clipboard.lock);
         korva::state::copyBlock (clipboard.snapshot, block);
-        const auto id = view.presetId.trim();
-        clipboard.presetId = id.isNotEmpty() ? id : fallbackPresetId;
+        // The id as it stands: blanks at its ends belong to the file it names.
+        clipboard.presetId = view.presetId.trim().isNotEmpty() ? view.presetId : fallbackPresetId;
         clipboard.dirty = view.dirty;
         clipboard.hasBaseline = view.hasBaseline;
         clipboard.values.assign (view.values.begin(), view.values.end());
@@ -134,26 +134,18 @@ bool pasteClipboardIntoSlot (const StateMenuSetup& setup)
     const auto slot = setup.slot;
 
     juce::MemoryBlock snapshot;
-    juce::String presetId;
-    bool dirty = false, hasBaseline = false;
-    std::vector<float> values;
+    korva::state::SlotMetadata metadata;
     {
         auto& clipboard = getStateClipboard();
         const juce::ScopedLock lock (clipboard.lock);
         korva::state::copyBlock (snapshot, clipboard.snapshot);
-        presetId = clipboard.presetId;
-        dirty = clipboard.dirty;
-        hasBaseline = clipboard.hasBaseline;
-        values = clipboard.values;
+        metadata = { clipboard.presetId, clipboard.dirty, clipboard.hasBaseline, clipboard.values };
     }
 
     // The processor is called without the clipboard's lock: another editor may want it.
-    if (! setup.processor.isValidSlotBlob (snapshot.getData(), snapshot.getSize())
-        || ! setup.processor.setSlotBlob (slot, snapshot))
+    if (! setup.processor.pasteIntoSlot (slot, snapshot, metadata))
         return false;
 
-    setup.processor.setSlotMetadata (slot, presetId.isNotEmpty() ? presetId : fallbackPresetId, dirty,
-                                     hasBaseline, values);
     callEditor (setup.selectStateSlot, slot);
     callEditor (setup.flashHighlightFrame, slot, 0.35f);
     return true;
@@ -162,32 +154,10 @@ bool pasteClipboardIntoSlot (const StateMenuSetup& setup)
 bool resetSlotToDefaults (const StateMenuSetup& setup)
 {
     const auto slot = setup.slot;
-    auto& processor = setup.processor;
 
-    auto& parameters = processor.getParameterTree();
-    auto tree = parameters.copyState();
-    korva::state::resetParamValuesToDefaults (tree, parameters);
-    korva::state::stripSnapshotOnlyState (tree);
-
-    juce::MemoryBlock block;
-    if (tree.isValid())
-        if (auto xml = tree.createXml())
-            juce::AudioProcessor::copyXmlToBinary (*xml, block);
-
-    if (block.isEmpty())
+    if (! setup.processor.resetSlotToDefaults (slot))
         return false;
 
-    std::vector<float> values;
-    for (const auto& id : processor.getTrackedParameterIds())
-    {
-        auto* parameter = parameters.getParameter (id);
-        values.push_back (parameter != nullptr ? juce::jlimit (0.0f, 1.0f, parameter->getDefaultValue()) : 0.0f);
-    }
-
-    if (! processor.setSlotBlob (slot, block))
-        return false;
-
-    processor.setSlotMetadata (slot, fallbackPresetId, false, true, values);
     callEditor (setup.selectStateSlot, slot);
     callEditor (setup.flashHighlightFrame, slot, 0.3f);
     return true;

@@ -227,9 +227,12 @@ TEST_P (PresetLabelTest, ShowsTheNamePartPaddedWithTheEditedMark)
     auto& e = openEditor();
 
     // The label shows what the shown slot holds: its id and, with a baseline, its mark.
+    // The slot's own state is pasted back with them.
     const auto baseline = processor->getSlotsView().baseline (shownSlot (e));
-    processor->getSlots().setMetadata (shownSlot (e), juce::CharPointer_UTF8 (c.id), c.dirty, true,
-                                       { baseline.begin(), baseline.end() });
+    juce::MemoryBlock snapshot;
+    ASSERT_TRUE (processor->getSlotBlob (shownSlot (e), snapshot));
+    ASSERT_TRUE (processor->pasteIntoSlot (shownSlot (e), snapshot,
+                                           { juce::CharPointer_UTF8 (c.id), c.dirty, true, { baseline.begin(), baseline.end() } }));
     e.updatePresetLabel();
 
     EXPECT_EQ (presetDisplay (e).getButtonText(), juce::String (juce::CharPointer_UTF8 (c.shown)));
@@ -256,8 +259,10 @@ TEST_F (EditorFixture, ActiveSlotsEditedFlagReachesTheLabelThroughTheTimer)
     const auto baseline = processor->getSlotBaseline (SlotId::A);
     const auto markSlotA = [&] (bool edited)
     {
-        processor->setSlotMetadata (SlotId::A, processor->getSlotPresetName (SlotId::A), edited, true,
-                                    { baseline.begin(), baseline.end() });
+        juce::MemoryBlock snapshot;
+        ASSERT_TRUE (processor->getSlotBlob (SlotId::A, snapshot));
+        ASSERT_TRUE (processor->pasteIntoSlot (SlotId::A, snapshot,
+                                               { processor->getSlotPresetName (SlotId::A), edited, true, { baseline.begin(), baseline.end() } }));
         ASSERT_EQ (processor->isSlotEdited (SlotId::A), edited);
     };
 

@@ -6,6 +6,7 @@
 #include "editor/presets/MenuCallOutBox.h"
 #include "processor/PluginProcessor.h"
 #include "support/FindComponent.h"
+#include "support/HostSaveDuringArrival.h"
 #include "support/StandInEditor.h"
 #include "support/TestHelpers.h"
 #include "unit/toolkit/SyntheticInput.h"
@@ -102,6 +103,58 @@ std::vector<float> baselineOf (KorvaAudioProcessor& p, SlotId slot)
     return { baseline.begin(), baseline.end() };
 }
 
+/** Gives a slot an id, an edited flag and a baseline, keeping its sound: its own state
+    pasted back with them. */
+void nameSlot (KorvaAudioProcessor& p, SlotId slot, const korva::state::SlotMetadata& metadata)
+{
+    juce::MemoryBlock snapshot;
+    ASSERT_TRUE (p.getSlotBlob (slot, snapshot));
+    ASSERT_TRUE (p.pasteIntoSlot (slot, snapshot, metadata));
+}
+
+/** A host saving the processor's state from inside a slot's arrival (see
+    HostSaveDuringArrival); the state it saved, restored into a fresh instance. */
+struct HostSaveProbe
+{
+    explicit HostSaveProbe (KorvaAudioProcessor& p)
+        : save (p.getSlots(), [this, &p]
+                { p.getStateInformation (saved); })
+    {
+    }
+
+    /** The instance a host reloading that state gets; null when no save ran. */
+    std::unique_ptr<KorvaAudioProcessor> reload()
+    {
+        if (! save.finish())
+            return {};
+
+        auto restored = std::make_unique<KorvaAudioProcessor>();
+        restored->setStateInformation (saved.getData(), (int) saved.getSize());
+        return restored;
+    }
+
+    juce::MemoryBlock saved;
+    korva::test::HostSaveDuringArrival save;
+};
+
+/** Drive as the slot holds it: live when active, stored otherwise. */
+float slotDrive (KorvaAudioProcessor& p, SlotId slot)
+{
+    juce::MemoryBlock snapshot;
+    if (! p.getSlotBlob (slot, snapshot))
+        return -1.0f;
+
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (snapshot.getData(), (int) snapshot.getSize());
+    if (xml == nullptr)
+        return -1.0f;
+
+    for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+        if (param->getStringAttribute ("id") == "korvaDrive")
+            return (float) param->getDoubleAttribute ("value");
+
+    return -1.0f;
+}
+
 /** One instance: a processor as a host prepares it, and its editor. */
 struct Instance
 {
@@ -175,14 +228,25 @@ TEST (SlotMenu, ACopyCarriesParametersIdEditedFlagAndBaselineToAnotherInstanceBu
         setPlain (source.processor, "korvaDrive", 7.0f);
         setPlain (source.processor, "bypassOn", 1.0f);
         const std::vector<float> baseline (15, 0.25f);
-        source.processor.setSlotMetadata (SlotId::A, "User/Fat", true, true, baseline);
+        nameSlot (source.processor, SlotId::A, { "User/Fat", true, true, baseline });
 
         source.editor->showStateContextMenuForSlot (SlotId::A);
         source.editor->click (source.editor->menu().copyStateButton);
 
         const float targetDrive = plain (target.processor, "korvaDrive");
+        HostSaveProbe host (target.processor);
         target.editor->showStateContextMenuForSlot (tc.targetSlot);
         target.editor->click (target.editor->menu().pasteStateButton);
+
+        // A host saving during the paste stores the slot whole: the new sound under the
+        // new id, edited flag and baseline.
+        const auto reloaded = host.reload();
+        ASSERT_NE (reloaded, nullptr) << "no host save ran inside the paste";
+        EXPECT_FALSE (host.save.savedInTheMiddle()) << tc.what;
+        EXPECT_EQ (reloaded->getSlotPresetName (tc.targetSlot), "User/Fat") << tc.what;
+        EXPECT_TRUE (reloaded->isSlotEdited (tc.targetSlot)) << tc.what;
+        EXPECT_EQ (baselineOf (*reloaded, tc.targetSlot), baseline) << tc.what;
+        EXPECT_NEAR (slotDrive (*reloaded, tc.targetSlot), 7.0f, 1.0e-3f) << tc.what;
 
         const auto slot = juce::String (korva::state::indexOf (tc.targetSlot));
         EXPECT_EQ (target.editor->calls.joinIntoString (","), "select " + slot + ",flash " + slot + " 0.35") << tc.what;
@@ -202,17 +266,28 @@ TEST (SlotMenu, ACopyCarriesParametersIdEditedFlagAndBaselineToAnotherInstanceBu
     }
 }
 
-TEST (SlotMenu, AnEmptyIdIsCopiedAsTheDefaultPreset)
+// A blank id is copied as the default preset; any other id as it stands, since blanks at
+// its ends belong to the file it names ("User/Lead " is "Lead .zov", not "Lead.zov").
+TEST (SlotMenu, ABlankIdIsCopiedAsTheDefaultPresetAndAnyOtherAsItStands)
 {
-    Instance instance;
-    instance.editor->cacheOverride = korva::presets::SlotCacheView { "  ", false, false, {} };
-    instance.editor->showStateContextMenuForSlot (SlotId::B);
-    instance.editor->click (instance.editor->menu().copyStateButton);
+    const struct
+    {
+        const char* shown;
+        const char* copied;
+    } cases[] { { "  ", "Factory/Default" }, { "User/Lead ", "User/Lead " }, { " User/Lead", " User/Lead" } };
 
-    auto& clipboard = korva::presets::getStateClipboard();
-    const juce::ScopedLock lock (clipboard.lock);
-    EXPECT_EQ (clipboard.presetId, "Factory/Default");
-    EXPECT_EQ (clipboard.values.size(), 15u);
+    for (const auto& c : cases)
+    {
+        Instance instance;
+        instance.editor->cacheOverride = korva::presets::SlotCacheView { c.shown, false, false, {} };
+        instance.editor->showStateContextMenuForSlot (SlotId::B);
+        instance.editor->click (instance.editor->menu().copyStateButton);
+
+        auto& clipboard = korva::presets::getStateClipboard();
+        const juce::ScopedLock lock (clipboard.lock);
+        EXPECT_EQ (clipboard.presetId, c.copied) << c.shown;
+        EXPECT_EQ (clipboard.values.size(), 15u);
+    }
 }
 
 TEST (SlotMenu, CopyAToBLeavesAAndHighlightsB)
@@ -254,10 +329,20 @@ TEST (SlotMenu, ResetSetsTheDefaultsAtOnceOnlyOnTheActiveSlot)
         Instance instance;
         setPlain (instance.processor, "korvaDrive", 9.0f);
         setPlain (instance.processor, "bypassOn", 1.0f);
-        instance.processor.setSlotMetadata (slot, "User/Fat", true, true, std::vector<float> (15, 0.9f));
+        nameSlot (instance.processor, slot, { "User/Fat", true, true, std::vector<float> (15, 0.9f) });
 
+        HostSaveProbe host (instance.processor);
         instance.editor->showStateContextMenuForSlot (slot);
         instance.editor->click (instance.editor->menu().resetToDefaultButton);
+
+        // A host saving during the reset stores the defaults under "Factory/Default",
+        // never under the id and baseline the slot had.
+        const auto reloaded = host.reload();
+        ASSERT_NE (reloaded, nullptr) << "no host save ran inside the reset";
+        EXPECT_FALSE (host.save.savedInTheMiddle());
+        EXPECT_EQ (reloaded->getSlotPresetName (slot), "Factory/Default");
+        EXPECT_FALSE (reloaded->isSlotEdited (slot));
+        EXPECT_FLOAT_EQ (slotDrive (*reloaded, slot), defaultPlain (instance.processor, "korvaDrive"));
 
         const auto s = juce::String (korva::state::indexOf (slot));
         EXPECT_EQ (instance.editor->calls.joinIntoString (","), "select " + s + ",flash " + s + " 0.30");

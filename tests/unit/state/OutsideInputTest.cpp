@@ -204,7 +204,7 @@ bool feed (KorvaAudioProcessor& processor, Reader reader, const juce::String& pa
         {
             const auto blob = frameText (parameterDoc);
             return processor.isValidSlotBlob (blob.getData(), blob.getSize())
-                   && processor.setSlotBlob (processor.getActiveSlot(), blob);
+                   && processor.pasteIntoSlot (processor.getActiveSlot(), blob, {});
         }
     }
 
@@ -323,7 +323,7 @@ TEST (OutsideInput, TheBypassKeepsItsValueAcrossSlotSwitches)
     // A snapshot pasted into slot B with a lower-case bypass entry, then A, B, A.
     auto processor = makeLiveProcessor();
     const auto blob = frameText (parameterDocument ({}, "<param id=\"bypassOn\" value=\"0\"/>\n" + drive7));
-    ASSERT_TRUE (processor->setSlotBlob (SlotId::B, blob));
+    ASSERT_TRUE (processor->pasteIntoSlot (SlotId::B, blob, {}));
 
     for (int i = 0; i < 3; ++i)
     {

@@ -279,7 +279,7 @@ TEST (SafeNumbers, ASnapshotWithHugeExponentsAppliesQuietly)
     juce::MemoryBlock blob;
     juce::AudioProcessor::copyXmlToBinary (root, blob);
 
-    EXPECT_TRUE (processor.setSlotBlob (SlotId::A, blob));
+    EXPECT_TRUE (processor.pasteIntoSlot (SlotId::A, blob, {}));
     EXPECT_FLOAT_EQ (processor.getParameterTree().getParameter ("korvaDrive")->convertFrom0to1 (processor.getParameterTree().getParameter ("korvaDrive")->getValue()), 0.0f);
     EXPECT_FLOAT_EQ (processor.getParameterTree().getParameter ("korvaLevel")->convertFrom0to1 (processor.getParameterTree().getParameter ("korvaLevel")->getValue()), 12.0f);
 }

@@ -35,6 +35,13 @@ char classify (const juce::XmlElement& state, const char* childTag)
     return '?';
 }
 
+/** What a copy of the slot carries besides its snapshot. */
+korva::state::SlotMetadata metadataOf (KorvaAudioProcessor& processor, korva::state::SlotId slot)
+{
+    const auto baseline = processor.getSlotBaseline (slot);
+    return { processor.getSlotPresetName (slot), processor.isSlotEdited (slot), processor.slotHasBaseline (slot), { baseline.begin(), baseline.end() } };
+}
+
 } // namespace
 
 TEST (SlotConcurrency, StateCallsAndSlotOperationsNeverMixUpTheSlots)
@@ -98,13 +105,13 @@ TEST (SlotConcurrency, StateCallsAndSlotOperationsNeverMixUpTheSlots)
             processor.switchToSlotA();
 
         // Copies that keep every slot's content: a slot onto itself, and each slot's
-        // own snapshot stored back through the copy path.
+        // own state pasted back into it.
         const auto slot = (i / 2) % 2 == 0 ? korva::state::SlotId::A : korva::state::SlotId::B;
         EXPECT_TRUE (processor.copySlot (slot, slot));
 
         if (processor.getSlotBlob (slot, blob))
         {
-            EXPECT_TRUE (processor.setSlotBlob (slot, blob));
+            EXPECT_TRUE (processor.pasteIntoSlot (slot, blob, metadataOf (processor, slot)));
         }
 
         if (i % 50 == 0)

@@ -3,6 +3,7 @@
 
 #include "StateTestSupport.h"
 #include "state/PresetManager.h"
+#include "support/HostSaveDuringArrival.h"
 #include "support/ParameterTreeHost.h"
 
 #include <thread>
@@ -339,10 +340,11 @@ TEST_F (SlotFixture, CopySlot)
     (void) liveBefore;
 }
 
-TEST_F (SlotFixture, SetSlotBlobRefusesWhatIsNotASnapshot)
+TEST_F (SlotFixture, PasteRefusesWhatIsNotASnapshot)
 {
     proc().prepareToPlay (48000.0, 256);
     const auto before = storedBlob (proc(), SlotId::B);
+    const state::SlotMetadata pasted { "User/Pasted", true, true, std::vector<float> (15, 0.25f) };
 
     auto oversized = snapshotOf ({ { "korvaDrive", 1.0f } });
     oversized.setSize (KorvaAudioProcessor::maxSlotBlobBytes + 1, true);
@@ -360,20 +362,22 @@ TEST_F (SlotFixture, SetSlotBlobRefusesWhatIsNotASnapshot)
 
     for (const auto& c : cases)
     {
-        EXPECT_FALSE (proc().setSlotBlob (SlotId::B, c.blob)) << c.name;
+        EXPECT_FALSE (proc().pasteIntoSlot (SlotId::B, c.blob, pasted)) << c.name;
         EXPECT_EQ (storedBlob (proc(), SlotId::B), before) << c.name;
+        EXPECT_EQ (proc().getSlotPresetName (SlotId::B), "Factory/Default") << c.name;
+        EXPECT_FALSE (proc().isSlotEdited (SlotId::B)) << c.name;
     }
 
     // A good one is stored stripped, and applied when it is for the active slot.
     const auto withBypass = frameText (R"(<KORVAParamsV1 presetName="x"><PARAM id="korvaDrive" value="9"/><PARAM id="bypassOn" value="1"/></KORVAParamsV1>)");
-    ASSERT_TRUE (proc().setSlotBlob (SlotId::B, withBypass));
+    ASSERT_TRUE (proc().pasteIntoSlot (SlotId::B, withBypass, pasted));
     const auto stored = fromBinary (storedBlob (proc(), SlotId::B));
     ASSERT_NE (stored, nullptr);
     EXPECT_FALSE (stored->hasAttribute ("presetName"));
     EXPECT_TRUE (std::isnan (paramValueIn (*stored, "bypassOn")));
     EXPECT_FLOAT_EQ (plainOf (proc(), "korvaDrive"), 5.0f);
 
-    ASSERT_TRUE (proc().setSlotBlob (SlotId::A, withBypass));
+    ASSERT_TRUE (proc().pasteIntoSlot (SlotId::A, withBypass, pasted));
     EXPECT_FLOAT_EQ (plainOf (proc(), "korvaDrive"), 9.0f);
     EXPECT_FLOAT_EQ (plainOf (proc(), "bypassOn"), 0.0f);
 }
@@ -391,17 +395,20 @@ TEST_F (SlotFixture, GetSlotBlobReadsTheLiveStateForTheActiveSlot)
     EXPECT_DOUBLE_EQ (paramValueIn (*xml, "korvaBite"), 1.5);
 }
 
-TEST_F (SlotFixture, MetadataAndPresetLoad)
+TEST_F (SlotFixture, PastedMetadataAndPresetLoad)
 {
-    proc().setSlotMetadata (SlotId::B, "  User/Meta  ", true, true, { 2.0f, -1.0f, 0.5f });
-    EXPECT_EQ (proc().getSlotPresetName (SlotId::B), "  User/Meta  ");
+    juce::MemoryBlock live;
+    ASSERT_TRUE (proc().getSlotBlob (SlotId::A, live));
+
+    ASSERT_TRUE (proc().pasteIntoSlot (SlotId::B, live, { "  User/Meta  ", true, true, { 2.0f, -1.0f, 0.5f } }));
+    EXPECT_EQ (proc().getSlotPresetName (SlotId::B), "  User/Meta  ") << "an id keeps its blanks: they name the file";
     EXPECT_TRUE (proc().isSlotEdited (SlotId::B));
     EXPECT_FLOAT_EQ (proc().getSlotBaseline (SlotId::B)[(size_t) 0], 1.0f);
     EXPECT_FLOAT_EQ (proc().getSlotBaseline (SlotId::B)[(size_t) 1], 0.0f);
     EXPECT_FLOAT_EQ (proc().getSlotBaseline (SlotId::B)[(size_t) 2], 0.5f);
     EXPECT_FLOAT_EQ (proc().getSlotBaseline (SlotId::B)[(size_t) 14], 0.0f);
 
-    proc().setSlotMetadata (SlotId::B, "", true, false, {});
+    ASSERT_TRUE (proc().pasteIntoSlot (SlotId::B, live, { "", true, false, {} }));
     EXPECT_EQ (proc().getSlotPresetName (SlotId::B), "Factory/Default");
     EXPECT_FALSE (proc().isSlotEdited (SlotId::B)); // no baseline, never edited
 
@@ -447,7 +454,9 @@ TEST (SlotHelpers, ResetParamValuesToDefaults)
 }
 
 //==============================================================================
-// A preset's arrival: one call takes it in, under one hold of the operation lock.
+// Arrivals: a slot's sound comes with its id, edited flag and baseline (a preset, a
+// paste, a reset, a copy from the other slot); one call takes the whole in, under one
+// hold of the operation lock, and listeners hear of it once.
 
 namespace
 {
@@ -476,6 +485,23 @@ struct BareSlots : korva::test::ParameterTreeHost
 
     float plain (const char* id) { return korva::test::getPlainValue (parameters, id); }
 
+    /** The parameters' normalised values in tracked order, as a baseline holds them. */
+    std::array<float, state::numTrackedParameters> liveBaseline()
+    {
+        std::array<float, state::numTrackedParameters> values {};
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = slots.getTrackedParameter (i)->getValue();
+        return values;
+    }
+
+    std::array<float, state::numTrackedParameters> defaultBaseline()
+    {
+        std::array<float, state::numTrackedParameters> values {};
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = slots.getTrackedParameter (i)->getDefaultValue();
+        return values;
+    }
+
     int wakes = 0;
     state::Slots slots;
 };
@@ -492,13 +518,14 @@ struct ReplacementProbe : juce::AudioProcessorValueTreeState::Listener
 
     void parameterChanged (const juce::String&, float) override
     {
+        changed = true;
         seenLoading = slots.isStateLoading();
         seenMuted = slots.isDirtyTrackingMuted();
     }
 
     juce::AudioProcessorValueTreeState& parameters;
     state::Slots& slots;
-    bool seenLoading = false, seenMuted = false;
+    bool changed = false, seenLoading = false, seenMuted = false;
 };
 
 /** The live state with Drive and the bypass set, as a preset file's reader hands it over. */
@@ -509,80 +536,198 @@ juce::ValueTree presetWith (juce::AudioProcessorValueTreeState& parameters, floa
     state::mergeParamNode (tree, "bypassOn", bypass);
     return tree;
 }
+
+juce::MemoryBlock snapshotOfTree (const juce::ValueTree& tree)
+{
+    juce::MemoryBlock block;
+    if (auto xml = tree.createXml())
+        juce::AudioProcessor::copyXmlToBinary (*xml, block);
+    return block;
+}
+
+enum class Arrival
+{
+    preset,
+    paste,
+    reset,
+    copyFromTheOther
+};
 } // namespace
 
-TEST (PresetArrival, OneCallNamesTheActiveSlotTakesItsBaselineKeepsTheBypassAndNotifiesOnce)
+TEST (SlotArrival, OneCallUnderOneHoldGivesTheSlotSoundIdAndBaselineKeepsTheBypassAndNotifiesOnce)
 {
     struct Case
     {
         const char* what;
+        Arrival arrival;
         state::SlotId active;
+        state::SlotId into; // a preset always lands in the active slot
         float bypass;
         bool editedBefore;
     };
 
     const Case cases[] {
-        { "into A, bypass off", state::SlotId::A, 0.0f, false },
-        { "into A, bypass on, A edited", state::SlotId::A, 1.0f, true },
-        { "into B, bypass off, B edited", state::SlotId::B, 0.0f, true },
-        { "into B, bypass on", state::SlotId::B, 1.0f, false },
+        { "preset into A, bypass off", Arrival::preset, SlotId::A, SlotId::A, 0.0f, false },
+        { "preset into A, bypass on, A edited", Arrival::preset, SlotId::A, SlotId::A, 1.0f, true },
+        { "preset into B, bypass off, B edited", Arrival::preset, SlotId::B, SlotId::B, 0.0f, true },
+        { "preset into B, bypass on", Arrival::preset, SlotId::B, SlotId::B, 1.0f, false },
+        { "paste into the active A", Arrival::paste, SlotId::A, SlotId::A, 0.0f, false },
+        { "paste into the active B, bypass on, B edited", Arrival::paste, SlotId::B, SlotId::B, 1.0f, true },
+        { "paste into A while B is active, bypass on, A edited", Arrival::paste, SlotId::B, SlotId::A, 1.0f, true },
+        { "reset of the active B, bypass on, B edited", Arrival::reset, SlotId::B, SlotId::B, 1.0f, true },
+        { "reset of A while B is active, A edited", Arrival::reset, SlotId::B, SlotId::A, 0.0f, true },
+        { "reset of B while A is active, bypass on", Arrival::reset, SlotId::A, SlotId::B, 1.0f, false },
+        { "copy of A onto the active B, bypass on, B edited", Arrival::copyFromTheOther, SlotId::B, SlotId::B, 1.0f, true },
+        { "copy of B onto A while B is active, A edited", Arrival::copyFromTheOther, SlotId::B, SlotId::A, 0.0f, true },
     };
 
     const auto driveIndex = trackedIndexOf ("korvaDrive");
+    const std::vector<float> pastedBaseline (state::numTrackedParameters, 0.25f);
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         BareSlots host;
         auto& slots = host.slots;
-        const auto other = state::otherSlot (c.active);
+        const auto other = state::otherSlot (c.into);
 
-        slots.switchTo (c.active);
-        slots.captureBaseline (state::SlotId::A);
-        slots.captureBaseline (state::SlotId::B);
+        // Both slots hold Drive 6, "User/Other" with its baseline; the receiving one then
+        // moves to Drive 2 as "User/Before", left edited or with a baseline of its own.
+        korva::test::setPlainValue (host.parameters, "korvaDrive", 6.0f);
+        slots.initialiseOnce();
+        slots.captureBaseline (SlotId::A);
+        slots.captureBaseline (SlotId::B);
         slots.setPresetId (other, "User/Other");
-        korva::test::setPlainValue (host.parameters, "bypassOn", c.bypass);
+        slots.switchTo (c.into);
+        korva::test::setPlainValue (host.parameters, "korvaDrive", 2.0f);
+        slots.setPresetId (c.into, "User/Before");
 
         if (c.editedBefore)
-        {
-            const auto baseline = slots.getBaseline (c.active);
-            slots.setMetadata (c.active, "User/Before", true, true, { baseline.begin(), baseline.end() });
-            ASSERT_TRUE (slots.isEdited (c.active));
-        }
+            slots.parameterChanged ("korvaDrive"); // as the processor's listener reports it
+        else
+            slots.captureBaseline (c.into);
+
+        ASSERT_EQ (slots.isEdited (c.into), c.editedBefore);
+        slots.switchTo (c.active);
+        korva::test::setPlainValue (host.parameters, "bypassOn", c.bypass);
 
         const auto otherBaseline = slots.getBaseline (other);
         const auto preset = presetWith (host.parameters, 8.0f, 1.0f - c.bypass);
+
+        std::array<state::SlotRecord, 2> savedDuringArrival;
+        korva::test::HostSaveDuringArrival hostSave (slots, [&]
+                                                     { savedDuringArrival = slots.recordsForSave(); });
         ReplacementProbe probe (host.parameters, slots);
         host.wakes = 0;
         slots.clearStateChanged();
 
-        ASSERT_TRUE (slots.loadPreset (preset, "  User/Arrived "));
+        bool arrived = false;
+        switch (c.arrival)
+        {
+            case Arrival::preset:
+                arrived = slots.loadPreset (preset, "  User/Arrived ");
+                break;
+            case Arrival::paste:
+                arrived = slots.paste (c.into, snapshotOfTree (preset), { " User/Arrived ", true, true, pastedBaseline });
+                break;
+            case Arrival::reset:
+                arrived = slots.resetToDefaults (c.into);
+                break;
+            case Arrival::copyFromTheOther:
+                arrived = slots.copy (other, c.into);
+                break;
+        }
 
-        EXPECT_FLOAT_EQ (host.plain ("korvaDrive"), 8.0f);
-        EXPECT_FLOAT_EQ (host.plain ("bypassOn"), c.bypass) << "the bypass is not part of a preset";
-        EXPECT_TRUE (probe.seenLoading);
-        EXPECT_TRUE (probe.seenMuted);
+        ASSERT_TRUE (arrived);
+        ASSERT_TRUE (hostSave.finish()) << "no host save started inside the arrival";
+        EXPECT_EQ (hostSave.arrivals(), 1);
+        ASSERT_TRUE (hostSave.sawTheSaveStart());
+
+        // What the slot holds now.
+        const auto drive = [&] (float plain)
+        { return host.parameters.getParameter ("korvaDrive")->convertTo0to1 (plain); };
+        const float defaultDrive = host.parameters.getParameter ("korvaDrive")->getDefaultValue();
+
+        float arrivedDrive = drive (8.0f);
+        juce::String id; // as asked for, blanks and all: they name the file
+        bool edited = false;
+        std::array<float, state::numTrackedParameters> baseline {};
+
+        switch (c.arrival)
+        {
+            case Arrival::preset:
+                id = "  User/Arrived ";
+                baseline = host.liveBaseline();
+                break;
+            case Arrival::paste:
+                id = " User/Arrived ";
+                edited = true;
+                std::copy (pastedBaseline.begin(), pastedBaseline.end(), baseline.begin());
+                break;
+            case Arrival::reset:
+                arrivedDrive = defaultDrive;
+                id = "Factory/Default";
+                baseline = host.defaultBaseline();
+                break;
+            case Arrival::copyFromTheOther:
+                arrivedDrive = drive (6.0f);
+                id = "User/Other";
+                baseline = otherBaseline;
+                break;
+        }
+
+        EXPECT_EQ (slots.getActiveSlot(), c.active);
+        EXPECT_EQ (slots.getPresetId (c.into), id);
+        EXPECT_TRUE (slots.hasBaseline (c.into));
+        EXPECT_EQ (slots.isEdited (c.into), edited);
+        EXPECT_EQ (slots.getBaseline (c.into), baseline);
+        EXPECT_EQ (slots.getCaptureGuardDeadline(), 0u);
+
+        if (c.arrival == Arrival::preset)
+        {
+            EXPECT_EQ (slots.getEditedMask (c.into), 0);
+            EXPECT_FLOAT_EQ (slots.getBaseline (c.into)[driveIndex], drive (8.0f));
+        }
+
+        // The sound: live when the slot is the active one, stored otherwise.
+        const bool intoActive = c.into == c.active;
+        EXPECT_NEAR (host.parameters.getParameter ("korvaDrive")->getValue(), intoActive ? arrivedDrive : drive (6.0f), 1.0e-6f);
+        EXPECT_FLOAT_EQ (host.plain ("bypassOn"), c.bypass) << "the bypass is not part of a slot";
+        EXPECT_EQ (probe.changed, intoActive);
+        EXPECT_EQ (probe.seenLoading, intoActive);
+        EXPECT_EQ (probe.seenMuted, intoActive);
         EXPECT_FALSE (slots.isStateLoading());
         EXPECT_FALSE (slots.isDirtyTrackingMuted());
 
-        EXPECT_EQ (slots.getActiveSlot(), c.active);
-        EXPECT_EQ (slots.getPresetId (c.active), "  User/Arrived ") << "the id as asked for, blanks and all";
-        EXPECT_TRUE (slots.hasBaseline (c.active));
-        EXPECT_FALSE (slots.isEdited (c.active));
-        EXPECT_EQ (slots.getEditedMask (c.active), 0);
-        EXPECT_FLOAT_EQ (slots.getBaseline (c.active)[driveIndex],
-                         host.parameters.getParameter ("korvaDrive")->convertTo0to1 (8.0f));
-        EXPECT_EQ (slots.getCaptureGuardDeadline(), 0u);
+        const auto savedNow = slots.recordsForSave();
+        const auto snapshotNow = fromBinary (savedNow[(size_t) state::indexOf (c.into)].snapshot);
+        ASSERT_NE (snapshotNow, nullptr);
+        EXPECT_NEAR (host.parameters.getParameter ("korvaDrive")->convertTo0to1 ((float) paramValueIn (*snapshotNow, "korvaDrive")),
+                     arrivedDrive, 1.0e-6f);
 
+        // The other slot is left alone.
         EXPECT_EQ (slots.getPresetId (other), "User/Other");
         EXPECT_EQ (slots.getBaseline (other), otherBaseline);
 
-        EXPECT_EQ (host.wakes, 1) << "listeners hear of a load once";
+        EXPECT_EQ (host.wakes, 1) << "listeners hear of an arrival once";
         EXPECT_TRUE (slots.isStateChangePending());
+
+        // The host's save started half-way through waited for the whole arrival: it
+        // stored the slot as a save now does, never the new sound under the old id.
+        EXPECT_FALSE (hostSave.savedInTheMiddle()) << "a host save got in half-way through the arrival";
+        for (const auto slot : state::bothSlots)
+        {
+            const auto& during = savedDuringArrival[(size_t) state::indexOf (slot)];
+            const auto& now = savedNow[(size_t) state::indexOf (slot)];
+            EXPECT_EQ (during.presetId, now.presetId) << "slot " << state::indexOf (slot);
+            EXPECT_EQ (during.edited, now.edited) << "slot " << state::indexOf (slot);
+            EXPECT_EQ (during.baseline, now.baseline) << "slot " << state::indexOf (slot);
+            EXPECT_EQ (during.snapshot, now.snapshot) << "slot " << state::indexOf (slot);
+        }
     }
 }
 
-TEST (PresetArrival, ATreeThatIsNoParameterStateChangesNothing)
+TEST (SlotArrival, APresetTreeThatIsNoParameterStateChangesNothing)
 {
     BareSlots host;
     host.slots.captureBaseline (state::SlotId::A);
