@@ -109,8 +109,8 @@ public:
     // sound under the old id and baseline. Listeners hear of each arrival once.
 
     /** A pasted slot: the snapshot is checked and stored, and goes live when the slot is
-        the active one (the bypass keeps its live value); the slot takes the id (trimmed,
-        "Factory/Default" when empty), the edited flag and the baseline (values clamped
+        the active one (the bypass keeps its live value); the slot takes the id (as it stands,
+        "Factory/Default" when blank), the edited flag and the baseline (values clamped
         to 0..1, missing ones 0). False, and nothing changed, when the snapshot is not one. */
     bool paste (SlotId slot, const juce::MemoryBlock& snapshot, const SlotMetadata& metadata);
 
