@@ -726,6 +726,7 @@ TEST_F (PresetFlowsTest, ADeleteNeverRemovesAFileThatReallyLiesOutsideTheUserFol
     link (elsewhere, userFile ("out"));
     link (factoryFile ("Heat.zov"), userFile ("Link.zov"));
     link (real, userFile ("Alias.zov"));
+    ASSERT_TRUE (::symlink ("Missing.zov", userFile ("Ghost.zov").getFullPathName().toRawUTF8()) == 0);
 
     const struct
     {
@@ -737,6 +738,7 @@ TEST_F (PresetFlowsTest, ADeleteNeverRemovesAFileThatReallyLiesOutsideTheUserFol
         { "User/out/Mine", elsewhere.getChildFile ("Mine.zov"), false },
         { "User/Link", factoryFile ("Heat.zov"), false },
         { "User/Alias", real, true }, // a link to a user preset: the link goes
+        { "User/Ghost", real, true }, // a link that leads nowhere goes too
     };
 
     for (const auto& c : cases)
@@ -760,6 +762,7 @@ TEST_F (PresetFlowsTest, ADeleteNeverRemovesAFileThatReallyLiesOutsideTheUserFol
 
     EXPECT_TRUE (userFile ("Link.zov").isSymbolicLink());
     EXPECT_FALSE (userFile ("Alias.zov").isSymbolicLink());
+    EXPECT_FALSE (userFile ("Ghost.zov").isSymbolicLink());
 }
 
 // With the preset folder reached through a link (a linked ~/.config), a user preset is
