@@ -47,7 +47,6 @@ HeaderBar::HeaderBar (juce::Component& editor, juce::Button::Listener& listener,
     const auto table = rows();
     tagRows (table);
 
-    size_t listened = 0;
     for (const auto& row : table)
     {
         editor.addAndMakeVisible (row.component);
@@ -56,7 +55,7 @@ HeaderBar::HeaderBar (juce::Component& editor, juce::Button::Listener& listener,
             continue;
 
         auto& button = static_cast<BarButton&> (row.component);
-        listening[listened++].emplace (button, listener);
+        listening.add (button, listener);
         style (button, row.style);
     }
 

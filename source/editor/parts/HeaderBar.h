@@ -9,7 +9,6 @@
 
 #include <array>
 #include <functional>
-#include <optional>
 
 /** The header: the invisible hit area over the logo, the preset bar ("<", the preset's
     name, ">"), the A/B pair and "+". Its controls are the editor's own children; the
@@ -68,7 +67,7 @@ private:
     void style (BarButton&, Style);
 
     ScopedLookAndFeel hitboxLook { panelToggleHitbox, hitboxLookAndFeel };
-    std::array<std::optional<ScopedButtonListener>, 6> listening;
+    ButtonListeners listening;
 
     JUCE_DECLARE_NON_COPYABLE (HeaderBar)
 };

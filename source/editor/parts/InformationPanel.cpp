@@ -26,12 +26,11 @@ InformationPanel::InformationPanel (juce::Button::Listener& listener)
     const auto table = rows();
     tagRows (table);
 
-    size_t listened = 0;
     for (const auto& row : table)
     {
         auto& button = static_cast<BarButton&> (row.component);
         addAndMakeVisible (button);
-        listening[listened++].emplace (button, listener);
+        listening.add (button, listener);
         button.drawOutline = false;
         button.lightText = false;
         button.filledStyle = true;

@@ -6,7 +6,6 @@
 #include "ui/toolkit/Overlays.h"
 
 #include <array>
-#include <optional>
 
 /** The information panel, opened from the logo: the manual, the web site and the
     keyboard-shortcut switch. It starts hidden. */
@@ -31,7 +30,7 @@ private:
     using Row = ControlRow<Style>;
     std::array<Row, 3> rows();
 
-    std::array<std::optional<ScopedButtonListener>, 3> listening;
+    ButtonListeners listening;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InformationPanel)
 };
