@@ -29,7 +29,7 @@ void KorvaAudioProcessorEditor::reportDesktopMouseDown (const juce::MouseEvent& 
 
 bool KorvaAudioProcessorEditor::handleKey (const juce::KeyPress& key)
 {
-    return keyListener->keyPressed (key, this);
+    return keyListener.has_value() && (*keyListener)->keyPressed (key, this);
 }
 
 bool KorvaAudioProcessorEditor::areMetersActive() const noexcept { return metersActive; }

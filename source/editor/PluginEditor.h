@@ -33,6 +33,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class PresetManager;
@@ -260,11 +261,6 @@ private:
     /** Fades the panels and menus and runs their delayed steps, on panelClock and the
         timer's ticks. */
     zovrin::ui::ClockedAnimator panelAnimator { panelClock };
-    /** Registered after the parts are built and withdrawn before they go: another editor's
-        SHORTCUTS toggle restyles this one's button through it. */
-    zovUiShortcuts::Subscription shortcutSubscription;
-    korva::editor::ScopedChangeListener processorListening { processorRef, *this };
-    korva::editor::ScopedKeyListener keyListener;
     /** The information panel's desktop-wide click listener, registered while it shows. */
     korva::editor::ScopedGlobalMouseListener outsideClicks { globalMouseCloser };
 
@@ -276,8 +272,20 @@ private:
     zovrin::ui::VBlankTimerAligner timerAligner { *this, timerIntervalMs, [this]
                                                   { restartTimersTogether(); } };
 
+    //==============================================================================
+    // What lets others reach the editor: registered by startListening at the end of the
+    // constructor, when every member above is whole, and, declared last, withdrawn
+    // first. (The parts' button clicks are registered there too, held by the parts.)
+    /** Another editor's SHORTCUTS toggle restyles this one's button through it. */
+    zovUiShortcuts::Subscription shortcutSubscription;
+    std::optional<korva::editor::ScopedChangeListener> processorListening;
+    std::optional<korva::editor::ScopedKeyListener> keyListener;
+
     void restartTimersTogether();
     bool handleOutsideClick (const juce::MouseEvent&);
+    /** Lets the clicks, keys, the processor's changes and the other editors' shortcut
+        switch reach the editor; the constructor's last step. */
+    void startListening();
     void joinShortcutSubscription();
     void lookUpParameters();
     void seedSwitchStates();

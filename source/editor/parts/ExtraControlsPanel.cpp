@@ -45,8 +45,7 @@ std::array<ExtraControlsPanel::SmallKnob, 3> ExtraControlsPanel::smallKnobs()
     } };
 }
 
-ExtraControlsPanel::ExtraControlsPanel (juce::AudioProcessorValueTreeState& state, juce::Button::Listener& listener,
-                                        const zovrin::ui::MillisecondClock& editorClock)
+ExtraControlsPanel::ExtraControlsPanel (juce::AudioProcessorValueTreeState& state, const zovrin::ui::MillisecondClock& editorClock)
     : channelModeButton ("STEREO", makeMontserratFont (15.0f)),
       limiterModeButton ("SAFE", makeMontserratFont (15.0f)),
       polarityButton ("PH 0", makeMontserratFont (15.0f)),
@@ -63,9 +62,6 @@ ExtraControlsPanel::ExtraControlsPanel (juce::AudioProcessorValueTreeState& stat
 
     for (const auto& row : table)
     {
-        if (auto* button = dynamic_cast<BarButton*> (&row.component))
-            listening.add (*button, listener);
-
         style (row);
         bindings.bind (row.component, row.parameterId, row.binding);
 
@@ -87,6 +83,15 @@ ExtraControlsPanel::ExtraControlsPanel (juce::AudioProcessorValueTreeState& stat
         caption.repaint();
         followDrags (small.knob, caption);
     }
+}
+
+void ExtraControlsPanel::sendClicksTo (juce::Button::Listener& listener)
+{
+    jassert (listening.isEmpty()); // once
+
+    for (const auto& row : rows())
+        if (auto* button = dynamic_cast<BarButton*> (&row.component))
+            listening.add (*button, listener);
 }
 
 void ExtraControlsPanel::style (const Row& row)

@@ -18,12 +18,15 @@ namespace korva::editor
 class ExtraControlsPanel : public InfoPanel
 {
 public:
-    /** Every button's clicks go to the listener; the captions' holds and the delay
-        control's first reading are stamped on the editor's clock. */
-    ExtraControlsPanel (juce::AudioProcessorValueTreeState& state, juce::Button::Listener& listener,
-                        const zovrin::ui::MillisecondClock& clock);
+    /** The captions' holds and the delay control's first reading are stamped on the
+        editor's clock. */
+    ExtraControlsPanel (juce::AudioProcessorValueTreeState& state, const zovrin::ui::MillisecondClock& clock);
     /** Lets go of the small knobs' callbacks first: they reach the captions. */
     ~ExtraControlsPanel() override;
+
+    /** Sends every button's clicks to the listener; once, when the editor it reaches is
+        whole. */
+    void sendClicksTo (juce::Button::Listener& listener);
 
     void resized() override;
 

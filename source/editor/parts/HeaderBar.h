@@ -26,9 +26,12 @@ public:
         std::function<void (korva::state::SlotId slot, BarButton& anchor)> showSlotMenu;
     };
 
-    /** Builds the controls into the editor; every button's clicks go to the listener.
-        The pair shows the active slot. */
-    HeaderBar (juce::Component& editor, juce::Button::Listener& listener, Actions actions, bool slotAActive);
+    /** Builds the controls into the editor. The pair shows the active slot. */
+    HeaderBar (juce::Component& editor, bool slotAActive);
+
+    /** Sends every button's clicks to the listener and gives the controls their actions;
+        once, when the editor they reach is whole. */
+    void sendClicksTo (juce::Button::Listener& listener, Actions actions);
 
     /** Places the controls in the editor's coordinates. */
     void resized();

@@ -14,7 +14,7 @@ std::array<InformationPanel::Row, 3> InformationPanel::rows()
     } };
 }
 
-InformationPanel::InformationPanel (juce::Button::Listener& listener)
+InformationPanel::InformationPanel()
     : manualButton ("MANUAL", makeMontserratFont (15.0f)),
       websiteButton ("WEBSITE", makeMontserratFont (15.0f)),
       shortcutsButton ("SHORTCUTS", makeMontserratFont (15.0f))
@@ -30,7 +30,6 @@ InformationPanel::InformationPanel (juce::Button::Listener& listener)
     {
         auto& button = static_cast<BarButton&> (row.component);
         addAndMakeVisible (button);
-        listening.add (button, listener);
         button.drawOutline = false;
         button.lightText = false;
         button.filledStyle = true;
@@ -41,6 +40,14 @@ InformationPanel::InformationPanel (juce::Button::Listener& listener)
 
     // Its colours follow the shortcut switch (the editor restyles it).
     shortcutsButton.getProperties().set ("role", "shortcut");
+}
+
+void InformationPanel::sendClicksTo (juce::Button::Listener& listener)
+{
+    jassert (listening.isEmpty()); // once
+
+    for (const auto& row : rows())
+        listening.add (static_cast<BarButton&> (row.component), listener);
 }
 
 void InformationPanel::resized() { placeRows (rows()); }

@@ -14,8 +14,11 @@ namespace korva::editor
 class InformationPanel : public InfoPanel
 {
 public:
-    /** Every button's clicks go to the listener. */
-    explicit InformationPanel (juce::Button::Listener& listener);
+    InformationPanel();
+
+    /** Sends every button's clicks to the listener; once, when the editor it reaches is
+        whole. */
+    void sendClicksTo (juce::Button::Listener& listener);
 
     void resized() override;
 

@@ -10,6 +10,11 @@
     declared after it, so the registration goes first when the part goes and nothing is
     left pointing at a listener, key handler or look-and-feel that no longer exists.
 
+    A registration that hands events to the editor (its buttons' clicks) is made only once
+    the editor is whole, at the end of its constructor: the members are built in
+    declaration order, and a click sent while they are (an attachment sends its first
+    value at once) would reach members that do not exist yet.
+
     Undoing touches the component tree only where the tree may be touched: on the message
     thread, or on a thread that holds the message-manager lock (the editor's destructor
     takes it when a host destroys the editor elsewhere). Without a message manager the
