@@ -1,16 +1,41 @@
 #include "editor/PluginEditor.h"
 
-// What hosts, the flows, the panels and tests may read of the editor, without reaching
-// into the parts that hold it.
+// What only tests read of the editor or do to it, without reaching into the parts that
+// hold it. Nothing in the plug-in calls these.
 
 //==============================================================================
-// Panels, overlays and the header.
+// What the panels, overlays and timers are doing.
 bool KorvaAudioProcessorEditor::isInfoPanelOpen() const noexcept { return outsideClicks.isAdded(); }
 
 bool KorvaAudioProcessorEditor::isTuningPanelOpen() const noexcept { return tuningPanelOpen; }
 
 bool KorvaAudioProcessorEditor::isFading() const noexcept { return panelAnimator.isAnimating(); }
 
+bool KorvaAudioProcessorEditor::areMetersActive() const noexcept { return metersActive; }
+
+bool KorvaAudioProcessorEditor::hasPendingProcessorChange() const noexcept { return processorChangePending.load(); }
+
+int KorvaAudioProcessorEditor::timerRestartCount() const noexcept { return timerAligner.getRestartCount(); }
+
+bool KorvaAudioProcessorEditor::areTimersFollowingBlanks() { return timerAligner.isFollowing(); }
+
+//==============================================================================
+// The dialogs, menus and the preset list.
+const DialogStack& KorvaAudioProcessorEditor::dialogs() const noexcept { return dialogStack; }
+
+juce::Component* KorvaAudioProcessorEditor::presetBrowser() const noexcept { return presetCalloutHolder.get(); }
+
+juce::uint32 KorvaAudioProcessorEditor::presetBrowserReopenGuardUntilMs() const noexcept
+{
+    return presetBrowserGuard.guardUntilMs();
+}
+
+juce::Component* KorvaAudioProcessorEditor::slotMenu() const noexcept { return stateMenuHolder.get(); }
+
+const std::vector<KorvaAudioProcessorEditor::PresetEntry>& KorvaAudioProcessorEditor::presets() const noexcept { return presetList; }
+
+//==============================================================================
+// Stepping the editor as its window, the desktop or the clock would.
 void KorvaAudioProcessorEditor::useClock (std::function<juce::uint32()> source)
 {
     // The parts that stamp a start on their own clock are ticked with the editor's time,
@@ -29,34 +54,11 @@ void KorvaAudioProcessorEditor::reportDesktopMouseDown (const juce::MouseEvent& 
 
 bool KorvaAudioProcessorEditor::handleKey (const juce::KeyPress& key)
 {
-    return keyListener->keyPressed (key, this);
+    return keyListener.has_value() && (*keyListener)->keyPressed (key, this);
 }
 
-bool KorvaAudioProcessorEditor::areMetersActive() const noexcept { return metersActive; }
-
-bool KorvaAudioProcessorEditor::hasPendingProcessorChange() const noexcept { return processorChangePending.load(); }
-
-int KorvaAudioProcessorEditor::timerRestartCount() const noexcept { return timerAligner.getRestartCount(); }
-
-bool KorvaAudioProcessorEditor::areTimersFollowingBlanks() { return timerAligner.isFollowing(); }
-
 //==============================================================================
-// Dialogs, menus and the preset list.
-const DialogStack& KorvaAudioProcessorEditor::dialogs() const noexcept { return dialogStack; }
-
-juce::Component* KorvaAudioProcessorEditor::presetBrowser() const noexcept { return presetCalloutHolder.get(); }
-
-juce::uint32 KorvaAudioProcessorEditor::presetBrowserReopenGuardUntilMs() const noexcept
-{
-    return presetBrowserGuard.guardUntilMs();
-}
-
-juce::Component* KorvaAudioProcessorEditor::slotMenu() const noexcept { return stateMenuHolder.get(); }
-
-const std::vector<KorvaAudioProcessorEditor::PresetEntry>& KorvaAudioProcessorEditor::presets() const noexcept { return presetList; }
-
-//==============================================================================
-// Hooks for tests.
+// States the editor reaches otherwise only as it goes, and another picture.
 void KorvaAudioProcessorEditor::markClosing (bool closing) noexcept { isClosing = closing; }
 
 void KorvaAudioProcessorEditor::setBackgroundImage (const juce::Image& picture) { backgroundImage = picture; }

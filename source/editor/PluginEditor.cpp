@@ -29,16 +29,13 @@ KorvaAudioProcessorEditor::KorvaAudioProcessorEditor (KorvaAudioProcessor& p)
       calloutLookAndFeel (getSharedCalloutLookAndFeel()),
       pedal (*this, p.getParameterTree(), isParameterOn (p.getParameterTree(), ids::bypassOn)),
       faders (*this, p.getParameterTree(), meterSources()),
-      extraControlsPanel (p.getParameterTree(), *this, panelClock),
+      extraControlsPanel (p.getParameterTree(), panelClock),
       tuningPanel (p),
-      infoPanel (*this),
-      header (*this, *this, headerActions(), p.isSlotAActive()),
-      keyListener (*this, makeKeyListener())
+      header (*this, p.isSlotAActive())
 {
     preloadEmbeddedTypefaces();
 
     zovUiShortcuts::readShortcutPreference (processorRef.getUiShortcutsSwitch(), productName);
-    joinShortcutSubscription();
 
     lookUpParameters();
     seedSwitchStates();
@@ -55,6 +52,21 @@ KorvaAudioProcessorEditor::KorvaAudioProcessorEditor (KorvaAudioProcessor& p)
     buildOverlays();
     wireDialogsAndPresets();
     finishConstruction();
+
+    // Every member is built and set: only now may a click, a key, the processor's change
+    // messages or another editor's shortcut switch reach any of them.
+    startListening();
+}
+
+void KorvaAudioProcessorEditor::startListening()
+{
+    header.sendClicksTo (*this, headerActions());
+    infoPanel.sendClicksTo (*this);
+    extraControlsPanel.sendClicksTo (*this);
+
+    keyListener.emplace (*this, makeKeyListener());
+    processorListening.emplace (processorRef, *this);
+    joinShortcutSubscription();
 }
 
 std::unique_ptr<juce::KeyListener> KorvaAudioProcessorEditor::makeKeyListener()

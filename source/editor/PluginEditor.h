@@ -33,6 +33,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class PresetManager;
@@ -143,23 +144,15 @@ public:
     void showStateContextMenuForSlot (korva::state::SlotId slot, BarButton& button);
 
     //==============================================================================
-    // Read-only views for hosts, the flows, the panels and tests.
+    // For tests only: nothing in the plug-in calls these. They read what the editor shows
+    // and holds, step it as its window, the desktop or the clock would, and set states it
+    // otherwise reaches only as it goes.
 
-    // Panels, overlays and the header.
+    // What the panels, overlays and timers are doing.
     bool isInfoPanelOpen() const noexcept;
     bool isTuningPanelOpen() const noexcept;
     /** True while a panel or menu fade runs. */
     bool isFading() const noexcept;
-    /** Sets the clock that every fade, hold and delay of the editor reads (the panels,
-        menus, pop-ups, overlays and dialogs); they move on when the timer ticks. */
-    void useClock (std::function<juce::uint32()> source);
-    /** Ends every panel fade where it would end. */
-    void finishPanelFades();
-    /** Hands a mouse-down to the desktop-wide listener that closes the information
-        panel, as the desktop does for a click anywhere while the panel is open. */
-    void reportDesktopMouseDown (const juce::MouseEvent&);
-    /** Hands a key to the editor's shortcuts, as the window does with a key it gets. */
-    bool handleKey (const juce::KeyPress&);
     /** False while the transport stands, so the meters rest. */
     bool areMetersActive() const noexcept;
     /** True while a change message from the processor waits for the editor to show. */
@@ -170,7 +163,7 @@ public:
         VBlankAttachment answers only to a non-const caller). */
     bool areTimersFollowingBlanks();
 
-    // Dialogs, menus and the preset list.
+    // The dialogs, menus and the preset list.
     const DialogStack& dialogs() const noexcept;
     /** The open preset browser's holder, or nullptr. */
     juce::Component* presetBrowser() const noexcept;
@@ -183,8 +176,19 @@ public:
         first needed. */
     const std::vector<PresetEntry>& presets() const noexcept;
 
-    // Hooks for tests that need a state the editor reaches otherwise only as it goes, or
-    // another picture.
+    // Stepping the editor as its window, the desktop or the clock would.
+    /** Sets the clock that every fade, hold and delay of the editor reads (the panels,
+        menus, pop-ups, overlays and dialogs); they move on when the timer ticks. */
+    void useClock (std::function<juce::uint32()> source);
+    /** Ends every panel fade where it would end. */
+    void finishPanelFades();
+    /** Hands a mouse-down to the desktop-wide listener that closes the information
+        panel, as the desktop does for a click anywhere while the panel is open. */
+    void reportDesktopMouseDown (const juce::MouseEvent&);
+    /** Hands a key to the editor's shortcuts, as the window does with a key it gets. */
+    bool handleKey (const juce::KeyPress&);
+
+    // States the editor reaches otherwise only as it goes, and another picture.
     /** Marks the editor as closing, as its destructor does first (or as live again). */
     void markClosing (bool closing) noexcept;
     /** Replaces the picture that paint() draws. */
@@ -262,11 +266,6 @@ private:
     /** Fades the panels and menus and runs their delayed steps, on panelClock and the
         timer's ticks. */
     zovrin::ui::ClockedAnimator panelAnimator { panelClock };
-    /** Registered after the parts are built and withdrawn before they go: another editor's
-        SHORTCUTS toggle restyles this one's button through it. */
-    zovUiShortcuts::Subscription shortcutSubscription;
-    korva::editor::ScopedChangeListener processorListening { processorRef, *this };
-    korva::editor::ScopedKeyListener keyListener;
     /** The information panel's desktop-wide click listener, registered while it shows. */
     korva::editor::ScopedGlobalMouseListener outsideClicks { globalMouseCloser };
 
@@ -278,8 +277,20 @@ private:
     zovrin::ui::VBlankTimerAligner timerAligner { *this, timerIntervalMs, [this]
                                                   { restartTimersTogether(); } };
 
+    //==============================================================================
+    // What lets others reach the editor: registered by startListening at the end of the
+    // constructor, when every member above is whole, and, declared last, withdrawn
+    // first. (The parts' button clicks are registered there too, held by the parts.)
+    /** Another editor's SHORTCUTS toggle restyles this one's button through it. */
+    zovUiShortcuts::Subscription shortcutSubscription;
+    std::optional<korva::editor::ScopedChangeListener> processorListening;
+    std::optional<korva::editor::ScopedKeyListener> keyListener;
+
     void restartTimersTogether();
     bool handleOutsideClick (const juce::MouseEvent&);
+    /** Lets the clicks, keys, the processor's changes and the other editors' shortcut
+        switch reach the editor; the constructor's last step. */
+    void startListening();
     void joinShortcutSubscription();
     void lookUpParameters();
     void seedSwitchStates();

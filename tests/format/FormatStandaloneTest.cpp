@@ -1,11 +1,13 @@
 // Runs the built Standalone on the X server, picks 150 % from its size menu with synthesised
 // clicks (XTest), and starts it again: it must open at the step chosen. The Standalone
 // shows its "Audio input is muted" bar above the editor, so its window holds more than the
-// editor: the step is confirmed against the area below that bar.
+// editor: the step is confirmed against the area below that bar. And the Standalone starts
+// from the plug-in state it saved when the user quit, with the switches on.
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "processor/PluginProcessor.h"
 #include "support/PrivateDisplay.h"
 #include "support/TestHelpers.h"
 #include "support/TestProcesses.h"
@@ -127,6 +129,58 @@ TEST (FormatStandalone, StoresTheStepChosenFromItsMenuAndOpensThereNextTime)
         EXPECT_GE (window->getWidth(), 768);
         EXPECT_LE (window->getWidth(), 770);
     }
+}
+
+TEST (FormatStandalone, StartsFromASavedStateWithTheSwitchesOnAndKeepsRunningWithItsWindow)
+{
+    // The window is found by its name: other test programs' windows stay off this server.
+    KORVA_RUN_ON_PRIVATE_DISPLAY()
+
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs an X display (run under Xvfb)";
+
+    const korva::test::ScopedFreshHome home;
+    ASSERT_TRUE (home.home().isDirectory());
+
+    // What the app saved when the user quit it with Phase Flip, the filters after the pedal
+    // and dual mono on: the plug-in's state, base-64, under "filterState" in the settings
+    // file that JUCE's Standalone keeps (~/.config/KORVA.settings).
+    juce::MemoryBlock pluginState;
+    {
+        KorvaAudioProcessor processor;
+        for (auto* id : { "wetPolarity", "filterButton", "channelMode" })
+            korva::test::setPlainValue (processor.getParameterTree(), id, 1.0f);
+        processor.getStateInformation (pluginState);
+    }
+
+    juce::PropertiesFile::Options options;
+    options.applicationName = "KORVA";
+    options.filenameSuffix = ".settings";
+    options.folderName = "~/.config";
+    juce::PropertiesFile settings (options);
+    ASSERT_EQ (settings.getFile(), home.home().getChildFile (".config/KORVA.settings"));
+    settings.setValue ("filterState", pluginState.toBase64Encoding());
+    ASSERT_TRUE (settings.save());
+
+    // Stored at 200 %, which the 1280 x 1024 screen cannot show: once the editor shows, its
+    // scale steps down to 150 % after two checks 200 ms apart. A window at 150 % so shows
+    // the app running with its editor open, timers and all, for that long.
+    ASSERT_TRUE (korva::test::writeStoredScalePercent ("200"));
+
+    StandaloneRun app;
+    ASSERT_TRUE (app.running);
+
+    std::optional<juce::Rectangle<int>> window;
+    const auto steppedDown = [&]
+    { return (window = findStandaloneWindow()).has_value() && window->getWidth() >= 768 && window->getWidth() <= 770; };
+    pumpMessagesUntil ([&]
+                       { return ! app.process.isRunning() || steppedDown(); },
+                       15000, pollMs);
+
+    ASSERT_TRUE (app.process.isRunning()) << "the app ended as it started";
+    ASSERT_TRUE (window.has_value()) << "no window";
+    EXPECT_TRUE (steppedDown()) << window->toString();
+    EXPECT_TRUE (app.process.isRunning());
 }
 
 } // namespace

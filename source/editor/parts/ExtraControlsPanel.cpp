@@ -14,16 +14,6 @@ namespace korva::editor
 {
 namespace
 {
-/** A small knob's caption: its value text, and how the value reads. */
-struct CaptionText
-{
-    const char* name;
-    const char* suffix;
-    bool percentMode;
-};
-
-constexpr CaptionText hpfText { "hpf", "Hz", false }, mixText { "mix", "%", true }, lpfText { "lpf", "Hz", false };
-
 constexpr float maximumDelayMs = 6.0f;
 } // namespace
 
@@ -46,8 +36,16 @@ std::array<ExtraControlsPanel::Row, 12> ExtraControlsPanel::rows()
     } };
 }
 
-ExtraControlsPanel::ExtraControlsPanel (juce::AudioProcessorValueTreeState& state, juce::Button::Listener& listener,
-                                        const zovrin::ui::MillisecondClock& editorClock)
+std::array<ExtraControlsPanel::SmallKnob, 3> ExtraControlsPanel::smallKnobs()
+{
+    return { {
+        { hpfKnob, hpfValuePopup, "hpf", "Hz", false },
+        { mixKnob, mixValuePopup, "mix", "%", true },
+        { lpfKnob, lpfValuePopup, "lpf", "Hz", false },
+    } };
+}
+
+ExtraControlsPanel::ExtraControlsPanel (juce::AudioProcessorValueTreeState& state, const zovrin::ui::MillisecondClock& editorClock)
     : channelModeButton ("STEREO", makeMontserratFont (15.0f)),
       limiterModeButton ("SAFE", makeMontserratFont (15.0f)),
       polarityButton ("PH 0", makeMontserratFont (15.0f)),
@@ -62,12 +60,8 @@ ExtraControlsPanel::ExtraControlsPanel (juce::AudioProcessorValueTreeState& stat
     const auto table = rows();
     tagRows (table);
 
-    size_t listened = 0;
     for (const auto& row : table)
     {
-        if (auto* button = dynamic_cast<BarButton*> (&row.component))
-            listening[listened++].emplace (*button, listener);
-
         style (row);
         bindings.bind (row.component, row.parameterId, row.binding);
 
@@ -79,21 +73,25 @@ ExtraControlsPanel::ExtraControlsPanel (juce::AudioProcessorValueTreeState& stat
 
     bindDelayControl (state);
 
-    const std::array<std::tuple<SmallKnobTextOverlay*, InteractiveSlider*, CaptionText>, 3> captions { {
-        { &hpfValuePopup, &hpfKnob, hpfText },
-        { &mixValuePopup, &mixKnob, mixText },
-        { &lpfValuePopup, &lpfKnob, lpfText },
-    } };
-
-    for (auto [popup, knob, text] : captions)
+    for (const auto& small : smallKnobs())
     {
-        popup->setName (text.name);
-        popup->knobName = text.name;
-        popup->percentMode = text.percentMode;
-        popup->attachedKnob = knob;
-        popup->repaint();
-        followDrags (*knob, *popup);
+        auto& caption = small.caption;
+        caption.setName (small.name);
+        caption.knobName = small.name;
+        caption.percentMode = small.percentMode;
+        caption.attachedKnob = &small.knob;
+        caption.repaint();
+        followDrags (small.knob, caption);
     }
+}
+
+void ExtraControlsPanel::sendClicksTo (juce::Button::Listener& listener)
+{
+    jassert (listening.isEmpty()); // once
+
+    for (const auto& row : rows())
+        if (auto* button = dynamic_cast<BarButton*> (&row.component))
+            listening.add (*button, listener);
 }
 
 void ExtraControlsPanel::style (const Row& row)
@@ -125,13 +123,16 @@ void ExtraControlsPanel::style (const Row& row)
         case Style::smallKnob:
         {
             auto& knob = static_cast<InteractiveSlider&> (row.component);
-            const std::array<InteractiveSlider*, 3> smallKnobs { &hpfKnob, &mixKnob, &lpfKnob };
-            const std::array<CaptionText, 3> texts { hpfText, mixText, lpfText };
-            const auto index = (size_t) std::distance (smallKnobs.begin(), std::find (smallKnobs.begin(), smallKnobs.end(), &knob));
-            const auto& text = texts[index];
             setUpKnob (knob, "white", 16.0f);
-            smallKnobLooks[index].emplace (knob, getWhiteSmallKnobLookAndFeel());
-            knob.setTextValueSuffix (text.suffix);
+            smallKnobLooks.add (knob, getWhiteSmallKnobLookAndFeel());
+
+            const auto knobs = smallKnobs();
+            const auto small = std::find_if (knobs.begin(), knobs.end(), [&knob] (const SmallKnob& k)
+                                             { return &k.knob == &knob; });
+            jassert (small != knobs.end()); // a small knob row without its caption
+            if (small != knobs.end())
+                knob.setTextValueSuffix (small->suffix);
+
             knob.setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xff000000));
             break;
         }

@@ -9,7 +9,6 @@
 #include "ui/toolkit/Overlays.h"
 
 #include <array>
-#include <optional>
 
 /** The panel opened by "+": channel mode, limiter, polarity with its delay, the filters'
     placement, the three small knobs with their value captions, and the version. It starts
@@ -19,12 +18,15 @@ namespace korva::editor
 class ExtraControlsPanel : public InfoPanel
 {
 public:
-    /** Every button's clicks go to the listener; the captions' holds and the delay
-        control's first reading are stamped on the editor's clock. */
-    ExtraControlsPanel (juce::AudioProcessorValueTreeState& state, juce::Button::Listener& listener,
-                        const zovrin::ui::MillisecondClock& clock);
+    /** The captions' holds and the delay control's first reading are stamped on the
+        editor's clock. */
+    ExtraControlsPanel (juce::AudioProcessorValueTreeState& state, const zovrin::ui::MillisecondClock& clock);
     /** Lets go of the small knobs' callbacks first: they reach the captions. */
     ~ExtraControlsPanel() override;
+
+    /** Sends every button's clicks to the listener; once, when the editor it reaches is
+        whole. */
+    void sendClicksTo (juce::Button::Listener& listener);
 
     void resized() override;
 
@@ -52,14 +54,28 @@ private:
 
     using Row = ControlRow<Style>;
     std::array<Row, 12> rows();
+
+    /** A small knob's caption: the value text below it, and how the value reads. */
+    struct SmallKnob
+    {
+        InteractiveSlider& knob;
+        SmallKnobTextOverlay& caption;
+        const char* name;
+        const char* suffix;
+        bool percentMode;
+    };
+
+    /** Every small knob row's caption. */
+    std::array<SmallKnob, 3> smallKnobs();
+
     void style (const Row&);
     void bindDelayControl (juce::AudioProcessorValueTreeState&);
     void followDrags (InteractiveSlider& knob, SmallKnobTextOverlay& caption);
 
     const zovrin::ui::MillisecondClock& clock;
     ParameterBindings bindings;
-    std::array<std::optional<ScopedButtonListener>, 4> listening;
-    std::array<std::optional<ScopedLookAndFeel>, 3> smallKnobLooks;
+    RegistrationList<ScopedLookAndFeel> smallKnobLooks;
+    ButtonListeners listening;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExtraControlsPanel)
 };

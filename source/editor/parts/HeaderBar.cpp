@@ -34,7 +34,7 @@ std::array<HeaderBar::Row, 7> HeaderBar::rows()
     } };
 }
 
-HeaderBar::HeaderBar (juce::Component& editor, juce::Button::Listener& listener, Actions actions, bool slotAActive)
+HeaderBar::HeaderBar (juce::Component& editor, bool slotAActive)
     : presetDisplay ("Default", makeMontserratFont (17.0f)),
       previousPresetButton ("<", makeMontserratFont (18.0f)),
       nextPresetButton (">", makeMontserratFont (18.0f)),
@@ -47,17 +47,12 @@ HeaderBar::HeaderBar (juce::Component& editor, juce::Button::Listener& listener,
     const auto table = rows();
     tagRows (table);
 
-    size_t listened = 0;
     for (const auto& row : table)
     {
         editor.addAndMakeVisible (row.component);
 
-        if (row.style == Style::hitbox)
-            continue;
-
-        auto& button = static_cast<BarButton&> (row.component);
-        listening[listened++].emplace (button, listener);
-        style (button, row.style);
+        if (row.style != Style::hitbox)
+            style (static_cast<BarButton&> (row.component), row.style);
     }
 
     panelToggleHitbox.setButtonText ({});
@@ -65,19 +60,29 @@ HeaderBar::HeaderBar (juce::Component& editor, juce::Button::Listener& listener,
                      juce::TextButton::textColourOffId, juce::TextButton::textColourOnId })
         panelToggleHitbox.setColour (id, juce::Colour (0x00000000));
     panelToggleHitbox.setWantsKeyboardFocus (false);
-    panelToggleHitbox.onClick = std::move (actions.toggleInfoPanel);
 
     presetDisplay.setTriggeredOnMouseDown (true);
     presetDisplay.getProperties().set ("isPresetDisplay", true);
 
     slotAButton.showAsOn = slotAActive;
     slotBButton.showAsOn = ! slotAActive;
+
+    extraControlsButton.setClickingTogglesState (true);
+}
+
+void HeaderBar::sendClicksTo (juce::Button::Listener& listener, Actions actions)
+{
+    jassert (listening.isEmpty()); // once
+
+    for (const auto& row : rows())
+        if (row.style != Style::hitbox)
+            listening.add (static_cast<BarButton&> (row.component), listener);
+
+    panelToggleHitbox.onClick = std::move (actions.toggleInfoPanel);
     slotAButton.onContextMenu = [this, show = actions.showSlotMenu] (const juce::MouseEvent&)
     { show (korva::state::SlotId::A, slotAButton); };
     slotBButton.onContextMenu = [this, show = actions.showSlotMenu] (const juce::MouseEvent&)
     { show (korva::state::SlotId::B, slotBButton); };
-
-    extraControlsButton.setClickingTogglesState (true);
     extraControlsButton.onClick = [this, open = std::move (actions.setExtraControlsOpen)]
     { open (extraControlsButton.getToggleState()); };
 }

@@ -9,7 +9,6 @@
 
 #include <array>
 #include <functional>
-#include <optional>
 
 /** The header: the invisible hit area over the logo, the preset bar ("<", the preset's
     name, ">"), the A/B pair and "+". Its controls are the editor's own children; the
@@ -27,9 +26,12 @@ public:
         std::function<void (korva::state::SlotId slot, BarButton& anchor)> showSlotMenu;
     };
 
-    /** Builds the controls into the editor; every button's clicks go to the listener.
-        The pair shows the active slot. */
-    HeaderBar (juce::Component& editor, juce::Button::Listener& listener, Actions actions, bool slotAActive);
+    /** Builds the controls into the editor. The pair shows the active slot. */
+    HeaderBar (juce::Component& editor, bool slotAActive);
+
+    /** Sends every button's clicks to the listener and gives the controls their actions;
+        once, when the editor they reach is whole. */
+    void sendClicksTo (juce::Button::Listener& listener, Actions actions);
 
     /** Places the controls in the editor's coordinates. */
     void resized();
@@ -68,7 +70,7 @@ private:
     void style (BarButton&, Style);
 
     ScopedLookAndFeel hitboxLook { panelToggleHitbox, hitboxLookAndFeel };
-    std::array<std::optional<ScopedButtonListener>, 6> listening;
+    ButtonListeners listening;
 
     JUCE_DECLARE_NON_COPYABLE (HeaderBar)
 };

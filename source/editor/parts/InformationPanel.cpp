@@ -14,7 +14,7 @@ std::array<InformationPanel::Row, 3> InformationPanel::rows()
     } };
 }
 
-InformationPanel::InformationPanel (juce::Button::Listener& listener)
+InformationPanel::InformationPanel()
     : manualButton ("MANUAL", makeMontserratFont (15.0f)),
       websiteButton ("WEBSITE", makeMontserratFont (15.0f)),
       shortcutsButton ("SHORTCUTS", makeMontserratFont (15.0f))
@@ -26,12 +26,10 @@ InformationPanel::InformationPanel (juce::Button::Listener& listener)
     const auto table = rows();
     tagRows (table);
 
-    size_t listened = 0;
     for (const auto& row : table)
     {
         auto& button = static_cast<BarButton&> (row.component);
         addAndMakeVisible (button);
-        listening[listened++].emplace (button, listener);
         button.drawOutline = false;
         button.lightText = false;
         button.filledStyle = true;
@@ -42,6 +40,14 @@ InformationPanel::InformationPanel (juce::Button::Listener& listener)
 
     // Its colours follow the shortcut switch (the editor restyles it).
     shortcutsButton.getProperties().set ("role", "shortcut");
+}
+
+void InformationPanel::sendClicksTo (juce::Button::Listener& listener)
+{
+    jassert (listening.isEmpty()); // once
+
+    for (const auto& row : rows())
+        listening.add (static_cast<BarButton&> (row.component), listener);
 }
 
 void InformationPanel::resized() { placeRows (rows()); }

@@ -6,7 +6,6 @@
 #include "ui/toolkit/Overlays.h"
 
 #include <array>
-#include <optional>
 
 /** The information panel, opened from the logo: the manual, the web site and the
     keyboard-shortcut switch. It starts hidden. */
@@ -15,8 +14,11 @@ namespace korva::editor
 class InformationPanel : public InfoPanel
 {
 public:
-    /** Every button's clicks go to the listener. */
-    explicit InformationPanel (juce::Button::Listener& listener);
+    InformationPanel();
+
+    /** Sends every button's clicks to the listener; once, when the editor it reaches is
+        whole. */
+    void sendClicksTo (juce::Button::Listener& listener);
 
     void resized() override;
 
@@ -31,7 +33,7 @@ private:
     using Row = ControlRow<Style>;
     std::array<Row, 3> rows();
 
-    std::array<std::optional<ScopedButtonListener>, 3> listening;
+    ButtonListeners listening;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InformationPanel)
 };

@@ -39,7 +39,14 @@ class ParameterBindings
 public:
     explicit ParameterBindings (juce::AudioProcessorValueTreeState& s) : state (s) {}
 
-    /** Binds the control to the parameter as the row says, and tags it for AAX hosts. */
+    /** Binds the control to the parameter as the row says, and tags it for AAX hosts.
+
+        The control shows the parameter's value from the start, set without a
+        notification. An attachment sends its first value as a change: at once on the
+        message thread, or posted when made on another thread (the VST3 wrapper builds
+        the editor on the host's thread), and then it arrives once the editor listens. A
+        button already holding that state takes it as no click, and a slider already at
+        that value sends nothing, so opening the editor flashes and changes nothing. */
     void bind (juce::Component& control, const char* parameterId, Binding binding)
     {
         if (binding == Binding::none || parameterId == nullptr)
@@ -47,12 +54,26 @@ public:
 
         if (binding == Binding::attachment)
         {
+            auto* parameter = state.getParameter (parameterId);
+
             if (auto* slider = dynamic_cast<juce::Slider*> (&control))
+            {
+                // The attachment gives the slider the parameter's range: the value follows.
                 sliders.push_back (std::make_unique<SliderAttachment> (state, parameterId, *slider));
+                if (parameter != nullptr)
+                    slider->setValue (plainValue (*parameter), juce::dontSendNotification);
+            }
             else if (auto* button = dynamic_cast<juce::Button*> (&control))
+            {
+                // As the attachment reads a switch: on from half its plain range.
+                if (parameter != nullptr)
+                    button->setToggleState (plainValue (*parameter) >= 0.5f, juce::dontSendNotification);
                 buttons.push_back (std::make_unique<ButtonAttachment> (state, parameterId, *button));
+            }
             else
+            {
                 jassertfalse; // an attachment binds a slider or a button
+            }
         }
 
         zovAaxAutomation::tagAutomationParameter (control, state, parameterId);
@@ -61,6 +82,11 @@ public:
     juce::AudioProcessorValueTreeState& parameters() const noexcept { return state; }
 
 private:
+    static float plainValue (const juce::RangedAudioParameter& parameter)
+    {
+        return parameter.convertFrom0to1 (parameter.getValue());
+    }
+
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
 

@@ -2,9 +2,18 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 /*  Registrations that undo themselves. A part holds one beside the thing it registers,
     declared after it, so the registration goes first when the part goes and nothing is
     left pointing at a listener, key handler or look-and-feel that no longer exists.
+
+    A registration that hands events to the editor (its buttons' clicks) is made only once
+    the editor is whole, at the end of its constructor: the members are built in
+    declaration order, and a click sent while they are (an attachment sends its first
+    value at once) would reach members that do not exist yet.
 
     Undoing touches the component tree only where the tree may be touched: on the message
     thread, or on a thread that holds the message-manager lock (the editor's destructor
@@ -38,6 +47,33 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (ScopedButtonListener)
 };
+
+/** As many registrations of one kind as a part's table gives (one per button row, say),
+    each undone when this goes. Nothing is sized by hand beside the table that fills it. */
+template <typename Registration>
+class RegistrationList
+{
+public:
+    RegistrationList() = default;
+
+    /** Makes one more registration from the arguments it takes. */
+    template <typename... Arguments>
+    Registration& add (Arguments&&... arguments)
+    {
+        return *registrations.emplace_back (std::make_unique<Registration> (std::forward<Arguments> (arguments)...));
+    }
+
+    bool isEmpty() const noexcept { return registrations.empty(); }
+    std::size_t size() const noexcept { return registrations.size(); }
+
+private:
+    std::vector<std::unique_ptr<Registration>> registrations;
+
+    JUCE_DECLARE_NON_COPYABLE (RegistrationList)
+};
+
+/** The listeners on a part's buttons. */
+using ButtonListeners = RegistrationList<ScopedButtonListener>;
 
 /** A component's look-and-feel, for as long as this lives. */
 class ScopedLookAndFeel
