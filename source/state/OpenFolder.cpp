@@ -264,20 +264,7 @@ DurableWrite OpenFolder::writeFile (const juce::String& name, const void* data, 
     return DurableWrite::written;
 }
 
-bool OpenFolder::removeEntry (const juce::String& name) const
-{
-    const auto kind = kindOf (name);
-
-    if (kind == EntryKind::missing)
-        return true;
-
-    if (kind == EntryKind::folder || kind == EntryKind::unreadable)
-        return false;
-
-    // Another instance may be removing the same entry right now; gone is gone.
-    ::unlinkat (fd, name.toRawUTF8(), 0);
-    return kindOf (name) == EntryKind::missing;
-}
+void OpenFolder::unlinkEntry (const juce::String& name) const { ::unlinkat (fd, name.toRawUTF8(), 0); }
 
 void OpenFolder::removeStaleTemporaries (juce::RelativeTime minimumAge) const
 {
@@ -394,20 +381,7 @@ DurableWrite OpenFolder::writeFile (const juce::String& name, const void* data, 
     return writeFileDurably (temporary, data, size);
 }
 
-bool OpenFolder::removeEntry (const juce::String& name) const
-{
-    const auto kind = kindOf (name);
-
-    if (kind == EntryKind::missing)
-        return true;
-
-    if (kind == EntryKind::folder || kind == EntryKind::unreadable)
-        return false;
-
-    const auto file = where.getChildFile (name);
-    file.deleteFile();
-    return ! file.exists() && ! file.isSymbolicLink();
-}
+void OpenFolder::unlinkEntry (const juce::String& name) const { where.getChildFile (name).deleteFile(); }
 
 void OpenFolder::removeStaleTemporaries (juce::RelativeTime minimumAge) const
 {
@@ -423,5 +397,21 @@ void OpenFolder::removeStaleTemporaries (juce::RelativeTime minimumAge) const
 }
 
 #endif
+
+//==============================================================================
+bool OpenFolder::removeEntry (const juce::String& name) const
+{
+    const auto kind = kindOf (name);
+
+    if (kind == EntryKind::missing)
+        return true;
+
+    if (kind == EntryKind::folder || kind == EntryKind::unreadable)
+        return false;
+
+    // Another instance may be removing the same entry right now; gone is gone.
+    unlinkEntry (name);
+    return kindOf (name) == EntryKind::missing;
+}
 
 } // namespace korva::state

@@ -98,6 +98,8 @@ public:
 private:
     OpenFolder (int descriptor, juce::File path);
     void close() noexcept;
+    /** Removes the entry, whatever it is but a folder, without looking first. */
+    void unlinkEntry (const juce::String& name) const;
 
     int fd = -1; // the open folder; on Windows 0 stands for "open"
     juce::File where;

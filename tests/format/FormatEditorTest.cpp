@@ -8,6 +8,7 @@
 #include "PluginStateCodec.h"
 #include "params/ParameterTable.h"
 #include "processor/PluginProcessor.h"
+#include "support/HostLog.h"
 #include "support/TestHelpers.h"
 #include "support/TestProcesses.h"
 #include "support/XDisplay.h"
@@ -183,16 +184,7 @@ std::pair<juce::String, juce::String> liveSlot (const juce::MemoryBlock& pluginS
     return { active, snapshot != nullptr ? snapshot->getAllSubText().trim() : juce::String() };
 }
 
-/** Counts what the host hears of the plug-in's parameters. */
-struct HostLog : juce::AudioProcessorListener
-{
-    std::atomic<int> valueChanges { 0 }, gestures { 0 };
-
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++valueChanges; }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++gestures; }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++gestures; }
-};
+using korva::test::HostLog;
 
 class HostedEditorOpening : public ::testing::TestWithParam<HostedOpeningCase>
 {

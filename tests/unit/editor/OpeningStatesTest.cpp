@@ -10,6 +10,7 @@
 // the attachments post their first values, to arrive once the editor is whole.
 #include "EditorParts.h"
 #include "EditorTestSupport.h"
+#include "support/HostLog.h"
 #include "support/CaseNames.h"
 
 #include "params/ParameterTable.h"
@@ -87,16 +88,7 @@ std::vector<OpeningCase> openingCases()
 /** gtest prints a failing row by its name, not its bytes. */
 void PrintTo (const OpeningCase& c, std::ostream* out) { *out << c.name; }
 
-/** Counts what the host hears of the processor's parameters. */
-struct HostLog : juce::AudioProcessorListener
-{
-    std::atomic<int> valueChanges { 0 }, gestures { 0 };
-
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++valueChanges; }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++gestures; }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++gestures; }
-};
+using korva::test::HostLog;
 
 /** Every time the overlay is shown, after the listener was added. */
 struct ShownLog : juce::ComponentListener
