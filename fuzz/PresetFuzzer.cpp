@@ -222,15 +222,14 @@ bool loadThroughFileName (KorvaAudioProcessor& processor, const uint8_t* bytes, 
     }
 
     // The path as text, when it is text: it counts as inside exactly when every name in
-    // it is one the list would show (and holds no ":", a drive or stream elsewhere).
+    // it is one the list would show.
     if (korva::state::isStrictUtf8 (path.data(), path.size()))
     {
         const juce::File file (juce::String::fromUTF8 (path.data(), (int) path.size()));
         bool usable = true;
 
         for (const auto& name : names)
-            usable = usable && name.find (':') == std::string::npos
-                     && korva::state::isUsablePresetName (juce::String::fromUTF8 (name.data(), (int) name.size()));
+            usable = usable && korva::state::isUsablePresetName (juce::String::fromUTF8 (name.data(), (int) name.size()));
 
         require (manager.isInsidePresetFolders (file) == usable);
     }

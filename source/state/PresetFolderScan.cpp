@@ -88,6 +88,12 @@ bool isUsablePresetName (const juce::String& name)
 
         if (c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0xfffe || c == 0xffff)
             return false;
+
+#if JUCE_WINDOWS
+        // A drive or a stream there; elsewhere an ordinary character ("Lead: Crunch").
+        if (c == ':')
+            return false;
+#endif
     }
 
     return true;

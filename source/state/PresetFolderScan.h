@@ -28,8 +28,9 @@ bool isStrictUtf8 (const char* bytes, size_t numBytes) noexcept;
     and deleted. Not ".", ".." or empty, and no control character (C0, DEL or C1: a
     newline or an escape sequence in a name would break the one-line labels and menus,
     and the host state's XML cannot carry most of them) and no U+FFFE or U+FFFF, which
-    XML cannot carry either. A backslash is an ordinary character where the platform
-    allows it in a name. */
+    XML cannot carry either. A backslash and a colon are ordinary characters where the
+    platform allows them in a name (not on Windows, where a colon names a drive or a
+    stream). */
 bool isUsablePresetName (const juce::String& name);
 
 /** Whether a file name ends in the extension, matched as the platform matches file

@@ -8,12 +8,18 @@
 namespace
 {
 /** A relative path made only of ordinary names: no empty, "." or ".." component, no
-    absolute start, no drive part. A leading "~" is an ordinary character of a name here:
-    such paths are joined with fileBelow, never with getChildFile. */
+    absolute start, no drive part (a ":" on Windows). A leading "~" is an ordinary
+    character of a name here: such paths are joined with fileBelow, never with
+    getChildFile. */
 bool isPlainRelativePath (const juce::String& path)
 {
-    if (path.isEmpty() || path.containsChar (':') || path.startsWithChar (juce::File::getSeparatorChar()) || path.startsWithChar ('/'))
+    if (path.isEmpty() || path.startsWithChar (juce::File::getSeparatorChar()) || path.startsWithChar ('/'))
         return false;
+
+#if JUCE_WINDOWS
+    if (path.containsChar (':'))
+        return false;
+#endif
 
     juce::StringArray parts;
     parts.addTokens (path, juce::String ("/") + juce::File::getSeparatorString(), {});
@@ -72,13 +78,10 @@ bool PresetFolders::isInsidePresetFolders (const juce::File& file) const
     if (! (juce::File::areFileNamesCaseSensitive() ? path.startsWith (prefix) : path.startsWithIgnoreCase (prefix)))
         return false;
 
-    // Every name below Presets an ordinary one: no empty, "." or ".." name, and no ":" (a
-    // drive or a stream on some systems). A leading "~" is a plain character here, in a
-    // path that is already whole.
+    // Every name below Presets an ordinary one, as the list reads names: no empty, "." or
+    // ".." name (nor a ":" on Windows). A leading "~" is a plain character here, in a path
+    // that is already whole.
     const auto rest = path.substring (prefix.length());
-
-    if (rest.containsChar (':'))
-        return false;
 
     juce::StringArray names;
     names.addTokens (rest, juce::String ("/") + juce::File::getSeparatorString(), {});
@@ -203,10 +206,14 @@ juce::File resolvePresetFile (const PresetFolders& folders, const juce::String& 
     // preset "User/Lead"), so a stale id cannot load or delete another preset.
     if (id.containsChar ('/'))
     {
-        if (! isPlainRelativePath (id))
+        // Checked as the file's path: "User/" names the file ".zov", which the list shows
+        // under that id.
+        const auto path = id + ".zov";
+
+        if (! isPlainRelativePath (path))
             return {};
 
-        const auto file = fileBelow (folders.presetsRoot, id + ".zov");
+        const auto file = fileBelow (folders.presetsRoot, path);
         return folders.isInsidePresetFolders (file) ? file : juce::File();
     }
 

@@ -1028,6 +1028,8 @@ TEST_F (ExactIdsTest, EveryListedPresetLoadsTheFileItWasListedFrom)
         { "User/Lead .zov", "User/Lead ", 8.0f },
         { " User/Lead.zov", " User/Lead", 9.0f },
         { "User/.. .zov", "User/.. ", 6.0f },
+        { "User/Lead: Crunch.zov", "User/Lead: Crunch", 5.0f },
+        { "User/.zov", "User/", 7.0f },                       // a name of the extension alone: no name to split
         { "Artist/Pack/Grit.zov", "Artist/Pack/Grit", 4.0f }, // a pack dropped into Presets
     };
 

@@ -157,7 +157,7 @@ TEST_F (OutsidePresetFileTest, PresetIdsResolveOnlyInsideThePresetFolders)
         { ".", {} },
         { "User/./Mine", {} },
         { "/etc/passwd", {} },
-        { "C:/x", {} },
+        { "C:/x", presets ("C:/x.zov") }, // a folder "C:" here, never a drive
         { "User//Mine", {} },
         { "Factory", user ("Factory.zov") }, // a bare name: the User path
         { "Mine.zov", user ("Mine.zov") },   // a bare name loses a typed ".zov"
@@ -210,7 +210,7 @@ TEST_F (OutsidePresetFileTest, OddNamesAreInsideOnlyWhenTheListWouldShowThem)
         { factory + "/Heat.zov", true },
         { user, false },
         { user + "/~Lead.zov", true }, // a name, not the home folder
-        { user + "/A:B.zov", false },
+        { user + "/A:B.zov", true },   // a drive or a stream only on Windows
         { manager->presetsRoot.getFullPathName().toStdString() + "/Loose.zov", false },
     };
 
