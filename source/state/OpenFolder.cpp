@@ -107,12 +107,6 @@ bool isPlainEntryName (const juce::String& name)
     return true;
 }
 
-bool OpenFolder::isTemporaryFileName (const juce::String& name)
-{
-    const auto* bytes = name.toRawUTF8();
-    return isTemporaryFileNameBytes (bytes, std::strlen (bytes));
-}
-
 //==============================================================================
 OpenFolder::OpenFolder (int descriptor, juce::File path) : fd (descriptor), where (std::move (path)) {}
 
@@ -391,7 +385,8 @@ void OpenFolder::removeStaleTemporaries (juce::RelativeTime minimumAge) const
     const auto oldest = juce::Time::getCurrentTime() - minimumAge;
 
     for (const auto& entry : juce::RangedDirectoryIterator (where, false, "*.tmp", juce::File::findFiles))
-        if (isTemporaryFileName (entry.getFile().getFileName()) && ! entry.getFile().isSymbolicLink()
+        if (const auto name = entry.getFile().getFileName();
+            isTemporaryFileNameBytes (name.toRawUTF8(), std::strlen (name.toRawUTF8())) && ! entry.getFile().isSymbolicLink()
             && entry.getModificationTime() < oldest)
             entry.getFile().deleteFile();
 }

@@ -50,9 +50,6 @@ public:
 
     bool isOpen() const noexcept;
 
-    /** The path the folder was opened by. */
-    const juce::File& path() const noexcept { return where; }
-
     /** The folder of that name inside this one; closed when there is none, when the name
         is not a plain name, or when it is a link and links are refused. */
     OpenFolder child (const juce::String& name, Links links) const;
@@ -92,17 +89,14 @@ public:
         once they are older than the given age: a write in progress is never that old. */
     void removeStaleTemporaries (juce::RelativeTime minimumAge = juce::RelativeTime::minutes (1)) const;
 
-    /** Whether a name is one of the temporary files writeFile makes. */
-    static bool isTemporaryFileName (const juce::String& name);
-
 private:
     OpenFolder (int descriptor, juce::File path);
     void close() noexcept;
     /** Removes the entry, whatever it is but a folder, without looking first. */
     void unlinkEntry (const juce::String& name) const;
 
-    int fd = -1; // the open folder; on Windows 0 stands for "open"
-    juce::File where;
+    int fd = -1;      // the open folder; on Windows 0 stands for "open"
+    juce::File where; // the path it was opened by: what the Windows calls work on
 
     JUCE_DECLARE_NON_COPYABLE (OpenFolder)
 };

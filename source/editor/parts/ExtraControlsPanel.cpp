@@ -85,14 +85,7 @@ ExtraControlsPanel::ExtraControlsPanel (juce::AudioProcessorValueTreeState& stat
     }
 }
 
-void ExtraControlsPanel::sendClicksTo (juce::Button::Listener& listener)
-{
-    jassert (listening.isEmpty()); // once
-
-    for (const auto& row : rows())
-        if (auto* button = dynamic_cast<BarButton*> (&row.component))
-            listening.add (*button, listener);
-}
+void ExtraControlsPanel::sendClicksTo (juce::Button::Listener& listener) { sendButtonClicks (rows(), listening, listener); }
 
 void ExtraControlsPanel::style (const Row& row)
 {

@@ -72,11 +72,8 @@ HeaderBar::HeaderBar (juce::Component& editor, bool slotAActive)
 
 void HeaderBar::sendClicksTo (juce::Button::Listener& listener, Actions actions)
 {
-    jassert (listening.isEmpty()); // once
-
-    for (const auto& row : rows())
-        if (row.style != Style::hitbox)
-            listening.add (static_cast<BarButton&> (row.component), listener);
+    // The hit area is no BarButton: its click is its own action.
+    sendButtonClicks (rows(), listening, listener);
 
     panelToggleHitbox.onClick = std::move (actions.toggleInfoPanel);
     slotAButton.onContextMenu = [this, show = actions.showSlotMenu] (const juce::MouseEvent&)

@@ -42,13 +42,7 @@ InformationPanel::InformationPanel()
     shortcutsButton.getProperties().set ("role", "shortcut");
 }
 
-void InformationPanel::sendClicksTo (juce::Button::Listener& listener)
-{
-    jassert (listening.isEmpty()); // once
-
-    for (const auto& row : rows())
-        listening.add (static_cast<BarButton&> (row.component), listener);
-}
+void InformationPanel::sendClicksTo (juce::Button::Listener& listener) { sendButtonClicks (rows(), listening, listener); }
 
 void InformationPanel::resized() { placeRows (rows()); }
 } // namespace korva::editor

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "editor/GestureShield.h"
+#include "editor/parts/Registrations.h"
+#include "ui/toolkit/BarButton.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -103,6 +105,18 @@ void tagRows (const Rows& rows)
 {
     for (const auto& row : rows)
         row.component.setComponentID (row.componentId);
+}
+
+/** Sends the clicks of every row's BarButton to the listener; once, when the owner the
+    listener reaches is whole. */
+template <typename Rows>
+void sendButtonClicks (const Rows& rows, ButtonListeners& listening, juce::Button::Listener& listener)
+{
+    jassert (listening.isEmpty()); // once
+
+    for (const auto& row : rows)
+        if (auto* button = dynamic_cast<BarButton*> (&row.component))
+            listening.add (*button, listener);
 }
 
 /** Puts every row's control at its rectangle, in its parent's coordinates. */
