@@ -188,9 +188,7 @@ KorvaAudioProcessorEditor::~KorvaAudioProcessorEditor()
     // A host may destroy the editor on a thread of its own: hold the message thread
     // still for the whole teardown, members and bases included (the lock is released by
     // the editor's first base, which goes last).
-    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-        mm != nullptr && ! mm->isThisTheMessageThread() && ! mm->currentThreadHasLockedMessageManager())
-        messageLock = std::make_unique<juce::MessageManagerLock>();
+    holdMessageThreadForTeardown();
 
     // From here every handler returns at once: the dismissals below and the parts' own
     // teardown move focus, visibility and values, and none of that may reach back into

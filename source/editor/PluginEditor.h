@@ -10,6 +10,7 @@
 #include "ui/toolkit/LevelMeter.h"
 #include "ui/toolkit/LookAndFeels.h"
 #include "ui/toolkit/Overlays.h"
+#include "ui/toolkit/TeardownLock.h"
 #include "ui/toolkit/ToggleImageButton.h"
 #include "ui/toolkit/VBlankTimerAligner.h"
 #include "editor/DialogStack.h"
@@ -45,19 +46,7 @@ class PresetManager;
     Everything runs on the message thread, except the destructor, which may run on a host
     thread and then takes the message-manager lock first. While the destructor runs
     (isClosing) every handler returns at once. */
-namespace korva::detail
-{
-/** Holds the message-manager lock that the editor's destructor takes off the message
-    thread. As the editor's first base it goes last, so the lock covers the members' and
-    the other bases' destructors too (buttons leaving their values' listener lists, the
-    component tree), not only the destructor's body. */
-struct EditorTeardownLock
-{
-    std::unique_ptr<juce::MessageManagerLock> messageLock;
-};
-} // namespace korva::detail
-
-class KorvaAudioProcessorEditor : private korva::detail::EditorTeardownLock,
+class KorvaAudioProcessorEditor : private zovrin::ui::TeardownLock,
                                   public zovAaxAutomation::Editor,
                                   public juce::Button::Listener,
                                   public juce::ChangeListener,

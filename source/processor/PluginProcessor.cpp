@@ -29,6 +29,14 @@ private:
     JUCE_DECLARE_NON_COPYABLE (MutedDirtyTracking)
 };
 
+/** The parameter tree writes the parameters' values into its value tree from a timer of
+    its own, a private base of the framework's class: nothing outside it can stop that
+    timer in a way that waits for a running callback, so a host destroying the processor
+    on its own thread could free the tree under it. Every reader here takes the tree
+    through copyState(), which writes the values first, so the timer is stopped for good
+    as soon as the tree is built. The cast names the private base, as static_cast may not. */
+void stopParameterTreeTimer (juce::AudioProcessorValueTreeState& tree) { ((juce::Timer&) tree).stopTimer(); }
+
 /** The tracked parameters' ids, in the table's tracked order. */
 std::array<juce::String, korva::state::numTrackedParameters> trackedIdsOfTable()
 {
@@ -48,11 +56,14 @@ KorvaAudioProcessor::KorvaAudioProcessor()
       parameters (*this, nullptr, juce::Identifier ("KORVAParamsV1"), korva::params::createParameterLayout()),
       rtAsync ([this]
                { handleAsyncUpdate(); }),
+      processorTimer ([this]
+                      { timerCallback(); }),
       trackedParameterIds (trackedIdsOfTable()),
       slots (parameters, trackedParameterIds, [this]
              { rtAsync.trigger(); }),
       hostStateCodec (parameters, trackedParameterIds)
 {
+    stopParameterTreeTimer (parameters);
     parameters.state.setProperty ("filterOffSentinelsVersion", 1, nullptr);
 
     for (const auto& row : korva::params::table)
@@ -74,19 +85,22 @@ KorvaAudioProcessor::KorvaAudioProcessor()
     lastTimerTickTime.store (now, std::memory_order_relaxed);
 
     rtAsync.startTimer (rtAsyncIntervalMs);
-    startTimer (timerIntervalMs);
+    processorTimer.startTimer (timerIntervalMs);
 }
 
 KorvaAudioProcessor::~KorvaAudioProcessor()
 {
+    // The host may destroy the processor on any thread while the message thread is inside
+    // one of its callbacks. Each stop waits for a callback that is running and lets none
+    // start, and neither callback waits on a host thread, so this never deadlocks. The
+    // processor timer goes first: its callback may start the poller's timer again.
+    processorTimer.stop();
     rtAsync.stop();
     cancelPendingUpdate();
 
     for (const auto& id : trackedParameterIds)
         if (id.isNotEmpty())
             parameters.removeParameterListener (id, this);
-
-    stopTimer();
 }
 
 //==============================================================================
@@ -117,7 +131,9 @@ void KorvaAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 
     preparedBlockSize.store (preparedSize, std::memory_order_relaxed);
 
-    announceParameterValuesToLv2Host();
+    // A host prepares again whenever its settings change, and the values it was told at
+    // the first activation still stand: only a value that moved unheard is news then.
+    announceParameterValuesToLv2Host (everyValueAnnounced.load() ? Announce::changedSinceLast : Announce::every);
 }
 
 void KorvaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -214,11 +230,11 @@ void KorvaAudioProcessor::timerCallback()
 void KorvaAudioProcessor::restartTimers()
 {
     rtAsync.startTimer (rtAsyncIntervalMs);
-    startTimer (timerIntervalMs);
+    processorTimer.startTimer (timerIntervalMs);
     timersInPhase = true;
 }
 
-void KorvaAudioProcessor::announceParameterValuesToLv2Host()
+void KorvaAudioProcessor::announceParameterValuesToLv2Host (Announce which)
 {
     // JUCE 7's LV2 wrapper sends the host a parameter's value (a patch:Set on the notify
     // port) only when the parameter changes, and does not answer a host's patch:Get, so a
@@ -229,18 +245,35 @@ void KorvaAudioProcessor::announceParameterValuesToLv2Host()
     // next block. The VST3 wrapper would pass the same call to its host as an edit by the
     // user (an automation write, a changed project), so only the LV2 wrapper hears it.
     //
-    // Called from prepareToPlay (the LV2 wrapper prepares once, when the host instantiates
-    // the plug-in) and after a restored state: host threads, never the audio thread, as
-    // the editor's attachments may post a message from here.
+    // Every value after the first activation and after a restored state; after that only
+    // a value that differs from what was announced last. Each announcement is a message
+    // the host queues, and a host that prepares again and again (JUCE's own LV2 host does
+    // so at every change of its settings) must not be flooded with values it has.
+    //
+    // Called from prepareToPlay and after a restored state: host threads, never the audio
+    // thread, as the editor's attachments may post a message from here.
     if (wrapperType != wrapperType_LV2)
         return;
 
     // No value changes, so dirty tracking has nothing to compare: muted, each call only
     // asks for the recompute, which gives the slots the edited flags they had.
     const MutedDirtyTracking muted (slots.getDirtyTrackingMuteCounter());
+    const auto& all = getParameters();
 
-    for (auto* parameter : getParameters())
-        parameter->sendValueChangedMessageToListeners (parameter->getValue());
+    for (int i = 0; i < all.size() && i < (int) lastAnnouncedValues.size(); ++i)
+    {
+        auto* parameter = all[i];
+        const float value = parameter->getValue();
+        auto& last = lastAnnouncedValues[(size_t) i];
+
+        if (which == Announce::changedSinceLast && last.load (std::memory_order_relaxed) == value)
+            continue;
+
+        last.store (value, std::memory_order_relaxed);
+        parameter->sendValueChangedMessageToListeners (value);
+    }
+
+    everyValueAnnounced.store (true);
 }
 
 double KorvaAudioProcessor::getTailLengthSeconds() const { return 0.0; }

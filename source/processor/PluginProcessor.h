@@ -4,6 +4,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "rt/MessageThreadPoller.h"
+#include "rt/MessageThreadTimer.h"
 #include "rt/MonotonicClock.h"
 #include "processor/ParameterLayout.h"
 #include "engine/Engine.h"
@@ -26,10 +27,14 @@ extern const juce::Identifier zovAaxAutomationParameter;
 inline constexpr const char* korvaPluginVersion = JucePlugin_VersionString;
 
 /** The plug-in: it owns the parameter tree, the signal chain, the two slots, the preset
-    folders and the message-thread poller, and answers the host. */
+    folders and the message-thread poller, and answers the host.
+
+    The host may destroy it on any thread while the message thread runs. Its message-
+    thread work therefore runs only through timers that any thread can stop for good (the
+    poller and the processor timer, see MessageThreadTimer), and its change messages go
+    out from inside the poller's callback; nothing of it is posted to the message thread. */
 class KorvaAudioProcessor : public juce::AudioProcessor,
                             public juce::ChangeBroadcaster,
-                            public juce::Timer,
                             public juce::AsyncUpdater,
                             public juce::AudioProcessorValueTreeState::Listener
 {
@@ -64,7 +69,8 @@ public:
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
     void handleAsyncUpdate() override;
-    void timerCallback() override;
+    /** The processor timer's tick (16 ms, message thread): the meters and the transport flag. */
+    virtual void timerCallback();
 
     using SlotId = korva::state::SlotId;
 
@@ -174,6 +180,9 @@ public:
     korva::engine::Engine& getEngine() noexcept { return engine; }
     const korva::engine::Engine& getEngine() const noexcept { return engine; }
 
+    /** The processor timer, which a test stops to drive the ticks by hand. */
+    zovrin::rt::MessageThreadTimer& getProcessorTimer() noexcept { return processorTimer; }
+
     /** The time base of the audio-block and timer-tick stamps (seconds, monotonic), kept
         here so that a test can drive the timer's decisions without waiting. */
     zovrin::rt::SecondsClock clock;
@@ -181,7 +190,12 @@ public:
     //==============================================================================
 
 private:
-    void announceParameterValuesToLv2Host();
+    enum class Announce
+    {
+        every,           ///< the host may know none of the values
+        changedSinceLast ///< the host knows what was announced last
+    };
+    void announceParameterValuesToLv2Host (Announce which);
 
     /** True while a slot snapshot or preset replaces the parameter state. */
     bool isStateLoading() const noexcept { return slots.isStateLoading(); }
@@ -190,6 +204,7 @@ private:
     // engine, the slots and rtAsync, the parameter tree last.
     juce::AudioProcessorValueTreeState parameters;
     zovrin::rt::MessageThreadPoller rtAsync;
+    zovrin::rt::MessageThreadTimer processorTimer;
     bool timersInPhase = false;
 
     /** Each parameter's raw value, at its position in the parameter table. */
@@ -208,6 +223,11 @@ private:
 
     std::atomic<double> lastAudioBlockTime { 0.0 }, lastTimerTickTime { 0.0 };
     std::atomic<bool> transportPlaying { false };
+
+    /** What the LV2 host was last told of each parameter (normalised, in the processor's
+        parameter order), and whether it has been told every value once. */
+    std::array<std::atomic<float>, korva::params::numParameters> lastAnnouncedValues {};
+    std::atomic<bool> everyValueAnnounced { false };
 
     korva::engine::Engine engine;
 

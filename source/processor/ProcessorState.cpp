@@ -47,7 +47,7 @@ void KorvaAudioProcessor::setStateInformation (const void* data, int sizeInBytes
                 bypass->setValueNotifyingHost (*document->bypassOn ? 1.0f : 0.0f);
 
         slots.notifyStateChanged();
-        announceParameterValuesToLv2Host(); });
+        announceParameterValuesToLv2Host (Announce::every); });
 }
 
 //==============================================================================
@@ -58,8 +58,11 @@ void KorvaAudioProcessor::parameterChanged (const juce::String& parameterID, flo
 
 void KorvaAudioProcessor::handleAsyncUpdate()
 {
+    // Sent from inside the poller's callback, not posted: a posted change message would be
+    // a callback of its own, which a host destroying the processor on its thread could
+    // not wait for. The editor only triggers its own update from it.
     if (slots.serviceOnMessageThread())
-        sendChangeMessage();
+        sendSynchronousChangeMessage();
 }
 
 bool KorvaAudioProcessor::loadPreset (const juce::ValueTree& preset, const juce::String& presetId)

@@ -4,24 +4,22 @@ namespace zovrin::rt
 {
 
 MessageThreadPoller::MessageThreadPoller (std::function<void()> callbackToRun)
-    : callback (std::move (callbackToRun))
+    : callback (std::move (callbackToRun)),
+      timer ([this]
+             { tick(); })
 {
     jassert (callback != nullptr);
 }
 
-MessageThreadPoller::~MessageThreadPoller()
-{
-    stopTimer();
-    pending.store (false, std::memory_order_relaxed);
-}
+MessageThreadPoller::~MessageThreadPoller() { stop(); }
 
 void MessageThreadPoller::stop()
 {
-    stopTimer();
+    timer.stop();
     pending.store (false, std::memory_order_relaxed);
 }
 
-void MessageThreadPoller::timerCallback()
+void MessageThreadPoller::tick()
 {
     // Exchange before running, so a trigger raised by the callback itself is kept
     // for the next tick.

@@ -11,6 +11,23 @@ enum class FormatKind
     lv2
 };
 
+/** The plug-in built in this tree, found once in the given format; makes instances of it
+    as a host does. */
+class PluginLoader
+{
+public:
+    explicit PluginLoader (FormatKind kind);
+
+    /** A new instance, or null and an error. */
+    std::unique_ptr<juce::AudioPluginInstance> create (juce::String& error, double sampleRate = 48000.0,
+                                                       int blockSize = 256);
+
+private:
+    FormatKind kind;
+    std::unique_ptr<juce::AudioPluginFormat> format;
+    juce::OwnedArray<juce::PluginDescription> found;
+};
+
 /** Loads the plug-in built in this tree in the given format, or returns null and an error. */
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin (FormatKind kind, juce::String& error,
                                                        double sampleRate = 48000.0, int blockSize = 256);

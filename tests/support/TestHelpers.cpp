@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <iostream>
 #include <memory>
 
@@ -97,6 +99,21 @@ bool displayPromiseKept()
               << "would skip. Run the tests through scripts/with-xvfb.sh (or unset KORVA_REQUIRE_DISPLAY "
               << "to let them skip).\n";
     return false;
+}
+
+bool waitOnThisThread (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+
+    while (! condition())
+    {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+    return true;
 }
 
 void pumpMessagesFor (int milliseconds)

@@ -37,6 +37,11 @@ bool hasDisplay();
     needs a display. Call it once the framework is up. */
 bool displayPromiseKept();
 
+/** Waits on this thread without running the message loop (from inside a callback the
+    message thread is held in, say) until the condition holds or the time is up; whether
+    it held. */
+bool waitOnThisThread (const std::function<bool()>& condition, int timeoutMs);
+
 /** Runs the message loop for a while. */
 void pumpMessagesFor (int milliseconds);
 

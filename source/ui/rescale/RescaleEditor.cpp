@@ -21,6 +21,7 @@ Editor::Editor (juce::AudioProcessor& p, std::unique_ptr<juce::AudioProcessorEdi
 
 Editor::~Editor()
 {
+    holdMessageThreadForTeardown();
     stopTimer();
 }
 

@@ -412,7 +412,7 @@ TEST_F (BlankFixture, AtSixtyHertzTheProcessorTicksInTheBlanksWakeUpsAndStaysThe
     ASSERT_TRUE (pumpMessagesUntil ([&]
                                     { return e.timerRestartCount() >= 1; }));
     EXPECT_EQ (e.getTimerInterval(), 16);
-    EXPECT_EQ (stamping->getTimerInterval(), 16);
+    EXPECT_EQ (stamping->getProcessorTimer().getTimerInterval(), 16);
 
     // Every tick shares a blank's wake-up (out of step, none would). One may fall at
     // either end of the span, and on a loaded machine a preemption, or a blank that paints,
@@ -453,7 +453,7 @@ TEST_F (BlankFixture, OnAScreenOfAnotherRateTheTimersAreRestartedOnlyOnce)
                                     5000));
     EXPECT_EQ (e.timerRestartCount(), 1);
     EXPECT_TRUE (e.isTimerRunning());
-    EXPECT_EQ (stamping->getTimerInterval(), 16);
+    EXPECT_EQ (stamping->getProcessorTimer().getTimerInterval(), 16);
 }
 
 TEST_F (EditorFixture, MetersFollowTheTransportAndTheLevels)

@@ -180,6 +180,41 @@ TEST_F (EditorFixture, DestroyedOnAWorkerThreadWithTheSlotMenuOpen)
                                     500));
 }
 
+TEST_F (EditorFixture, TheHostsEditorDestroyedOnAWorkerThreadWaitsForTheMessageThreadBeforeAnyPartGoes)
+{
+    // The host holds the scale wrapper, whose own timer, surface and menus tick on the
+    // message thread. Destroyed on a host thread while the message thread is inside some
+    // callback, it must not begin to come apart (its timer stopped first of all) until
+    // the message thread is out of it, or a tick could land in a part that is gone.
+    std::unique_ptr<juce::AudioProcessorEditor> wrapper (processor->createEditor());
+    auto* hostsEditor = dynamic_cast<zovRescale::Editor*> (wrapper.get());
+    ASSERT_NE (hostsEditor, nullptr);
+    ASSERT_TRUE (hostsEditor->isTimerRunning());
+
+    std::thread host;
+    std::atomic<bool> gone { false };
+    bool stoppedWhileHeld = false;
+
+    juce::MessageManager::callAsync ([&]
+                                     {
+        host = std::thread ([&]
+                            {
+            processor->editorBeingDeleted (wrapper.get());
+            wrapper.reset();
+            gone = true; });
+
+        // Where the teardown does not wait, its first step comes within a millisecond.
+        stoppedWhileHeld = korva::test::waitOnThisThread ([&]
+                                                          { return ! hostsEditor->isTimerRunning(); },
+                                                          150); });
+
+    ASSERT_TRUE (pumpMessagesUntil ([&]
+                                    { return gone.load(); },
+                                    5000));
+    host.join();
+    EXPECT_FALSE (stoppedWhileHeld);
+}
+
 TEST_F (EditorFixture, TwoHundredOpenCloseCyclesThroughCreateEditorWhileAudioRuns)
 {
     AudioThread audio (*processor);

@@ -211,7 +211,7 @@ TEST (Meters, TimerLetsIdleMetersFallAndClearsTheTransportFlag)
     // block sinceBlock before it (in either order of time), then the tick under test.
     double clockNow = 0.0;
     Engine engine;
-    engine->stopTimer(); // ticks are driven by hand here
+    engine->getProcessorTimer().stop(); // ticks are driven by hand here
     engine->clock.source = [&clockNow]
     { return clockNow; };
     const double now = 1000.0;

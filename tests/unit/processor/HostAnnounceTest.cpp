@@ -169,3 +169,44 @@ TEST (HostAnnounce, OnlyAnLv2InstanceAnnouncesEveryValueWhenPreparedAndRestored)
         }
     }
 }
+
+TEST (HostAnnounce, AnLv2InstancePreparedAgainAnnouncesOnlyWhatMovedUnheard)
+{
+    // A host that prepares again and again (at every change of its rate or block size)
+    // already holds every value it was told: announcing them all each time only fills its
+    // queue. What it may not know is a value that moved without the wrapper hearing of it,
+    // and, after a restored state, every value.
+    Rig rig (juce::AudioProcessor::wrapperType_LV2);
+    auto& processor = *rig.processor;
+    auto& heard = rig.listener.values;
+    const int numParameters = processor.getParameters().size();
+
+    processor.prepareToPlay (48000.0, 256);
+    EXPECT_EQ ((int) heard.size(), numParameters) << "first activation";
+
+    const double rates[] { 44100.0, 96000.0, 48000.0 };
+    for (int i = 0; i < 14; ++i)
+    {
+        heard.clear();
+        processor.prepareToPlay (rates[i % 3], 64 << (i % 4));
+        EXPECT_TRUE (heard.empty()) << "prepared again, " << i + 2 << " times in all";
+    }
+
+    auto* tone = processor.getParameterTree().getParameter ("korvaTone");
+    tone->setValue (0.3f); // no listener hears this
+    heard.clear();
+    processor.prepareToPlay (48000.0, 256);
+    ASSERT_EQ (heard.size(), 1u);
+    EXPECT_EQ (heard.begin()->first, tone->getParameterIndex());
+    EXPECT_EQ (heard.begin()->second, 0.3f);
+
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    heard.clear();
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ ((int) heard.size(), numParameters) << "after a restored state";
+
+    heard.clear();
+    processor.prepareToPlay (44100.0, 512);
+    EXPECT_TRUE (heard.empty()) << "prepared after the restore";
+}

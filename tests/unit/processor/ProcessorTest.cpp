@@ -219,5 +219,5 @@ TEST (KorvaProcessor, RestartedInsideAnotherTimersCallbackItTicksInThatTimersWak
     // between two callbacks of one wake-up, so a few ticks may land outside the margin.
     ASSERT_GE (ticksAfter.size(), 8u);
     EXPECT_GE (4 * korva::test::countSharedWakeUps (ticksAfter, pacer.stamps), 3 * (int) ticksAfter.size());
-    EXPECT_EQ (processor.getTimerInterval(), 16);
+    EXPECT_EQ (processor.getProcessorTimer().getTimerInterval(), 16);
 }
