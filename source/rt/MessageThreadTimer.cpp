@@ -86,11 +86,11 @@ private:
     std::condition_variable allLeft;
 };
 
-void MessageThreadTimer::DeleteOnMessageThread::operator() (Core* core) const
+void MessageThreadTimer::DeleteOnMessageThread::operator() (Core* stopped) const
 {
     if (! mayRunCallbacksElsewhere())
     {
-        delete core;
+        delete stopped;
         return;
     }
 
@@ -105,7 +105,7 @@ void MessageThreadTimer::DeleteOnMessageThread::operator() (Core* core) const
         std::unique_ptr<Core> timer;
     };
 
-    (new Release (core))->post();
+    (new Release (stopped))->post();
 }
 
 MessageThreadTimer::MessageThreadTimer (std::function<void()> callbackToRun)
