@@ -44,7 +44,7 @@ juce::String withoutPresetExtension (const juce::String& name, const juce::Strin
 
 /** Whether a file name is a preset file's: it ends in the extension (see above), and what
     goes before it, the preset's name in every id, is not "." or "..", which name folders
-    in any path. The scan lists only such files. */
+    in any path. The scan lists only such files, and an id names only such a file. */
 bool isPresetFileName (const juce::String& name, const juce::String& extension);
 
 /** Bounds of one preset folder scan, far beyond any real collection: the scan runs on

@@ -1101,6 +1101,36 @@ TEST_F (ExactIdsTest, ADeleteRemovesTheFileTheIdNamesAndNoOther)
     EXPECT_TRUE (pack.existsAsFile());
 }
 
+// "User/.." would name "User/...zov", which the list never shows (its name would be a
+// folder step in every id): such an id names no file, so it neither loads nor deletes.
+TEST_F (ExactIdsTest, AnIdTheListNeverShowsNamesNoFile)
+{
+    const auto twoDots = writePresetAt ("User/...zov", 3.0f);
+    const auto oneDot = writePresetAt ("User/..zov", 4.0f);
+    rebuildList();
+
+    for (const juce::String id : { "User/..", "User/." })
+    {
+        SCOPED_TRACE (id);
+        EXPECT_FALSE (listed (id));
+        setPlainValue (parameters(), "korvaDrive", 1.0f);
+
+        flows->loadPresetByName (id);
+        expectNotice ("Preset not loaded", "We couldn't load this preset. Please try again.");
+        answer (1);
+        EXPECT_FLOAT_EQ (drive(), 1.0f);
+
+        showId (SlotId::A, id);
+        flows->confirmAndDeleteCurrent();
+        answer (1);
+        expectNotice ("Delete Preset", "We couldn't delete this preset. Please try again.");
+        answer (1);
+    }
+
+    EXPECT_TRUE (twoDots.existsAsFile());
+    EXPECT_TRUE (oneDot.existsAsFile());
+}
+
 // Another program (a sync tool) swaps a folder below User for a link to the user's
 // documents, again and again, while the user deletes the preset in it. The delete acts
 // on the folder it opened, never through the link: the user's own file with the same
