@@ -106,14 +106,6 @@ juce::String PresetFolders::presetIdOf (const juce::File& file) const
 }
 
 //==============================================================================
-namespace
-{
-bool isFolderNamed (const juce::String& name, const char* expected)
-{
-    return juce::File::areFileNamesCaseSensitive() ? name == expected : name.equalsIgnoreCase (expected);
-}
-} // namespace
-
 PresetFolders::EntryPlace PresetFolders::placeOf (const juce::File& file, bool makeMissingFolders) const
 {
     using korva::state::EntryKind;
@@ -143,7 +135,7 @@ PresetFolders::EntryPlace PresetFolders::placeOf (const juce::File& file, bool m
     for (int i = 0; i < names.size() - 1; ++i)
     {
         const auto& name = names[i];
-        const bool mayBeLink = i == 0 && isFolderNamed (name, "User");
+        const bool mayBeLink = i == 0 && isSameFileName (name, userDir.getFileName());
         const auto kind = folder.kindOf (name);
 
         if (kind == EntryKind::missing && ! makeMissingFolders)
@@ -192,6 +184,11 @@ void PresetFolders::removeStaleTemporaries() const
 }
 
 //==============================================================================
+bool isSameFileName (const juce::String& a, const juce::String& b)
+{
+    return juce::File::areFileNamesCaseSensitive() ? a == b : a.equalsIgnoreCase (b);
+}
+
 juce::File fileBelow (const juce::File& folder, const juce::String& relativePath)
 {
     return juce::File (folder.getFullPathName() + juce::File::getSeparatorString() + relativePath);

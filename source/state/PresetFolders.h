@@ -81,3 +81,7 @@ juce::File resolvePresetFile (const PresetFolders& folders, const juce::String& 
     instead of naming a home folder. The framework still resolves "." and ".."
     components, so callers check where the result lies. */
 juce::File fileBelow (const juce::File& folder, const juce::String& relativePath);
+
+/** Whether two names in one folder name the same entry, as the platform matches file
+    names: exactly on Linux, ignoring case on macOS and Windows. */
+bool isSameFileName (const juce::String& a, const juce::String& b);

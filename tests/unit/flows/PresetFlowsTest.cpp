@@ -1092,13 +1092,18 @@ TEST_F (ExactIdsTest, ADeleteRemovesTheFileTheIdNamesAndNoOther)
         }
     }
 
-    // A preset of a folder other than User is not the user's to delete here.
-    const auto pack = writePresetAt ("Artist/Grit.zov", 4.0f);
-    showId (SlotId::A, "Artist/Grit");
-    flows->confirmAndDeleteCurrent();
-    expectNotice ("Delete Preset", "Factory presets cannot be deleted.");
-    answer (1);
-    EXPECT_TRUE (pack.existsAsFile());
+    // A preset of a folder other than User is not the user's to delete here, whatever
+    // the folder's name looks like.
+    for (const juce::String id : { "Artist/Grit", " User/Lead", "User /Lead" })
+    {
+        SCOPED_TRACE (id);
+        const auto pack = writePresetAt (id + ".zov", 4.0f);
+        showId (SlotId::A, id);
+        flows->confirmAndDeleteCurrent();
+        expectNotice ("Delete Preset", "Factory presets cannot be deleted.");
+        answer (1);
+        EXPECT_TRUE (pack.existsAsFile());
+    }
 }
 
 // "User/.." would name "User/...zov", which the list never shows (its name would be a
