@@ -209,7 +209,11 @@ bool OpenFolder::isWritable() const { return isOpen() && ::faccessat (fd, ".", W
 
 bool OpenFolder::isWritable (const juce::String& name) const
 {
-    return isOpen() && isPlainEntryName (name) && ::faccessat (fd, name.toRawUTF8(), W_OK, 0) == 0;
+    if (! isOpen() || ! isPlainEntryName (name))
+        return false;
+
+    // Another instance may remove the entry between a caller's look and this check.
+    return ::faccessat (fd, name.toRawUTF8(), W_OK, 0) == 0 || (errno == ENOENT && isWritable());
 }
 
 DurableWrite OpenFolder::writeFile (const juce::String& name, const void* data, size_t size) const

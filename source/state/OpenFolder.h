@@ -71,7 +71,8 @@ public:
     /** The size of a regular file of that name (not through a link); -1 for anything else. */
     juce::int64 fileSize (const juce::String& name) const;
 
-    /** Whether the folder itself, or an entry of it, may be written. */
+    /** Whether the folder itself, or an entry of it, may be written. A name that does not
+        exist may be written wherever the folder may. */
     bool isWritable() const;
     bool isWritable (const juce::String& name) const;
 
