@@ -205,6 +205,19 @@ juce::int64 OpenFolder::fileSize (const juce::String& name) const
     return (juce::int64) info.st_size;
 }
 
+bool OpenFolder::isSameFolderAs (const OpenFolder& other) const
+{
+    struct stat mine
+    {
+    };
+    struct stat theirs
+    {
+    };
+
+    return isOpen() && other.isOpen() && ::fstat (fd, &mine) == 0 && ::fstat (other.fd, &theirs) == 0
+           && mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
+}
+
 bool OpenFolder::isWritable() const { return isOpen() && ::faccessat (fd, ".", W_OK, 0) == 0; }
 
 bool OpenFolder::isWritable (const juce::String& name) const
@@ -361,6 +374,12 @@ bool OpenFolder::readFile (const juce::String& name, juce::int64 maxBytes, juce:
 juce::int64 OpenFolder::fileSize (const juce::String& name) const
 {
     return kindOf (name) == EntryKind::file ? where.getChildFile (name).getSize() : -1;
+}
+
+bool OpenFolder::isSameFolderAs (const OpenFolder& other) const
+{
+    const auto identity = isOpen() ? where.getFileIdentifier() : 0;
+    return identity != 0 && other.isOpen() && identity == other.where.getFileIdentifier();
 }
 
 bool OpenFolder::isWritable() const { return isOpen() && where.hasWriteAccess(); }

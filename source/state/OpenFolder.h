@@ -50,6 +50,10 @@ public:
 
     bool isOpen() const noexcept;
 
+    /** Whether both are open on the same folder, by its identity on disk (device and file
+        number): whichever path, link or mount led to each. */
+    bool isSameFolderAs (const OpenFolder& other) const;
+
     /** The folder of that name inside this one; closed when there is none, when the name
         is not a plain name, or when it is a link and links are refused. */
     OpenFolder child (const juce::String& name, Links links) const;

@@ -599,6 +599,31 @@ TEST_F (PresetFlowsTest, RealWriterFailuresReachTheirDialogs)
     EXPECT_EQ (shownId (SlotId::A), "Factory/Default");
 }
 
+// The User folder may be a link (to a synced folder, say). One the user pointed at the
+// Factory folder would put a saved preset where the next start restores the shipped
+// files over it: such a save is refused, and nothing is written.
+TEST_F (PresetFlowsTest, ASaveThatWouldLandInTheFactoryFolderIsRefused)
+{
+    ASSERT_TRUE (manager().userDir.deleteRecursively());
+    ASSERT_TRUE (manager().factoryDir.createSymbolicLink (manager().userDir, true));
+    const auto heat = factoryFile ("Heat.zov");
+    const auto shipped = heat.loadFileAsString();
+    setPlainValue (parameters(), "korvaDrive", 9.0f);
+
+    for (const juce::String name : { "Heat", "Mine" })
+    {
+        SCOPED_TRACE (name);
+        flows->savePresetWithName (name);
+        expectNotice ("Preset not saved", "We couldn't save your preset. Please try again.");
+        answer (1);
+    }
+
+    EXPECT_EQ (heat.loadFileAsString(), shipped);
+    EXPECT_EQ (fileNamesIn (manager().factoryDir), fileNamesIn (manager().factoryDir, ".zov"));
+    EXPECT_EQ (fileNamesIn (manager().factoryDir, ".zov").size(), shippedPresetFileNames().size());
+    EXPECT_EQ (shownId (SlotId::A), "Factory/Default");
+}
+
 TEST_F (PresetFlowsTest, NamesThatLeadOutOfTheUserFolderAreRefused)
 {
     for (const juce::String name : { "", "  ", "Factory/Heat", "factory/x", "../../Escaped", "../Factory/Heat" })
