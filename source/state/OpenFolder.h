@@ -13,8 +13,10 @@
     (Linux, the BSDs, macOS) a folder here is an open descriptor: each step down opens the
     next folder relative to the one held, refusing a link where asked, and every check and
     every act names an entry of a folder held open, so what was checked is what is acted
-    on. Elsewhere (Windows) the same calls work on paths, with each link check made just
-    before its act.
+    on. A folder is held open for searching it only, so one that may be searched and
+    written but not read (a drop box) still has its entries looked at, written and
+    removed. Elsewhere (Windows) the same calls work on paths, with each link check made
+    just before its act.
 */
 namespace korva::state
 {

@@ -1021,6 +1021,67 @@ TEST (PresetFlowsUnprivileged, ADeleteThatLeavesTheFileShowsItsNotice)
     editor.stack.closeAllAtOnce (true);
 }
 
+// A folder may be searched and written but not read (mode 311, a drop box): its presets
+// load by their ids, and the user, who may write there, saves and deletes them. Root
+// reads anything, so this runs as an unprivileged user.
+TEST (PresetFlowsUnprivileged, PresetsInAFolderThatCannotBeReadAreLoadedSavedAndDeleted)
+{
+    if (! isTestChild())
+    {
+        if (! canRunUnprivileged())
+            GTEST_SKIP() << "setpriv is needed to drop root's access";
+
+        ScopedFreshHome home;
+        const auto user = presetsRootIn (home.home()).getChildFile ("User");
+        const auto pack = user.getChildFile ("Pack");
+        ASSERT_TRUE (pack.createDirectory());
+        const auto heat = embeddedPreset ("Heat.zov");
+        ASSERT_TRUE (user.getChildFile ("Mine.zov").replaceWithData (heat.getData(), heat.getSize()));
+        ASSERT_TRUE (pack.getChildFile ("Deep.zov").replaceWithData (heat.getData(), heat.getSize()));
+        handOverToUnprivilegedUser (home.home());
+        setMode (pack, 0311);
+        setMode (user, 0311);
+
+        EXPECT_EQ (runCurrentTestInChild (home.home(), ChildUser::nobody), 0);
+        setMode (user, 0755);
+        setMode (pack, 0755);
+        EXPECT_FALSE (user.getChildFile ("Mine.zov").exists());
+        EXPECT_FALSE (pack.getChildFile ("Deep.zov").exists());
+        EXPECT_TRUE (user.getChildFile ("Saved.zov").existsAsFile());
+        return;
+    }
+
+    KorvaAudioProcessor processor;
+    StackEditor editor;
+    const auto currentId = [&processor]
+    { return processor.getSlotPresetName (processor.getActiveSlot()); };
+
+    PresetFlows::EditorLink link;
+    link.dialogParent = &editor;
+    link.currentPresetId = currentId;
+    PresetFlows flows (processor, processor.getPresetManager(), std::move (link));
+
+    flows.savePresetWithName ("Saved");
+    EXPECT_EQ (editor.numOpenDialogs(), 0);
+    EXPECT_EQ (currentId(), "User/Saved");
+
+    for (const juce::String id : { "User/Mine", "User/Pack/Deep" })
+    {
+        SCOPED_TRACE (id);
+        flows.loadPresetByName (id);
+        EXPECT_EQ (editor.numOpenDialogs(), 0);
+        EXPECT_EQ (currentId(), id);
+
+        flows.confirmAndDeleteCurrent();
+        ASSERT_NE (editor.topOpenHost(), nullptr);
+        editor.topOpenHost()->closeFunction (1);
+
+        EXPECT_EQ (editor.numOpenDialogs(), 0) << "the delete was refused";
+        EXPECT_FALSE (resolvePresetFile (*processor.getPresetManager(), id).exists());
+        editor.stack.closeAllAtOnce (true);
+    }
+}
+
 //==============================================================================
 // An id names exactly the file its row was listed from, blanks at the ends of its names
 // included, in any folder of the Presets folder; loads and deletes act on that file.
