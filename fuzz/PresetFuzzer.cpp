@@ -1,14 +1,14 @@
 // Feeds outside preset files to the preset loader, in three modes chosen by the first
 // byte (its value modulo 4): 0, raw bytes as the file; 1 and 3, a factory preset edited
 // by a small script (the structured mode, which keeps most inputs close to a real preset
-// so the fuzzer reaches the checks past the parser); 2, the bytes as the file's name and
-// folders below User (a preset folder's names are outside input too: they come from
-// other file systems, archives and sync tools), scanned as the editor scans the folder,
-// with every listed user preset resolved and loaded. After every input it checks what
-// must always hold: nothing is left half-loaded, a refused file changes nothing, the
-// bypass never moves, audio stays finite, and the state and a preset saved now both read
-// back. Built with AddressSanitizer and UndefinedBehaviorSanitizer; any report or abort
-// is a finding.
+// so the fuzzer reaches the checks past the parser); 2, the bytes as a preset id,
+// resolved as they stand, then as the file's name and folders below User (a preset
+// folder's names are outside input too: they come from other file systems, archives and
+// sync tools), scanned as the editor scans the folder, with every listed user preset
+// resolved and loaded. After every input it checks what must always hold: nothing is
+// left half-loaded, a refused file changes nothing, the bypass never moves, audio stays
+// finite, and the state and a preset saved now both read back. Built with
+// AddressSanitizer and UndefinedBehaviorSanitizer; any report or abort is a finding.
 
 #include "FuzzSupport.h"
 #include "editor/presets/PresetList.h"
@@ -17,6 +17,7 @@
 
 #include <BinaryData.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -189,6 +190,20 @@ std::vector<std::string> namesFrom (const uint8_t* bytes, size_t size)
     return names;
 }
 
+/** The bytes, up to the first NUL, as a preset id kept byte for byte: ids arrive from
+    host states and other instances too, and the resolver is the gate for every one. It
+    names no file, or one inside the preset folders that the list would show. */
+void resolveAsId (const PresetManager& manager, const uint8_t* bytes, size_t size)
+{
+    const auto* text = reinterpret_cast<const char*> (bytes);
+    const auto length = (size_t) (std::find (bytes, bytes + size, 0) - bytes);
+    const auto file = resolvePresetFile (manager, juce::String::fromUTF8 (text, (int) length));
+
+    require (file == juce::File()
+             || (korva::state::isStrictUtf8 (text, length) && manager.isInsidePresetFolders (file)
+                 && korva::state::isPresetFileName (file.getFileName(), ".zov")));
+}
+
 /** Writes a factory preset under the given names below User, scans the preset folder
     and resolves every listed id, loading the user presets. Returns whether one loaded.
     The files are removed again afterwards. */
@@ -340,6 +355,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     if (mode == 2)
     {
+        resolveAsId (*p.getPresetManager(), data + 1, size - 1);
         loaded = loadThroughFileName (p, data + 1, size - 1);
     }
     else

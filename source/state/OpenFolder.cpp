@@ -57,6 +57,24 @@ bool isTemporaryFileNameBytes (const char* name, size_t length)
 }
 
 #if KORVA_FOLDER_DESCRIPTORS
+// A folder is held open for looking up and acting on its entries, which takes only the
+// right to search it: a folder that may be searched and written but not read (mode 311,
+// a drop box) still has its presets loaded, saved and deleted. Reading its entries and
+// syncing it need a readable descriptor of their own.
+ #if defined(O_PATH)
+constexpr int folderAccess = O_PATH;
+ #elif defined(O_SEARCH)
+constexpr int folderAccess = O_SEARCH;
+ #else
+constexpr int folderAccess = O_RDONLY;
+ #endif
+
+/** The folder itself opened for reading (its entries, a sync); -1 when it may not be read. */
+int openForReading (int folder)
+{
+    return ::openat (folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
 EntryKind kindOfMode (mode_t mode)
 {
     if (S_ISDIR (mode))
@@ -145,7 +163,7 @@ OpenFolder OpenFolder::open (const juce::File& folder)
     if (folder == juce::File())
         return {};
 
-    return { ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), folder };
+    return { ::open (folder.getFullPathName().toRawUTF8(), folderAccess | O_DIRECTORY | O_CLOEXEC), folder };
 }
 
 OpenFolder OpenFolder::child (const juce::String& name, Links links) const
@@ -153,7 +171,7 @@ OpenFolder OpenFolder::child (const juce::String& name, Links links) const
     if (! isOpen() || ! isPlainEntryName (name))
         return {};
 
-    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (links == Links::refuse ? O_NOFOLLOW : 0);
+    const int flags = folderAccess | O_DIRECTORY | O_CLOEXEC | (links == Links::refuse ? O_NOFOLLOW : 0);
     return { ::openat (fd, name.toRawUTF8(), flags), where.getChildFile (name) };
 }
 
@@ -205,11 +223,28 @@ juce::int64 OpenFolder::fileSize (const juce::String& name) const
     return (juce::int64) info.st_size;
 }
 
+bool OpenFolder::isSameFolderAs (const OpenFolder& other) const
+{
+    struct stat mine
+    {
+    };
+    struct stat theirs
+    {
+    };
+
+    return isOpen() && other.isOpen() && ::fstat (fd, &mine) == 0 && ::fstat (other.fd, &theirs) == 0
+           && mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
+}
+
 bool OpenFolder::isWritable() const { return isOpen() && ::faccessat (fd, ".", W_OK, 0) == 0; }
 
 bool OpenFolder::isWritable (const juce::String& name) const
 {
-    return isOpen() && isPlainEntryName (name) && ::faccessat (fd, name.toRawUTF8(), W_OK, 0) == 0;
+    if (! isOpen() || ! isPlainEntryName (name))
+        return false;
+
+    // Another instance may remove the entry between a caller's look and this check.
+    return ::faccessat (fd, name.toRawUTF8(), W_OK, 0) == 0 || (errno == ENOENT && isWritable());
 }
 
 DurableWrite OpenFolder::writeFile (const juce::String& name, const void* data, size_t size) const
@@ -252,9 +287,14 @@ DurableWrite OpenFolder::writeFile (const juce::String& name, const void* data, 
     }
 
     // The rename is a change to the folder; sync it too. The name already holds the
-    // complete new file, so a folder that cannot be synced (some file systems refuse)
-    // does not undo the write.
-    ::fsync (fd);
+    // complete new file, so a folder that cannot be synced (one that may not be read, or
+    // a file system that refuses) does not undo the write.
+    if (const int readable = openForReading (fd); readable >= 0)
+    {
+        ::fsync (readable);
+        ::close (readable);
+    }
+
     return DurableWrite::written;
 }
 
@@ -265,18 +305,18 @@ void OpenFolder::removeStaleTemporaries (juce::RelativeTime minimumAge) const
     if (! isOpen())
         return;
 
-    // A reader of its own on a copy of the descriptor: closing the reader closes the copy.
-    const int copy = ::dup (fd);
-    auto* reader = copy >= 0 ? ::fdopendir (copy) : nullptr;
+    // A reader on a descriptor of its own, which closing the reader closes. A folder
+    // that may not be read is passed over: its names cannot be listed.
+    const int readable = openForReading (fd);
+    auto* reader = readable >= 0 ? ::fdopendir (readable) : nullptr;
 
     if (reader == nullptr)
     {
-        if (copy >= 0)
-            ::close (copy);
+        if (readable >= 0)
+            ::close (readable);
         return;
     }
 
-    ::rewinddir (reader);
     const auto oldest = (juce::int64) std::time (nullptr) - (juce::int64) minimumAge.inSeconds();
 
     while (const auto* entry = ::readdir (reader))
@@ -357,6 +397,12 @@ bool OpenFolder::readFile (const juce::String& name, juce::int64 maxBytes, juce:
 juce::int64 OpenFolder::fileSize (const juce::String& name) const
 {
     return kindOf (name) == EntryKind::file ? where.getChildFile (name).getSize() : -1;
+}
+
+bool OpenFolder::isSameFolderAs (const OpenFolder& other) const
+{
+    const auto identity = isOpen() ? where.getFileIdentifier() : 0;
+    return identity != 0 && other.isOpen() && identity == other.where.getFileIdentifier();
 }
 
 bool OpenFolder::isWritable() const { return isOpen() && where.hasWriteAccess(); }

@@ -13,8 +13,10 @@
     (Linux, the BSDs, macOS) a folder here is an open descriptor: each step down opens the
     next folder relative to the one held, refusing a link where asked, and every check and
     every act names an entry of a folder held open, so what was checked is what is acted
-    on. Elsewhere (Windows) the same calls work on paths, with each link check made just
-    before its act.
+    on. A folder is held open for searching it only, so one that may be searched and
+    written but not read (a drop box) still has its entries looked at, written and
+    removed. Elsewhere (Windows) the same calls work on paths, with each link check made
+    just before its act.
 */
 namespace korva::state
 {
@@ -50,6 +52,10 @@ public:
 
     bool isOpen() const noexcept;
 
+    /** Whether both are open on the same folder, by its identity on disk (device and file
+        number): whichever path, link or mount led to each. */
+    bool isSameFolderAs (const OpenFolder& other) const;
+
     /** The folder of that name inside this one; closed when there is none, when the name
         is not a plain name, or when it is a link and links are refused. */
     OpenFolder child (const juce::String& name, Links links) const;
@@ -71,7 +77,8 @@ public:
     /** The size of a regular file of that name (not through a link); -1 for anything else. */
     juce::int64 fileSize (const juce::String& name) const;
 
-    /** Whether the folder itself, or an entry of it, may be written. */
+    /** Whether the folder itself, or an entry of it, may be written. A name that does not
+        exist may be written wherever the folder may. */
     bool isWritable() const;
     bool isWritable (const juce::String& name) const;
 

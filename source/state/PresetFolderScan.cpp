@@ -109,6 +109,12 @@ juce::String withoutPresetExtension (const juce::String& name, const juce::Strin
     return hasPresetExtension (name, extension, caseSensitive) ? name.dropLastCharacters (extension.length()) : name;
 }
 
+bool isPresetFileName (const juce::String& name, const juce::String& extension)
+{
+    const auto stem = withoutPresetExtension (name, extension);
+    return hasPresetExtension (name, extension) && stem != "." && stem != "..";
+}
+
 #ifdef PATH_MAX
 const int PresetFolderScanLimits::defaultMaxPathBytes = PATH_MAX - 1; // the system's bound, its terminating zero aside
 #else
@@ -135,14 +141,6 @@ enum class ReadResult
     skipped, // read, but not a usable name, or neither a folder nor a matching file
     entry
 };
-
-/** True for a preset file's name: it ends with the extension, and what goes before it
-    (the preset's name in every id) is not "." or "..", which name folders in any path. */
-bool hasExtension (const juce::String& name, const juce::String& extension)
-{
-    const auto stem = withoutPresetExtension (name, extension);
-    return hasPresetExtension (name, extension) && stem != "." && stem != "..";
-}
 
 #if KORVA_PRESET_SCAN_RAW_NAMES
 
@@ -191,7 +189,7 @@ public:
         if (! isUsablePresetName (entry.name))
             return ReadResult::skipped;
 
-        const bool matches = hasExtension (entry.name, extension);
+        const bool matches = isPresetFileName (entry.name, extension);
 
         // A plain file needs no further look; a plain file of another kind is passed over.
         if (raw->d_type == DT_REG)
@@ -271,8 +269,8 @@ public:
         entry.hasIdentity = entry.isFolder && entry.identity.second != 0;
 
         // A link that leads to no file is nothing.
-        return entry.isFolder || (hasExtension (entry.name, extension) && file.existsAsFile()) ? ReadResult::entry
-                                                                                               : ReadResult::skipped;
+        return entry.isFolder || (isPresetFileName (entry.name, extension) && file.existsAsFile()) ? ReadResult::entry
+                                                                                                   : ReadResult::skipped;
     }
 
 private:

@@ -42,6 +42,11 @@ bool hasPresetExtension (const juce::String& name, const juce::String& extension
 juce::String withoutPresetExtension (const juce::String& name, const juce::String& extension,
                                      bool caseSensitive = juce::File::areFileNamesCaseSensitive());
 
+/** Whether a file name is a preset file's: it ends in the extension (see above), and what
+    goes before it, the preset's name in every id, is not "." or "..", which name folders
+    in any path. The scan lists only such files, and an id names only such a file. */
+bool isPresetFileName (const juce::String& name, const juce::String& extension);
+
 /** Bounds of one preset folder scan, far beyond any real collection: the scan runs on
     the message thread, and a link to a huge tree (the whole disk, say) must end it
     instead of freezing the editor. Only what the scan needs to find presets counts:

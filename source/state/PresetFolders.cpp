@@ -7,6 +7,8 @@
 
 namespace
 {
+const juce::String presetExtension { ".zov" };
+
 /** A relative path made only of ordinary names: no empty, "." or ".." component, no
     absolute start, no drive part (a ":" on Windows). A leading "~" is an ordinary
     character of a name here: such paths are joined with fileBelow, never with
@@ -100,18 +102,10 @@ juce::String PresetFolders::presetIdOf (const juce::File& file) const
     if (juce::File::getSeparatorChar() != '/')
         relative = relative.replaceCharacter (juce::File::getSeparatorChar(), '/');
 
-    return korva::state::withoutPresetExtension (relative, ".zov");
+    return korva::state::withoutPresetExtension (relative, presetExtension);
 }
 
 //==============================================================================
-namespace
-{
-bool isFolderNamed (const juce::String& name, const char* expected)
-{
-    return juce::File::areFileNamesCaseSensitive() ? name == expected : name.equalsIgnoreCase (expected);
-}
-} // namespace
-
 PresetFolders::EntryPlace PresetFolders::placeOf (const juce::File& file, bool makeMissingFolders) const
 {
     using korva::state::EntryKind;
@@ -141,7 +135,7 @@ PresetFolders::EntryPlace PresetFolders::placeOf (const juce::File& file, bool m
     for (int i = 0; i < names.size() - 1; ++i)
     {
         const auto& name = names[i];
-        const bool mayBeLink = i == 0 && isFolderNamed (name, "User");
+        const bool mayBeLink = i == 0 && isSameFileName (name, userDir.getFileName());
         const auto kind = folder.kindOf (name);
 
         if (kind == EntryKind::missing && ! makeMissingFolders)
@@ -190,6 +184,11 @@ void PresetFolders::removeStaleTemporaries() const
 }
 
 //==============================================================================
+bool isSameFileName (const juce::String& a, const juce::String& b)
+{
+    return juce::File::areFileNamesCaseSensitive() ? a == b : a.equalsIgnoreCase (b);
+}
+
 juce::File fileBelow (const juce::File& folder, const juce::String& relativePath)
 {
     return juce::File (folder.getFullPathName() + juce::File::getSeparatorString() + relativePath);
@@ -197,6 +196,19 @@ juce::File fileBelow (const juce::File& folder, const juce::String& relativePath
 
 juce::File resolvePresetFile (const PresetFolders& folders, const juce::String& presetId)
 {
+    // The id's bytes are checked before any string function reads them: those assume
+    // well-formed UTF-8, and in an id that is not (a lone continuation byte reads as a
+    // "/") they step past the ends of its names.
+    if (! isStrictUtf8Text (presetId))
+        return {};
+
+    // Only a file the preset list would show: "User/.." would name "...zov", which it
+    // never shows, as that name would be a folder step in every id.
+    const auto isListable = [&folders] (const juce::File& file)
+    {
+        return folders.isInsidePresetFolders (file) && korva::state::isPresetFileName (file.getFileName(), presetExtension);
+    };
+
     // Every character of the id counts: "User/Lead " is the id of "Lead .zov", which
     // lies beside "Lead.zov" (the preset "User/Lead"), and each names its own file.
     auto id = presetId;
@@ -208,26 +220,26 @@ juce::File resolvePresetFile (const PresetFolders& folders, const juce::String& 
     {
         // Checked as the file's path: "User/" names the file ".zov", which the list shows
         // under that id.
-        const auto path = id + ".zov";
+        const auto path = id + presetExtension;
 
         if (! isPlainRelativePath (path))
             return {};
 
         const auto file = fileBelow (folders.presetsRoot, path);
-        return folders.isInsidePresetFolders (file) ? file : juce::File();
+        return isListable (file) ? file : juce::File();
     }
 
     // A bare name, as older host states carry it: a typed ".zov" goes, then the User
     // folder is asked before the Factory folder.
-    id = korva::state::withoutPresetExtension (id, ".zov");
+    id = korva::state::withoutPresetExtension (id, presetExtension);
 
     if (! isPlainRelativePath (id))
         return {};
 
-    const auto user = fileBelow (folders.userDir, id + ".zov");
-    const auto factory = fileBelow (folders.factoryDir, id + ".zov");
+    const auto user = fileBelow (folders.userDir, id + presetExtension);
+    const auto factory = fileBelow (folders.factoryDir, id + presetExtension);
 
-    if (! folders.isInsidePresetFolders (user) || ! folders.isInsidePresetFolders (factory))
+    if (! isListable (user) || ! isListable (factory))
         return {};
 
     if (user.existsAsFile())

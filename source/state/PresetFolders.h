@@ -71,9 +71,9 @@ public:
     kept (a listed id names the file it was listed from, blanks at either end included);
     a bare name (older host states) loses a typed ".zov" and names the file in User, else
     the one in Factory (the User path when neither exists). Ids come from host states and
-    the editor, so an id that would name anything outside the folders of the Presets
-    folder (a ".." or "." component, an absolute or drive part, an empty component) gives
-    no file (juce::File()). */
+    the editor, so an id that is not UTF-8 text, or would name anything the preset list
+    never shows (a ".." or "." component, an absolute or drive part, an empty component,
+    a name the list leaves out, "..zov" or "...zov"), gives no file (juce::File()). */
 juce::File resolvePresetFile (const PresetFolders& folders, const juce::String& presetId);
 
 /** The file at a relative path below a folder, joined as written. Unlike
@@ -81,3 +81,7 @@ juce::File resolvePresetFile (const PresetFolders& folders, const juce::String& 
     instead of naming a home folder. The framework still resolves "." and ".."
     components, so callers check where the result lies. */
 juce::File fileBelow (const juce::File& folder, const juce::String& relativePath);
+
+/** Whether two names in one folder name the same entry, as the platform matches file
+    names: exactly on Linux, ignoring case on macOS and Windows. */
+bool isSameFileName (const juce::String& a, const juce::String& b);

@@ -118,10 +118,17 @@ PresetSaveResult PresetManager::savePresetFile (const juce::File& target)
     if (place.status != EntryPlace::Status::open)
         return { 2, "Failed to create preset parent directory." };
 
+    const bool intoFactory = place.topFolder == factoryDir.getFileName();
+
+    // A User folder that the user linked to the Factory folder would put the preset where
+    // the next start restores the shipped files over it.
+    if (! intoFactory && place.folder.isSameFolderAs (openFactoryFolder (korva::state::OpenFolder::open (presetsRoot), false)))
+        return { 3, "Write access denied for preset target." };
+
     place.folder.removeStaleTemporaries();
 
     // The Factory folder holds only the plug-in's own files: a link there is the user's.
-    if (place.topFolder == factoryDir.getFileName() && place.folder.kindOf (place.name) == EntryKind::link)
+    if (intoFactory && place.folder.kindOf (place.name) == EntryKind::link)
         return { 3, "Write access denied for preset target." };
 
     return korva::state::writePresetFile (place.folder, place.name, stateForSave ? stateForSave() : parameters.copyState());

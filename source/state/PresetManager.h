@@ -44,7 +44,8 @@ public:
 
     /** Writes the current state to a preset file in the Factory or the User folder (or a
         folder below them), making missing folders. Leftovers of writes killed half-way
-        are removed from the folder first. */
+        are removed from the folder first. A file of the User folder is refused (code 3)
+        when that folder is the Factory folder itself, reached through a link. */
     PresetSaveResult savePresetFile (const juce::File& target);
 
     /** Deletes a user preset's file: an entry in the User folder or a folder below it,

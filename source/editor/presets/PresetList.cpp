@@ -1,6 +1,7 @@
 #include "editor/presets/PresetList.h"
 
 #include "state/PresetFolderScan.h"
+#include "state/PresetFolders.h"
 
 #include <algorithm>
 
@@ -10,6 +11,7 @@ namespace korva::presets
 namespace
 {
 const juce::String presetExtension { ".zov" };
+const juce::String userFolderName { "User" };
 
 bool naturallyBefore (const juce::String& a, const juce::String& b)
 {
@@ -43,8 +45,14 @@ bool splitPresetId (const juce::String& id, juce::String& category, juce::String
 
 bool isFactoryPresetId (const juce::String& id)
 {
-    const auto normalised = id.trim().replaceCharacter ('\\', '/');
-    return normalised.containsChar ('/') && ! normalised.startsWithIgnoreCase ("User/");
+    // An id's first name is the folder its file lies in, every character of it (see
+    // resolvePresetFile): " User/Lead" is a pack's preset, never one in User.
+    const int slash = id.indexOfChar ('/');
+
+    if (slash < 0)
+        return false;
+
+    return ! isSameFileName (id.substring (0, slash), userFolderName);
 }
 
 ScannedPresets listPresetFolder (const juce::File& presetsRoot, const korva::state::PresetFolderScanLimits& limits)

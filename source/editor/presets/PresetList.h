@@ -43,8 +43,9 @@ inline constexpr const char* fallbackPresetName = "Default";
     two are dropped. */
 bool splitPresetId (const juce::String& id, juce::String& category, juce::String& name);
 
-/** True for every id that names a folder other than "User" (any case): those presets
-    cannot be deleted. An id without a "/" is not a factory id. */
+/** True for every id whose first folder is not "User" (as the platform matches file
+    names, blanks included), so whose file does not lie in the User folder: those presets
+    cannot be deleted. An id without a "/" (a bare name) is not a factory id. */
 bool isFactoryPresetId (const juce::String& id);
 
 /** The list of the presets in a preset folder, and whether it is whole. */

@@ -438,6 +438,7 @@ TEST_F (BrowserFixture, RowClicksCallTheEditorAndClose)
         { "User/Mine", RowKind::deleteCurrent, "", 0, 1, nullptr },
         { "Factory/Heat", RowKind::deleteCurrent, "", 0, 0, nullptr }, // dimmed: only closes
         { "Mine", RowKind::deleteCurrent, "", 0, 1, nullptr },         // a bare id is not a factory one
+        { " User/Lead", RowKind::deleteCurrent, "", 0, 0, nullptr },   // a pack folder named " User"
     };
 
     for (const auto& tc : cases)
@@ -445,7 +446,7 @@ TEST_F (BrowserFixture, RowClicksCallTheEditorAndClose)
         saves = deletes = dismissals = 0;
         chosen.clear();
         auto& c = open (factoryAndUser, tc.current);
-        EXPECT_EQ (c.canDeleteCurrent, ! korva::presets::isFactoryPresetId (tc.current));
+        EXPECT_EQ (c.canDeleteCurrent, tc.deletes == 1) << tc.current;
 
         click (visibleIndexOf (tc.key, tc.kind));
         EXPECT_EQ (saves, tc.saves) << tc.current;

@@ -599,6 +599,31 @@ TEST_F (PresetFlowsTest, RealWriterFailuresReachTheirDialogs)
     EXPECT_EQ (shownId (SlotId::A), "Factory/Default");
 }
 
+// The User folder may be a link (to a synced folder, say). One the user pointed at the
+// Factory folder would put a saved preset where the next start restores the shipped
+// files over it: such a save is refused, and nothing is written.
+TEST_F (PresetFlowsTest, ASaveThatWouldLandInTheFactoryFolderIsRefused)
+{
+    ASSERT_TRUE (manager().userDir.deleteRecursively());
+    ASSERT_TRUE (manager().factoryDir.createSymbolicLink (manager().userDir, true));
+    const auto heat = factoryFile ("Heat.zov");
+    const auto shipped = heat.loadFileAsString();
+    setPlainValue (parameters(), "korvaDrive", 9.0f);
+
+    for (const juce::String name : { "Heat", "Mine" })
+    {
+        SCOPED_TRACE (name);
+        flows->savePresetWithName (name);
+        expectNotice ("Preset not saved", "We couldn't save your preset. Please try again.");
+        answer (1);
+    }
+
+    EXPECT_EQ (heat.loadFileAsString(), shipped);
+    EXPECT_EQ (fileNamesIn (manager().factoryDir), fileNamesIn (manager().factoryDir, ".zov"));
+    EXPECT_EQ (fileNamesIn (manager().factoryDir, ".zov").size(), shippedPresetFileNames().size());
+    EXPECT_EQ (shownId (SlotId::A), "Factory/Default");
+}
+
 TEST_F (PresetFlowsTest, NamesThatLeadOutOfTheUserFolderAreRefused)
 {
     for (const juce::String name : { "", "  ", "Factory/Heat", "factory/x", "../../Escaped", "../Factory/Heat" })
@@ -996,6 +1021,67 @@ TEST (PresetFlowsUnprivileged, ADeleteThatLeavesTheFileShowsItsNotice)
     editor.stack.closeAllAtOnce (true);
 }
 
+// A folder may be searched and written but not read (mode 311, a drop box): its presets
+// load by their ids, and the user, who may write there, saves and deletes them. Root
+// reads anything, so this runs as an unprivileged user.
+TEST (PresetFlowsUnprivileged, PresetsInAFolderThatCannotBeReadAreLoadedSavedAndDeleted)
+{
+    if (! isTestChild())
+    {
+        if (! canRunUnprivileged())
+            GTEST_SKIP() << "setpriv is needed to drop root's access";
+
+        ScopedFreshHome home;
+        const auto user = presetsRootIn (home.home()).getChildFile ("User");
+        const auto pack = user.getChildFile ("Pack");
+        ASSERT_TRUE (pack.createDirectory());
+        const auto heat = embeddedPreset ("Heat.zov");
+        ASSERT_TRUE (user.getChildFile ("Mine.zov").replaceWithData (heat.getData(), heat.getSize()));
+        ASSERT_TRUE (pack.getChildFile ("Deep.zov").replaceWithData (heat.getData(), heat.getSize()));
+        handOverToUnprivilegedUser (home.home());
+        setMode (pack, 0311);
+        setMode (user, 0311);
+
+        EXPECT_EQ (runCurrentTestInChild (home.home(), ChildUser::nobody), 0);
+        setMode (user, 0755);
+        setMode (pack, 0755);
+        EXPECT_FALSE (user.getChildFile ("Mine.zov").exists());
+        EXPECT_FALSE (pack.getChildFile ("Deep.zov").exists());
+        EXPECT_TRUE (user.getChildFile ("Saved.zov").existsAsFile());
+        return;
+    }
+
+    KorvaAudioProcessor processor;
+    StackEditor editor;
+    const auto currentId = [&processor]
+    { return processor.getSlotPresetName (processor.getActiveSlot()); };
+
+    PresetFlows::EditorLink link;
+    link.dialogParent = &editor;
+    link.currentPresetId = currentId;
+    PresetFlows flows (processor, processor.getPresetManager(), std::move (link));
+
+    flows.savePresetWithName ("Saved");
+    EXPECT_EQ (editor.numOpenDialogs(), 0);
+    EXPECT_EQ (currentId(), "User/Saved");
+
+    for (const juce::String id : { "User/Mine", "User/Pack/Deep" })
+    {
+        SCOPED_TRACE (id);
+        flows.loadPresetByName (id);
+        EXPECT_EQ (editor.numOpenDialogs(), 0);
+        EXPECT_EQ (currentId(), id);
+
+        flows.confirmAndDeleteCurrent();
+        ASSERT_NE (editor.topOpenHost(), nullptr);
+        editor.topOpenHost()->closeFunction (1);
+
+        EXPECT_EQ (editor.numOpenDialogs(), 0) << "the delete was refused";
+        EXPECT_FALSE (resolvePresetFile (*processor.getPresetManager(), id).exists());
+        editor.stack.closeAllAtOnce (true);
+    }
+}
+
 //==============================================================================
 // An id names exactly the file its row was listed from, blanks at the ends of its names
 // included, in any folder of the Presets folder; loads and deletes act on that file.
@@ -1092,13 +1178,48 @@ TEST_F (ExactIdsTest, ADeleteRemovesTheFileTheIdNamesAndNoOther)
         }
     }
 
-    // A preset of a folder other than User is not the user's to delete here.
-    const auto pack = writePresetAt ("Artist/Grit.zov", 4.0f);
-    showId (SlotId::A, "Artist/Grit");
-    flows->confirmAndDeleteCurrent();
-    expectNotice ("Delete Preset", "Factory presets cannot be deleted.");
-    answer (1);
-    EXPECT_TRUE (pack.existsAsFile());
+    // A preset of a folder other than User is not the user's to delete here, whatever
+    // the folder's name looks like.
+    for (const juce::String id : { "Artist/Grit", " User/Lead", "User /Lead" })
+    {
+        SCOPED_TRACE (id);
+        const auto pack = writePresetAt (id + ".zov", 4.0f);
+        showId (SlotId::A, id);
+        flows->confirmAndDeleteCurrent();
+        expectNotice ("Delete Preset", "Factory presets cannot be deleted.");
+        answer (1);
+        EXPECT_TRUE (pack.existsAsFile());
+    }
+}
+
+// "User/.." would name "User/...zov", which the list never shows (its name would be a
+// folder step in every id): such an id names no file, so it neither loads nor deletes.
+TEST_F (ExactIdsTest, AnIdTheListNeverShowsNamesNoFile)
+{
+    const auto twoDots = writePresetAt ("User/...zov", 3.0f);
+    const auto oneDot = writePresetAt ("User/..zov", 4.0f);
+    rebuildList();
+
+    for (const juce::String id : { "User/..", "User/." })
+    {
+        SCOPED_TRACE (id);
+        EXPECT_FALSE (listed (id));
+        setPlainValue (parameters(), "korvaDrive", 1.0f);
+
+        flows->loadPresetByName (id);
+        expectNotice ("Preset not loaded", "We couldn't load this preset. Please try again.");
+        answer (1);
+        EXPECT_FLOAT_EQ (drive(), 1.0f);
+
+        showId (SlotId::A, id);
+        flows->confirmAndDeleteCurrent();
+        answer (1);
+        expectNotice ("Delete Preset", "We couldn't delete this preset. Please try again.");
+        answer (1);
+    }
+
+    EXPECT_TRUE (twoDots.existsAsFile());
+    EXPECT_TRUE (oneDot.existsAsFile());
 }
 
 // Another program (a sync tool) swaps a folder below User for a link to the user's

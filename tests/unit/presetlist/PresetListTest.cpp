@@ -131,8 +131,12 @@ TEST (PresetIdRules, SplitTakesTheFirstFolderAndTheLastName)
     }
 }
 
+// Only a preset whose file lies in the User folder is the user's to delete: an id's
+// first name is that folder's exactly, blanks included, as the platform matches names.
 TEST (PresetIdRules, FactoryIdsAreEveryFolderButUser)
 {
+    const bool caseSensitive = juce::File::areFileNamesCaseSensitive();
+
     struct Case
     {
         const char* id;
@@ -143,11 +147,17 @@ TEST (PresetIdRules, FactoryIdsAreEveryFolderButUser)
         { "Other/X", true },
         { "Factory/Default", true },
         { "FACTORY/Heat", true },
-        { "  Factory\\Heat  ", true },
+        { " Factory/Heat ", true },
         { "User/Mine", false },
-        { "user/Mine", false },
-        { "USER/Bass/Fat", false },
+        { "User/Bass/Fat", false },
+        { "user/Mine", caseSensitive },
+        { "USER/Bass/Fat", caseSensitive },
+        { " User/Lead", true }, // a pack folder named " User"
+        { "User /Lead", true },
+        { "Users/Lead", true },
+        // Bare names, as older host states carry them, are looked up in User first.
         { " User\\Mine", false },
+        { "  Factory\\Heat  ", false },
         { "Mine", false },
         { "", false },
     };

@@ -159,6 +159,10 @@ TEST_F (OutsidePresetFileTest, PresetIdsResolveOnlyInsideThePresetFolders)
         { "/etc/passwd", {} },
         { "C:/x", presets ("C:/x.zov") }, // a folder "C:" here, never a drive
         { "User//Mine", {} },
+        // "..zov" and "...zov" are never listed: their names would be folder steps in any id.
+        { "User/..", {} },
+        { "User/.", {} },
+        { "User/.. ", presets ("User/.. .zov") },
         { "Factory", user ("Factory.zov") }, // a bare name: the User path
         { "Mine.zov", user ("Mine.zov") },   // a bare name loses a typed ".zov"
         { "User/~Mine", juce::File (manager->userDir.getFullPathName() + "/~Mine.zov") },
@@ -175,6 +179,37 @@ TEST_F (OutsidePresetFileTest, PresetIdsResolveOnlyInsideThePresetFolders)
         {
             EXPECT_TRUE (manager->isInsidePresetFolders (resolved)) << c.id;
         }
+    }
+}
+
+// Ids reach the resolver from host states, the clipboard and the list, and whatever
+// their bytes it reads them safely. An id that is not UTF-8 text names no file: read as
+// text, a lone continuation byte is a "/" to the framework's string functions, which then
+// step back past the name's start.
+TEST_F (OutsidePresetFileTest, IdsThatAreNotTextNameNoFile)
+{
+    const std::string ids[] = {
+        "Uscrx\xafLead ", // a bare name, as an older host state carries it
+        "User/Lead\xaf",
+        "User/\xc0\xafLead", // an overlong "/"
+        "User/Trail\xe2",    // a name ending in a lead byte
+        "User/\xed\xa0\x80", // half of a UTF-16 pair
+        "\xaf",
+    };
+
+    // A file of the first name, so that a bare id would have something to find.
+    const auto raw = manager->userDir.getFullPathName().toStdString() + "/" + ids[0] + ".zov";
+    const int fd = ::open (raw.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE (fd, 0);
+    ::close (fd);
+
+    for (const auto& bytes : ids)
+    {
+        SCOPED_TRACE (juce::String::toHexString (bytes.data(), (int) bytes.size(), 0));
+        const auto id = juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+        ASSERT_EQ (std::string (id.toRawUTF8()), bytes); // kept byte for byte
+
+        EXPECT_EQ (resolvePresetFile (*manager, id), juce::File());
     }
 }
 
