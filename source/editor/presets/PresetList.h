@@ -59,8 +59,8 @@ struct ScannedPresets
     "Factory/Default" appended when it is missing. Each id is the file's path below the
     folder without ".zov", exactly, so it leads back to that file and no other. Only files
     and folders whose names are valid text without control characters are listed;
-    folder links are followed, each real folder entered once, within generous bounds
-    (see korva::state::scanPresetFiles). */
+    folder links are followed, each real folder entered once, within generous bounds on
+    what is read and listed (see korva::state::scanPresetFiles). */
 ScannedPresets listPresetFolder (const juce::File& presetsRoot, const korva::state::PresetFolderScanLimits& limits = {});
 
 /** The entries of listPresetFolder alone. */
