@@ -194,11 +194,12 @@ public:
 
         const bool matches = hasExtension (entry.name, extension);
 
-        // A plain file needs no further look; a plain file of another kind is passed over.
+        // A plain file needs no further look than whether it can be read; a plain file of
+        // another kind is passed over.
         if (raw->d_type == DT_REG)
         {
             entry.isFolder = entry.isLink = entry.hasIdentity = false;
-            return matches ? ReadResult::entry : ReadResult::skipped;
+            return matches && isReadable (raw->d_name) ? ReadResult::entry : ReadResult::skipped;
         }
 
         struct stat info;
@@ -216,10 +217,19 @@ public:
         entry.hasIdentity = entry.isFolder;
         entry.identity = { (juce::uint64) info.st_dev, (juce::uint64) info.st_ino };
 
-        return entry.isFolder || (matches && S_ISREG (info.st_mode)) ? ReadResult::entry : ReadResult::skipped;
+        return entry.isFolder || (matches && S_ISREG (info.st_mode) && isReadable (raw->d_name)) ? ReadResult::entry
+                                                                                                 : ReadResult::skipped;
     }
 
 private:
+    /** Whether this process may read the file (after any link), as loading it will: not
+        when the file denies it, nor when this folder denies the search that reaching
+        any name in it takes. */
+    bool isReadable (const char* name) const
+    {
+        return ::faccessat (::dirfd (dir.get()), name, R_OK, AT_EACCESS) == 0;
+    }
+
     struct CloseDir
     {
         void operator() (DIR* d) const { ::closedir (d); }
@@ -271,9 +281,10 @@ public:
         entry.identity = { 0, file.getFileIdentifier() };
         entry.hasIdentity = entry.isFolder && entry.identity.second != 0;
 
-        // A link that leads to no file is nothing.
-        return entry.isFolder || (hasExtension (entry.name, extension) && file.existsAsFile()) ? ReadResult::entry
-                                                                                               : ReadResult::skipped;
+        // A link that leads to no file is nothing, and a file that cannot be read is no preset.
+        return entry.isFolder || (hasExtension (entry.name, extension) && file.existsAsFile() && file.hasReadAccess())
+                   ? ReadResult::entry
+                   : ReadResult::skipped;
     }
 
 private:

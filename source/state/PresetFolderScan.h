@@ -76,13 +76,16 @@ struct PresetFolderScanResult
 };
 
 /** Lists the files at any depth below root whose names end in the given extension (see
-    hasPresetExtension) and that are, or lead to, regular files: a link that leads to no
-    file is not listed. Only names that are strict UTF-8 and usable (see above) are read,
-    in files and in folders alike: a folder with another name is not entered. Every name
-    of a file is listed, hard and symbolic links included. Links to folders are followed,
-    but each real folder is entered once, by the path with the fewest links (and then the
-    fewest levels), so a folder in Factory is walked as "Factory/..." however many links
-    from User lead to it, and no cycle of links can make the walk run away. What is listed never depends on the order
+    hasPresetExtension) and that are, or lead to, regular files this process may read: a
+    link that leads to no file is not listed, nor a file that could not be loaded (one
+    without read permission, or in a folder without search permission; a folder that
+    cannot be read is not entered, so nothing below it is listed). Only names that are
+    strict UTF-8 and usable (see above) are read, in files and in folders alike: a folder
+    with another name is not entered. Every name of a file is listed, hard and symbolic
+    links included. Links to folders are followed, but each real folder is entered once,
+    by the path with the fewest links (and then the fewest levels), so a folder in
+    Factory is walked as "Factory/..." however many links from User lead to it, and no
+    cycle of links can make the walk run away. What is listed never depends on the order
     the file system hands out names in: when a bound cuts the scan short, the list is
     the start of the walk in name order. */
 PresetFolderScanResult scanPresetFiles (const juce::File& root, const juce::String& extension,

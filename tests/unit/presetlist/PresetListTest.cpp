@@ -1,6 +1,7 @@
 #include "editor/presets/PresetList.h"
 #include "state/PresetFolderScan.h"
 #include "support/TestHelpers.h"
+#include "support/TestProcesses.h"
 
 #include <gtest/gtest.h>
 
@@ -690,6 +691,67 @@ TEST_F (PresetFolder, ManyLinksToOneFolderCountAndEndTheScan)
     const auto whole = korva::state::scanPresetFiles (root, ".zov");
     EXPECT_FALSE (whole.reachedLimit);
     EXPECT_EQ (whole.relativePaths, juce::StringArray ("User/Target/In.zov", "User/z/Deep/Deeper.zov"));
+}
+
+// Every row the list shows loads: a preset this user may not read is not listed, nor are
+// the presets in a folder that may be read but not searched (its names can be read, its
+// files not opened), nor anything below a folder whose names cannot be read (a folder
+// that may only be searched). Root reads anything, so this runs as an unprivileged user.
+TEST (PresetFolderUnprivileged, OnlyPresetsThatCanBeReadAreListed)
+{
+    using namespace korva::test;
+    const auto presetsIn = [] (const juce::File& home)
+    { return home.getChildFile ("Presets"); };
+    const struct
+    {
+        const char* path;
+        int mode;
+    } folderModes[] { { "User/No search", 0644 }, { "User/Names hidden", 0311 } };
+
+    if (! isTestChild())
+    {
+        if (! canRunUnprivileged())
+            GTEST_SKIP() << "setpriv is needed to drop root's access";
+
+        ScopedFreshHome home;
+        const auto root = presetsIn (home.home());
+
+        for (const auto* path : { "Factory/Heat.zov", "User/Open.zov", "User/Locked.zov", "User/No search/In.zov",
+                                  "User/Names hidden/In.zov", "User/Names hidden/Open/In.zov" })
+        {
+            ASSERT_TRUE (root.getChildFile (path).getParentDirectory().createDirectory());
+            ASSERT_TRUE (root.getChildFile (path).replaceWithText ("<preset/>"));
+        }
+
+        ASSERT_EQ (::symlink ("Locked.zov", root.getChildFile ("User/Link to locked.zov").getFullPathName().toRawUTF8()), 0);
+        ASSERT_EQ (::symlink ("Names hidden/Open", root.getChildFile ("User/Through").getFullPathName().toRawUTF8()), 0);
+        handOverToUnprivilegedUser (home.home());
+        ASSERT_EQ (::chmod (root.getChildFile ("User/Locked.zov").getFullPathName().toRawUTF8(), 0), 0);
+
+        for (const auto& f : folderModes)
+            ASSERT_EQ (::chmod (root.getChildFile (f.path).getFullPathName().toRawUTF8(), (mode_t) f.mode), 0);
+
+        EXPECT_EQ (runCurrentTestInChild (home.home(), ChildUser::nobody), 0);
+
+        for (const auto& f : folderModes)
+            ::chmod (root.getChildFile (f.path).getFullPathName().toRawUTF8(), 0755);
+
+        return;
+    }
+
+    const auto root = presetsIn (juce::File::getSpecialLocation (juce::File::userHomeDirectory));
+    const auto list = korva::presets::scanPresetFolder (root);
+
+    // A link through the searchable folder to a folder of its own is read as usual.
+    EXPECT_EQ (idsOf (list), (std::vector<juce::String> { "Factory/Heat", "User/Open", "User/Through/In", "Factory/Default" }));
+
+    for (const auto& entry : list)
+    {
+        if (entry.id == "Factory/Default")
+            continue;
+
+        EXPECT_TRUE (juce::FileInputStream (root.getChildFile (entry.id + ".zov")).openedOk()) << entry.id;
+    }
 }
 
 // Every name of a file is a preset of its own: a hard link (a copy made without copying)
