@@ -1,7 +1,7 @@
 // Building the preset list from the worst preset folders we can make, next to a real
-// collection of 100,000 presets: many links to one folder, the same links deep down, a
-// million names that are not presets, more folders than the scan enters, and "User"
-// linked to the whole disk. Goal: none costs more than a few times the 100,000 presets,
+// collection of 100,000 presets: many links to one folder, the same links deep down,
+// presets deep down, a million names or links that are not presets, more folders than the
+// scan enters, and "User" linked to the whole disk. Goal: none costs more than a few times the 100,000 presets,
 // in time or in memory. Each tree is built before its runs and removed after them.
 // "peak_MiB" is how far the process's resident size rose above where it stood at the
 // start of a run; run one tree at a time to read it without the others' leftovers:
@@ -11,11 +11,13 @@
 
 #include "editor/presets/PresetList.h"
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <malloc.h>
+#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,7 +33,7 @@ void makeFile (const std::string& path) { std::ofstream (path) << "<preset/>"; }
 void makeLink (const std::string& target, const std::string& at)
 {
     if (::symlink (target.c_str(), at.c_str()) != 0)
-        throw std::runtime_error ("cannot create " + at);
+        throw std::runtime_error ("cannot create " + at + ": " + std::strerror (errno));
 }
 
 std::string numbered (const char* prefix, int i, const char* suffix = "")
@@ -110,15 +112,17 @@ void hundredThousandPresets (const std::string& presets)
     }
 }
 
-/** 400,000 links to one folder with a preset, all in one folder "w" below the given one. */
+/** 400,000 links, all in one folder "w" below the given one, to one folder with a preset
+    beside the preset folder: the scan first meets that folder through these links. */
 void linksToOneFolderIn (const std::string& presets, const std::string& folder)
 {
-    makeFolder (presets + "/User/Target");
-    makeFile (presets + "/User/Target/In.zov");
+    const auto target = presets + "/../Elsewhere";
+    makeFolder (target);
+    makeFile (target + "/In.zov");
     makeFolder (folder + "/w");
 
     for (int i = 0; i < 400000; ++i)
-        makeLink (presets + "/User/Target", folder + "/w/" + numbered ("L", i));
+        makeLink (target, folder + "/w/" + numbered ("L", i));
 }
 
 void manyLinks (const std::string& presets) { linksToOneFolderIn (presets, presets + "/User"); }
@@ -135,14 +139,36 @@ void presetsDeep (const std::string& presets)
         makeLink (presets + "/User/One.zov", deep + "/" + numbered ("P", i, ".zov"));
 }
 
-/** 1,200,000 names that are not presets: links, so each costs the scan a look at where it leads. */
+/** 1,200,000 names that are not presets, 10,000 to a folder: hard links to one sample in
+    each folder, as cheap to make as names come. */
 void namesThatAreNotPresets (const std::string& presets)
 {
-    makeFolder (presets + "/User/Samples");
-    makeFile (presets + "/User/Samples/kick.wav");
+    for (int f = 0; f < 120; ++f)
+    {
+        const auto folder = presets + "/User/" + numbered ("Samples ", f);
+        makeFolder (folder);
+        makeFile (folder + "/kick.wav");
 
-    for (int i = 0; i < 1200000; ++i)
-        makeLink ("kick.wav", presets + "/User/Samples/" + numbered ("kick", i, ".wav"));
+        for (int i = 0; i < 10000; ++i)
+        {
+            if (::link ((folder + "/kick.wav").c_str(), (folder + "/" + numbered ("kick", i, ".wav")).c_str()) != 0)
+                throw std::runtime_error ("cannot link in " + folder + ": " + std::strerror (errno));
+        }
+    }
+}
+
+/** 1,200,000 links that lead to no preset, 10,000 to a folder: each costs the scan a
+    look at where it leads. */
+void linksThatAreNotPresets (const std::string& presets)
+{
+    for (int f = 0; f < 120; ++f)
+    {
+        const auto folder = presets + "/User/" + numbered ("Links ", f);
+        makeFolder (folder);
+
+        for (int i = 0; i < 10000; ++i)
+            makeLink ("kick.wav", folder + "/" + numbered ("kick", i, ".wav"));
+    }
 }
 
 /** 120,000 empty folders, 1,000 to a folder. */
@@ -172,6 +198,7 @@ void registerTree (const char* name, Builder build)
     registerTree ("scan/links/400,000 to one folder, 3,700 bytes deep", manyLinksDeep);
     registerTree ("scan/100,000 presets 3,700 bytes deep", presetsDeep);
     registerTree ("scan/1,200,000 names that are not presets", namesThatAreNotPresets);
+    registerTree ("scan/links/1,200,000 that lead to no preset", linksThatAreNotPresets);
     registerTree ("scan/120,000 empty folders", manyFolders);
     registerTree ("scan/links/User linked to /", userLinkedToTheDisk);
     return true;
