@@ -125,7 +125,7 @@ struct FolderEntry
 {
     juce::String name;
     bool isFolder = false; // after following a link
-    bool isLink = false;
+    bool isLink = false;   // a link, followed, also when it then leads nowhere
     bool hasIdentity = false;
     Identity identity;
 };
@@ -202,12 +202,19 @@ public:
             return matches && isReadable (raw->d_name) ? ReadResult::entry : ReadResult::skipped;
         }
 
-        struct stat info;
-
-        if (::fstatat (::dirfd (dir.get()), raw->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+        // Devices, pipes and sockets are no presets and hold none.
+        if (raw->d_type != DT_DIR && raw->d_type != DT_LNK && raw->d_type != DT_UNKNOWN)
             return ReadResult::skipped;
 
-        entry.isLink = S_ISLNK (info.st_mode);
+        struct stat info;
+
+        // A file system that tells no kinds (DT_UNKNOWN) needs a look at what the name is.
+        if (raw->d_type == DT_LNK)
+            entry.isLink = true;
+        else if (::fstatat (::dirfd (dir.get()), raw->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+            return ReadResult::skipped;
+        else
+            entry.isLink = S_ISLNK (info.st_mode);
 
         // A link is what it leads to; one that leads nowhere is nothing.
         if (entry.isLink && ::fstatat (::dirfd (dir.get()), raw->d_name, &info, 0) != 0)
@@ -349,6 +356,7 @@ public:
           foldersLeft (bounds.maxFolders),
           presetsLeft (bounds.maxPresets),
           namesLeft (bounds.maxNames),
+          linksLeft (bounds.maxLinks),
           listedBytesLeft (bounds.maxListedBytes)
     {
     }
@@ -431,8 +439,8 @@ private:
         names' order, not the order the file system returns them in. Only as many entries
         are kept as the presets and folders still to take, the first in name order: any
         after those would be left out in any case, so a folder of countless names costs no
-        more memory than the bounds allow. False when the names bound ends the scan in
-        this folder, which then adds nothing. */
+        more memory than the bounds allow. False when the bound on names or on links ends
+        the scan in this folder, which then adds nothing. */
     bool read (FolderReader& reader, int folderBytes, std::vector<FolderEntry>& entries)
     {
         const auto room = (size_t) presetsLeft + (size_t) foldersLeft;
@@ -445,7 +453,7 @@ private:
             if (outcome == ReadResult::end)
                 break;
 
-            if (namesLeft-- <= 0)
+            if (namesLeft-- <= 0 || (entry.isLink && linksLeft-- <= 0))
                 return false;
 
             if (outcome == ReadResult::skipped)
@@ -528,7 +536,7 @@ private:
     const juce::String extension;
     const PresetFolderScanLimits limits;
     const int rootBytes;
-    int foldersLeft, presetsLeft, namesLeft, listedBytesLeft;
+    int foldersLeft, presetsLeft, namesLeft, linksLeft, listedBytesLeft;
     size_t order = 0;
 
     PresetFolderScanResult result;

@@ -46,9 +46,9 @@ juce::String withoutPresetExtension (const juce::String& name, const juce::Strin
     the message thread, and a link to a huge tree (the whole disk, say) or a folder of
     countless links must end it instead of freezing the editor. They bound what the scan
     reads as well as what it keeps: every name read counts, whatever it names (samples
-    and a sync tool's old versions cost a name each), and so does every folder met, a
-    link to a folder already read included, so that no tree costs more than a few times
-    what 100,000 presets cost. */
+    and a sync tool's old versions cost a name each), every link followed, and every
+    folder met, a link to a folder already read included, so that no tree costs more
+    than a few times what 100,000 presets cost. */
 struct PresetFolderScanLimits
 {
     int maxPresets = 100000; ///< preset files listed
@@ -56,7 +56,8 @@ struct PresetFolderScanLimits
         also when it leads to one already read (which is not read again). */
     int maxFolders = 100000;
     int maxNames = 1000000;                ///< names read, in all folders together
-    int maxListedBytes = 32 * 1024 * 1024; ///< bytes of all the listed paths together
+    int maxLinks = 100000;                 ///< links followed, to folders, files or nowhere
+    int maxListedBytes = 16 * 1024 * 1024; ///< bytes of all the listed paths together
     /** Bytes in a listed file's whole path: one longer cannot be opened by its path, so
         a preset there could be listed but never loaded. */
     int maxPathBytes = defaultMaxPathBytes;

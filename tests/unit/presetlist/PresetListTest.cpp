@@ -607,11 +607,12 @@ TEST_F (PresetFolder, ABoundReachedEndsTheScanAndSaysSo)
 }
 
 // What the scan reads is bounded, not only what it lists: every name read counts, whatever
-// it names, and so does every folder met, each link to a folder already met included.
+// it names, every link followed, and every folder met, each link to a folder already met
+// included.
 TEST_F (PresetFolder, EveryNameReadAndEveryFolderMetCountTowardTheBounds)
 {
-    // Read in this order: the root (1 name), User (13), Links (30), Samples (20), Sub (1).
-    // Folders met: the root, User, its three folders and the 30 links to Sub.
+    // Read in this order: the root (1 name), User (13), Links (30 links), Samples (20),
+    // Sub (1). Folders met: the root, User, its three folders and the 30 links to Sub.
     for (int i = 0; i < 10; ++i)
         add ("User/P" + juce::String (i).paddedLeft ('0', 2) + ".zov");
 
@@ -623,11 +624,12 @@ TEST_F (PresetFolder, EveryNameReadAndEveryFolderMetCountTowardTheBounds)
     for (int i = 0; i < 30; ++i)
         link ("../Sub", "User/Links/L" + juce::String (i).paddedLeft ('0', 2));
 
-    const auto bounds = [] (int names, int folders, int listedBytes)
+    const auto bounds = [] (int names, int folders, int links, int listedBytes)
     {
         korva::state::PresetFolderScanLimits limits;
         limits.maxNames = names;
         limits.maxFolders = folders;
+        limits.maxLinks = links;
         limits.maxListedBytes = listedBytes;
         return limits;
     };
@@ -640,15 +642,17 @@ TEST_F (PresetFolder, EveryNameReadAndEveryFolderMetCountTowardTheBounds)
         int listed;
         bool reached;
     } cases[] {
-        { "names, exactly enough", bounds (65, 100, 1000), 11, false },
-        { "names, one short: the last folder read adds nothing", bounds (64, 100, 1000), 10, true },
-        { "names, enough for the root and User alone", bounds (14, 100, 1000), 10, true },
-        { "folders, exactly enough", bounds (100, 35, 1000), 11, false },
-        { "folders, one short: the last link to Sub", bounds (100, 34, 1000), 11, true },
-        { "folders, enough for the real ones and five links", bounds (100, 10, 1000), 11, true },
-        { "folders, one short of Sub", bounds (100, 4, 1000), 10, true },
-        { "listed bytes, exactly enough", bounds (100, 100, 135), 11, false },
-        { "listed bytes, one short", bounds (100, 100, 134), 10, true },
+        { "names, exactly enough", bounds (65, 100, 100, 1000), 11, false },
+        { "names, one short: the last folder read adds nothing", bounds (64, 100, 100, 1000), 10, true },
+        { "names, enough for the root and User alone", bounds (14, 100, 100, 1000), 10, true },
+        { "folders, exactly enough", bounds (100, 35, 100, 1000), 11, false },
+        { "folders, one short: the last link to Sub", bounds (100, 34, 100, 1000), 11, true },
+        { "folders, enough for the real ones and five links", bounds (100, 10, 100, 1000), 11, true },
+        { "folders, one short of Sub", bounds (100, 4, 100, 1000), 10, true },
+        { "links, exactly enough", bounds (100, 100, 30, 1000), 11, false },
+        { "links, one short: the scan ends in Links, before Sub", bounds (100, 100, 29, 1000), 10, true },
+        { "listed bytes, exactly enough", bounds (100, 100, 100, 135), 11, false },
+        { "listed bytes, one short", bounds (100, 100, 100, 134), 10, true },
     };
 
     for (const auto& c : cases)
