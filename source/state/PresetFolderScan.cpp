@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <queue>
 #include <set>
@@ -130,7 +131,7 @@ struct FolderEntry
 {
     juce::String name;
     bool isFolder = false; // after following a link
-    bool isLink = false;
+    bool isLink = false;   // a link, followed, also when it then leads nowhere
     bool hasIdentity = false;
     Identity identity;
 };
@@ -191,19 +192,27 @@ public:
 
         const bool matches = isPresetFileName (entry.name, extension);
 
-        // A plain file needs no further look; a plain file of another kind is passed over.
+        // A plain file needs no further look than whether it can be read; a plain file of
+        // another kind is passed over.
         if (raw->d_type == DT_REG)
         {
             entry.isFolder = entry.isLink = entry.hasIdentity = false;
-            return matches ? ReadResult::entry : ReadResult::skipped;
+            return matches && isReadable (raw->d_name) ? ReadResult::entry : ReadResult::skipped;
         }
+
+        // Devices, pipes and sockets are no presets and hold none.
+        if (raw->d_type != DT_DIR && raw->d_type != DT_LNK && raw->d_type != DT_UNKNOWN)
+            return ReadResult::skipped;
 
         struct stat info;
 
-        if (::fstatat (::dirfd (dir.get()), raw->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+        // A file system that tells no kinds (DT_UNKNOWN) needs a look at what the name is.
+        if (raw->d_type == DT_LNK)
+            entry.isLink = true;
+        else if (::fstatat (::dirfd (dir.get()), raw->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
             return ReadResult::skipped;
-
-        entry.isLink = S_ISLNK (info.st_mode);
+        else
+            entry.isLink = S_ISLNK (info.st_mode);
 
         // A link is what it leads to; one that leads nowhere is nothing.
         if (entry.isLink && ::fstatat (::dirfd (dir.get()), raw->d_name, &info, 0) != 0)
@@ -213,10 +222,19 @@ public:
         entry.hasIdentity = entry.isFolder;
         entry.identity = { (juce::uint64) info.st_dev, (juce::uint64) info.st_ino };
 
-        return entry.isFolder || (matches && S_ISREG (info.st_mode)) ? ReadResult::entry : ReadResult::skipped;
+        return entry.isFolder || (matches && S_ISREG (info.st_mode) && isReadable (raw->d_name)) ? ReadResult::entry
+                                                                                                 : ReadResult::skipped;
     }
 
 private:
+    /** Whether this process may read the file (after any link), as loading it will: not
+        when the file denies it, nor when this folder denies the search that reaching
+        any name in it takes. */
+    bool isReadable (const char* name) const
+    {
+        return ::faccessat (::dirfd (dir.get()), name, R_OK, AT_EACCESS) == 0;
+    }
+
     struct CloseDir
     {
         void operator() (DIR* d) const { ::closedir (d); }
@@ -268,9 +286,10 @@ public:
         entry.identity = { 0, file.getFileIdentifier() };
         entry.hasIdentity = entry.isFolder && entry.identity.second != 0;
 
-        // A link that leads to no file is nothing.
-        return entry.isFolder || (isPresetFileName (entry.name, extension) && file.existsAsFile()) ? ReadResult::entry
-                                                                                                   : ReadResult::skipped;
+        // A link that leads to no file is nothing, and a file that cannot be read is no preset.
+        return entry.isFolder || (isPresetFileName (entry.name, extension) && file.existsAsFile() && file.hasReadAccess())
+                   ? ReadResult::entry
+                   : ReadResult::skipped;
     }
 
 private:
@@ -296,10 +315,20 @@ struct Rank
     }
 };
 
+/** A folder met on the walk, as its name and the folder it was met in: a folder waiting
+    to be read costs its own name, not a whole path, however deep it lies. */
+struct FolderNode
+{
+    size_t parent = 0;
+    juce::String name;
+};
+
 struct PendingFolder
 {
-    juce::String relative;
+    size_t node = 0;
     Rank rank;
+    bool hasIdentity = false;
+    Identity identity; // what its name led to when it was met
 };
 
 juce::String joined (const juce::String& folder, const juce::String& name)
@@ -308,100 +337,223 @@ juce::String joined (const juce::String& folder, const juce::String& name)
 }
 
 int utf8Bytes (const juce::String& text) { return (int) std::strlen (text.toRawUTF8()); }
+
+bool nameBefore (const FolderEntry& a, const FolderEntry& b) { return a.name.compare (b.name) < 0; }
+
+/** One scan: the folders still to read, fewest links first, and what the bounds still
+    allow. Every folder that can be reached without a link is entered through its own
+    path before any link can claim it. */
+class PresetWalk
+{
+public:
+    PresetWalk (const juce::File& rootToScan, const juce::String& extensionToList, const PresetFolderScanLimits& bounds)
+        : root (rootToScan),
+          extension (extensionToList),
+          limits (bounds),
+          rootBytes (utf8Bytes (root.getFullPathName())),
+          foldersLeft (bounds.maxFolders),
+          presetsLeft (bounds.maxPresets),
+          namesLeft (bounds.maxNames),
+          linksLeft (bounds.maxLinks),
+          listedBytesLeft (bounds.maxListedBytes)
+    {
+    }
+
+    PresetFolderScanResult run()
+    {
+        // The scanned folder is the first one met.
+        if (foldersLeft-- <= 0)
+            return cutShort();
+
+        nodes.push_back ({});
+        pending.push ({ 0, { 0, 0, order++ }, false, {} });
+
+        while (! pending.empty())
+        {
+            const auto folder = pending.top();
+            pending.pop();
+
+            // Entered meanwhile by a better path, which was met later.
+            if (folder.hasIdentity && entered.count (folder.identity) != 0)
+                continue;
+
+            if (! walk (folder))
+                return cutShort();
+        }
+
+        return std::move (result);
+    }
+
+private:
+    PresetFolderScanResult cutShort()
+    {
+        result.reachedLimit = true;
+        return std::move (result);
+    }
+
+    juce::String relativePathOf (size_t node) const
+    {
+        std::vector<const juce::String*> names;
+
+        for (; node != 0; node = nodes[node].parent)
+            names.push_back (&nodes[node].name);
+
+        juce::String path;
+
+        for (auto name = names.rbegin(); name != names.rend(); ++name)
+            path = joined (path, **name);
+
+        return path;
+    }
+
+    /** Reads one folder and takes what it holds. False when a bound ends the scan. */
+    bool walk (const PendingFolder& folder)
+    {
+        const auto relative = relativePathOf (folder.node);
+        FolderReader reader (root, relative);
+
+        // The identity of what was opened decides, not that of what its name led to when
+        // it was met: the two differ when the folder was swapped meanwhile.
+        if (! reader.isOpen() || (reader.hasIdentity() && ! entered.insert (reader.identity()).second))
+            return true;
+
+        std::vector<FolderEntry> entries;
+
+        if (! read (reader, relative.isEmpty() ? rootBytes : rootBytes + 1 + utf8Bytes (relative), entries))
+            return false;
+
+        for (auto& entry : entries)
+        {
+            if (entry.isFolder)
+                meet (folder, std::move (entry));
+            else if (! list (joined (relative, entry.name)))
+                return false;
+        }
+
+        return true;
+    }
+
+    /** Reads a whole folder before taking any of it, so that what is taken follows the
+        names' order, not the order the file system returns them in. Only as many entries
+        are kept as the presets and folders still to take, the first in name order: any
+        after those would be left out in any case, so a folder of countless names costs no
+        more memory than the bounds allow. False when the bound on names or on links ends
+        the scan in this folder, which then adds nothing. */
+    bool read (FolderReader& reader, int folderBytes, std::vector<FolderEntry>& entries)
+    {
+        const auto room = (size_t) presetsLeft + (size_t) foldersLeft;
+
+        for (;;)
+        {
+            FolderEntry entry;
+            const auto outcome = reader.next (entry, extension);
+
+            if (outcome == ReadResult::end)
+                break;
+
+            if (namesLeft-- <= 0 || (entry.isLink && linksLeft-- <= 0))
+                return false;
+
+            if (outcome == ReadResult::skipped)
+                continue;
+
+            // A name too long for a path is left out: it could be listed but never opened.
+            // A folder needs room for a name below it.
+            if (folderBytes + 1 + utf8Bytes (entry.name) + (entry.isFolder ? 2 : 0) > limits.maxPathBytes)
+            {
+                result.reachedLimit = true;
+                continue;
+            }
+
+            // A heap with the last name on top, which goes when there is one too many.
+            entries.push_back (std::move (entry));
+            std::push_heap (entries.begin(), entries.end(), nameBefore);
+
+            if (entries.size() > room)
+            {
+                std::pop_heap (entries.begin(), entries.end(), nameBefore);
+                entries.pop_back();
+                result.reachedLimit = true;
+            }
+        }
+
+        std::sort_heap (entries.begin(), entries.end(), nameBefore);
+        return true;
+    }
+
+    /** A folder met in a folder being read: it counts whether or not it is read, and it
+        waits to be read unless a path that ranks no worse already led to it. */
+    void meet (const PendingFolder& parent, FolderEntry&& entry)
+    {
+        if (foldersLeft <= 0)
+        {
+            result.reachedLimit = true;
+            return;
+        }
+
+        --foldersLeft;
+        const Rank rank { parent.rank.links + (entry.isLink ? 1 : 0), parent.rank.depth + 1, order++ };
+
+        if (entry.hasIdentity)
+        {
+            if (entered.count (entry.identity) != 0)
+                return;
+
+            const auto [best, isFirst] = bestRanks.try_emplace (entry.identity, rank);
+
+            if (! isFirst)
+            {
+                if (best->second < rank)
+                    return;
+
+                best->second = rank;
+            }
+        }
+
+        nodes.push_back ({ parent.node, std::move (entry.name) });
+        pending.push ({ nodes.size() - 1, rank, entry.hasIdentity, entry.identity });
+    }
+
+    /** False when a bound keeps this preset out, which ends the scan. */
+    bool list (const juce::String& relative)
+    {
+        const auto bytes = utf8Bytes (relative);
+
+        if (presetsLeft <= 0 || bytes > listedBytesLeft)
+            return false;
+
+        --presetsLeft;
+        listedBytesLeft -= bytes;
+        result.relativePaths.add (relative);
+        return true;
+    }
+
+    static bool later (const PendingFolder& a, const PendingFolder& b) { return b.rank < a.rank; }
+
+    const juce::File root;
+    const juce::String extension;
+    const PresetFolderScanLimits limits;
+    const int rootBytes;
+    int foldersLeft, presetsLeft, namesLeft, linksLeft, listedBytesLeft;
+    size_t order = 0;
+
+    PresetFolderScanResult result;
+    std::vector<FolderNode> nodes; // the scanned folder first
+    std::priority_queue<PendingFolder, std::vector<PendingFolder>, decltype (&later)> pending { &later };
+    std::set<Identity> entered;
+    std::map<Identity, Rank> bestRanks; // the best each folder was met with
+};
 } // namespace
 
 PresetFolderScanResult scanPresetFiles (const juce::File& root, const juce::String& extension,
                                         PresetFolderScanLimits limits)
 {
-    PresetFolderScanResult result;
+    const auto rootPath = root.getFullPathName();
 
-    if (root == juce::File() || ! isStrictUtf8 (root.getFullPathName().toRawUTF8(), std::strlen (root.getFullPathName().toRawUTF8())))
-        return result;
+    if (root == juce::File() || ! isStrictUtf8 (rootPath.toRawUTF8(), std::strlen (rootPath.toRawUTF8())))
+        return {};
 
-    // The folders still to read, fewest links first: every folder that can be reached
-    // without a link is entered through its own path before any link can claim it.
-    const auto later = [] (const PendingFolder& a, const PendingFolder& b)
-    { return b.rank < a.rank; };
-    std::priority_queue<PendingFolder, std::vector<PendingFolder>, decltype (later)> pending (later);
-    std::set<Identity> entered;
-    const int rootBytes = utf8Bytes (root.getFullPathName());
-    size_t order = 0;
-    int foldersLeft = limits.maxFolders, presetsLeft = limits.maxPresets;
-
-    // The bytes of a path below the root, the separator after the root included.
-    const auto pathBytes = [rootBytes] (const juce::String& relative)
-    { return rootBytes + 1 + utf8Bytes (relative); };
-
-    pending.push ({ {}, { 0, 0, order++ } });
-
-    while (! pending.empty())
-    {
-        const auto folder = pending.top();
-        pending.pop();
-
-        FolderReader reader (root, folder.relative);
-
-        if (! reader.isOpen() || (reader.hasIdentity() && ! entered.insert (reader.identity()).second))
-            continue;
-
-        // Folders still queued when the bound is reached are left out.
-        if (foldersLeft-- <= 0)
-        {
-            result.reachedLimit = true;
-            break;
-        }
-
-        // Read the whole folder before ranking its entries, in name order, so the walk
-        // does not depend on the order the file system returns them in.
-        std::vector<FolderEntry> entries;
-
-        for (;;)
-        {
-            FolderEntry entry;
-            const auto read = reader.next (entry, extension);
-
-            if (read == ReadResult::end)
-                break;
-
-            if (read == ReadResult::entry)
-                entries.push_back (std::move (entry));
-        }
-
-        std::sort (entries.begin(), entries.end(), [] (const FolderEntry& a, const FolderEntry& b)
-                   { return a.name.compare (b.name) < 0; });
-
-        for (const auto& entry : entries)
-        {
-            const Rank rank { folder.rank.links + (entry.isLink ? 1 : 0), folder.rank.depth + 1, order++ };
-            const auto relative = joined (folder.relative, entry.name);
-
-            // A name too long for a path is left out: it could be listed but never opened.
-            // A folder needs room for a name below it.
-            if (pathBytes (relative) + (entry.isFolder ? 2 : 0) > limits.maxPathBytes)
-            {
-                result.reachedLimit = true;
-                continue;
-            }
-
-            if (entry.isFolder)
-            {
-                if (! entry.hasIdentity || entered.count (entry.identity) == 0)
-                    pending.push ({ relative, rank });
-
-                continue;
-            }
-
-            if (presetsLeft-- <= 0)
-            {
-                result.reachedLimit = true;
-                return result;
-            }
-
-            result.relativePaths.add (relative);
-        }
-    }
-
-    return result;
+    return PresetWalk (root, extension, limits).run();
 }
 
 } // namespace korva::state

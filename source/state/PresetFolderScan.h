@@ -48,14 +48,21 @@ juce::String withoutPresetExtension (const juce::String& name, const juce::Strin
 bool isPresetFileName (const juce::String& name, const juce::String& extension);
 
 /** Bounds of one preset folder scan, far beyond any real collection: the scan runs on
-    the message thread, and a link to a huge tree (the whole disk, say) must end it
-    instead of freezing the editor. Only what the scan needs to find presets counts:
-    the presets it lists and the folders it enters. Other files (samples, a sync tool's
-    old versions) cost a name each and count toward nothing. */
+    the message thread, and a link to a huge tree (the whole disk, say) or a folder of
+    countless links must end it instead of freezing the editor. They bound what the scan
+    reads as well as what it keeps: every name read counts, whatever it names (samples
+    and a sync tool's old versions cost a name each), every link followed, and every
+    folder met, a link to a folder already read included, so that no tree costs more
+    than a few times what 100,000 presets cost. */
 struct PresetFolderScanLimits
 {
     int maxPresets = 100000; ///< preset files listed
-    int maxFolders = 100000; ///< folders entered, the scanned one included
+    /** Folders met, the scanned one included: each name that is or leads to a folder,
+        also when it leads to one already read (which is not read again). */
+    int maxFolders = 100000;
+    int maxNames = 1000000;                ///< names read, in all folders together
+    int maxLinks = 100000;                 ///< links followed, to folders, files or nowhere
+    int maxListedBytes = 16 * 1024 * 1024; ///< bytes of all the listed paths together
     /** Bytes in a listed file's whole path: one longer cannot be opened by its path, so
         a preset there could be listed but never loaded. */
     int maxPathBytes = defaultMaxPathBytes;
@@ -75,13 +82,18 @@ struct PresetFolderScanResult
 };
 
 /** Lists the files at any depth below root whose names end in the given extension (see
-    hasPresetExtension) and that are, or lead to, regular files: a link that leads to no
-    file is not listed. Only names that are strict UTF-8 and usable (see above) are read,
-    in files and in folders alike: a folder with another name is not entered. Every name
-    of a file is listed, hard and symbolic links included. Links to folders are followed,
-    but each real folder is entered once, by the path with the fewest links (and then the
-    fewest levels), so a folder in Factory is walked as "Factory/..." however many links
-    from User lead to it, and no cycle of links can make the walk run away. */
+    hasPresetExtension) and that are, or lead to, regular files this process may read: a
+    link that leads to no file is not listed, nor a file that could not be loaded (one
+    without read permission, or in a folder without search permission; a folder that
+    cannot be read is not entered, so nothing below it is listed). Only names that are
+    strict UTF-8 and usable (see above) are read, in files and in folders alike: a folder
+    with another name is not entered. Every name of a file is listed, hard and symbolic
+    links included. Links to folders are followed, but each real folder is entered once,
+    by the path with the fewest links (and then the fewest levels), so a folder in
+    Factory is walked as "Factory/..." however many links from User lead to it, and no
+    cycle of links can make the walk run away. What is listed never depends on the order
+    the file system hands out names in: when a bound cuts the scan short, the list is
+    the start of the walk in name order. */
 PresetFolderScanResult scanPresetFiles (const juce::File& root, const juce::String& extension,
                                         PresetFolderScanLimits limits = {});
 

@@ -59,9 +59,9 @@ struct ScannedPresets
 /** Lists the ".zov" files at any depth below the preset folder in list order, with
     "Factory/Default" appended when it is missing. Each id is the file's path below the
     folder without ".zov", exactly, so it leads back to that file and no other. Only files
-    and folders whose names are valid text without control characters are listed;
-    folder links are followed, each real folder entered once, within generous bounds
-    (see korva::state::scanPresetFiles). */
+    that can be read, and files and folders whose names are valid text without control
+    characters, are listed; folder links are followed, each real folder entered once,
+    within generous bounds on what is read and listed (see korva::state::scanPresetFiles). */
 ScannedPresets listPresetFolder (const juce::File& presetsRoot, const korva::state::PresetFolderScanLimits& limits = {});
 
 /** The entries of listPresetFolder alone. */

@@ -1,6 +1,7 @@
 #include "editor/presets/PresetList.h"
 #include "state/PresetFolderScan.h"
 #include "support/TestHelpers.h"
+#include "support/TestProcesses.h"
 
 #include <gtest/gtest.h>
 
@@ -544,10 +545,10 @@ TEST_F (PresetFolder, FoldersReachedOnlyThroughLinksAreListedAsDeepAsAPathAllows
     EXPECT_TRUE (scan.reachedLimit);
 }
 
-// Only what the scan needs to find presets counts: a sync tool's old versions, samples
-// and other files beside the presets hide nothing, and a collection of tens of thousands
-// of presets is listed whole.
-TEST_F (PresetFolder, OtherFilesCountTowardNoBoundAndLargeCollectionsAreListedWhole)
+// A sync tool's old versions, samples and other files beside the presets cost a name each,
+// far below the bound on names read: they hide nothing, and a collection of tens of
+// thousands of presets is listed whole.
+TEST_F (PresetFolder, OtherFilesHideNothingAndLargeCollectionsAreListedWhole)
 {
     const auto addPlainFiles = [this] (const std::string& folder, const std::string& prefix, const char* suffix, int count)
     {
@@ -593,6 +594,9 @@ TEST_F (PresetFolder, ABoundReachedEndsTheScanAndSaysSo)
         { "presets, exactly enough", { 45, 100 }, 45, false },
         // The root and User, then the first two of User's own folders.
         { "folders", { 100, 4 }, 42, true },
+        // Fewer presets and folders left than User holds: only its first names are kept.
+        { "presets and folders both short", { 10, 3 }, 10, true },
+        { "presets short, one folder left", { 40, 3 }, 40, true },
     };
 
     for (const auto& c : cases)
@@ -610,6 +614,158 @@ TEST_F (PresetFolder, ABoundReachedEndsTheScanAndSaysSo)
     // The list the browser shows says it is not whole.
     EXPECT_TRUE (korva::presets::listPresetFolder (root, { 10, 100 }).incomplete);
     EXPECT_FALSE (korva::presets::listPresetFolder (root).incomplete);
+}
+
+// What the scan reads is bounded, not only what it lists: every name read counts, whatever
+// it names, every link followed, and every folder met, each link to a folder already met
+// included.
+TEST_F (PresetFolder, EveryNameReadAndEveryFolderMetCountTowardTheBounds)
+{
+    // Read in this order: the root (1 name), User (13), Links (30 links), Samples (20),
+    // Sub (1). Folders met: the root, User, its three folders and the 30 links to Sub.
+    for (int i = 0; i < 10; ++i)
+        add ("User/P" + juce::String (i).paddedLeft ('0', 2) + ".zov");
+
+    for (int i = 0; i < 20; ++i)
+        addRaw ("User/Samples/kick" + std::to_string (i) + ".wav");
+
+    add ("User/Sub/In.zov");
+
+    for (int i = 0; i < 30; ++i)
+        link ("../Sub", "User/Links/L" + juce::String (i).paddedLeft ('0', 2));
+
+    const auto bounds = [] (int names, int folders, int links, int listedBytes)
+    {
+        korva::state::PresetFolderScanLimits limits;
+        limits.maxNames = names;
+        limits.maxFolders = folders;
+        limits.maxLinks = links;
+        limits.maxListedBytes = listedBytes;
+        return limits;
+    };
+
+    // "User/P00.zov" and its nine neighbours take 12 bytes each, "User/Sub/In.zov" 15.
+    const struct
+    {
+        const char* what;
+        korva::state::PresetFolderScanLimits limits;
+        int listed;
+        bool reached;
+    } cases[] {
+        { "names, exactly enough", bounds (65, 100, 100, 1000), 11, false },
+        { "names, one short: the last folder read adds nothing", bounds (64, 100, 100, 1000), 10, true },
+        { "names, enough for the root and User alone", bounds (14, 100, 100, 1000), 10, true },
+        { "folders, exactly enough", bounds (100, 35, 100, 1000), 11, false },
+        { "folders, one short: the last link to Sub", bounds (100, 34, 100, 1000), 11, true },
+        { "folders, enough for the real ones and five links", bounds (100, 10, 100, 1000), 11, true },
+        { "folders, one short of Sub", bounds (100, 4, 100, 1000), 10, true },
+        { "links, exactly enough", bounds (100, 100, 30, 1000), 11, false },
+        { "links, one short: the scan ends in Links, before Sub", bounds (100, 100, 29, 1000), 10, true },
+        { "listed bytes, exactly enough", bounds (100, 100, 100, 135), 11, false },
+        { "listed bytes, one short", bounds (100, 100, 100, 134), 10, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto scan = korva::state::scanPresetFiles (root, ".zov", c.limits);
+        EXPECT_EQ (scan.relativePaths.size(), c.listed) << c.what;
+        EXPECT_EQ (scan.reachedLimit, c.reached) << c.what;
+        EXPECT_EQ (scan.relativePaths.contains ("User/Sub/In.zov"), c.listed == 11) << c.what;
+
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ (scan.relativePaths[i], "User/P" + juce::String (i).paddedLeft ('0', 2) + ".zov") << c.what;
+    }
+}
+
+// Links to one folder are not read again, but each one met counts: a folder of countless
+// links ends the scan, and the browser says the list is not whole. The folder they lead to
+// is listed once, under its own path.
+TEST_F (PresetFolder, ManyLinksToOneFolderCountAndEndTheScan)
+{
+    add ("User/Target/In.zov");
+
+    for (int i = 0; i < 300; ++i)
+        link ("../Target", "User/w/L" + juce::String (i).paddedLeft ('0', 3));
+
+    korva::state::PresetFolderScanLimits limits;
+    limits.maxFolders = 200;
+
+    const auto cut = korva::state::scanPresetFiles (root, ".zov", limits);
+    EXPECT_TRUE (cut.reachedLimit);
+    EXPECT_EQ (cut.relativePaths, juce::StringArray ("User/Target/In.zov"));
+    EXPECT_TRUE (korva::presets::listPresetFolder (root, limits).incomplete);
+
+    // Links met while the folder they lead to waits to be read by its own path, or before
+    // that path is met at all.
+    add ("User/z/Deep/Deeper.zov");
+
+    for (int i = 0; i < 3; ++i)
+        link ("../z/Deep", "User/a/L" + juce::String (i));
+
+    const auto whole = korva::state::scanPresetFiles (root, ".zov");
+    EXPECT_FALSE (whole.reachedLimit);
+    EXPECT_EQ (whole.relativePaths, juce::StringArray ("User/Target/In.zov", "User/z/Deep/Deeper.zov"));
+}
+
+// Every row the list shows loads: a preset this user may not read is not listed, nor are
+// the presets in a folder that may be read but not searched (its names can be read, its
+// files not opened), nor anything below a folder whose names cannot be read (a folder
+// that may only be searched). Root reads anything, so this runs as an unprivileged user.
+TEST (PresetFolderUnprivileged, OnlyPresetsThatCanBeReadAreListed)
+{
+    using namespace korva::test;
+    const auto presetsIn = [] (const juce::File& home)
+    { return home.getChildFile ("Presets"); };
+    const struct
+    {
+        const char* path;
+        int mode;
+    } folderModes[] { { "User/No search", 0644 }, { "User/Names hidden", 0311 } };
+
+    if (! isTestChild())
+    {
+        if (! canRunUnprivileged())
+            GTEST_SKIP() << "setpriv is needed to drop root's access";
+
+        ScopedFreshHome home;
+        const auto root = presetsIn (home.home());
+
+        for (const auto* path : { "Factory/Heat.zov", "User/Open.zov", "User/Locked.zov", "User/No search/In.zov",
+                                  "User/Names hidden/In.zov", "User/Names hidden/Open/In.zov" })
+        {
+            ASSERT_TRUE (root.getChildFile (path).getParentDirectory().createDirectory());
+            ASSERT_TRUE (root.getChildFile (path).replaceWithText ("<preset/>"));
+        }
+
+        ASSERT_EQ (::symlink ("Locked.zov", root.getChildFile ("User/Link to locked.zov").getFullPathName().toRawUTF8()), 0);
+        ASSERT_EQ (::symlink ("Names hidden/Open", root.getChildFile ("User/Through").getFullPathName().toRawUTF8()), 0);
+        handOverToUnprivilegedUser (home.home());
+        ASSERT_EQ (::chmod (root.getChildFile ("User/Locked.zov").getFullPathName().toRawUTF8(), 0), 0);
+
+        for (const auto& f : folderModes)
+            ASSERT_EQ (::chmod (root.getChildFile (f.path).getFullPathName().toRawUTF8(), (mode_t) f.mode), 0);
+
+        EXPECT_EQ (runCurrentTestInChild (home.home(), ChildUser::nobody), 0);
+
+        for (const auto& f : folderModes)
+            ::chmod (root.getChildFile (f.path).getFullPathName().toRawUTF8(), 0755);
+
+        return;
+    }
+
+    const auto root = presetsIn (juce::File::getSpecialLocation (juce::File::userHomeDirectory));
+    const auto list = korva::presets::scanPresetFolder (root);
+
+    // A link through the searchable folder to a folder of its own is read as usual.
+    EXPECT_EQ (idsOf (list), (std::vector<juce::String> { "Factory/Heat", "User/Open", "User/Through/In", "Factory/Default" }));
+
+    for (const auto& entry : list)
+    {
+        if (entry.id == "Factory/Default")
+            continue;
+
+        EXPECT_TRUE (juce::FileInputStream (root.getChildFile (entry.id + ".zov")).openedOk()) << entry.id;
+    }
 }
 
 // Every name of a file is a preset of its own: a hard link (a copy made without copying)
