@@ -247,8 +247,9 @@ void KorvaAudioProcessor::announceParameterValuesToLv2Host (Announce which)
     //
     // Every value after the first activation and after a restored state; after that only
     // a value that differs from what was announced last. Each announcement is a message
-    // the host queues, and a host that prepares again and again (JUCE's own LV2 host does
-    // so at every change of its settings) must not be flooded with values it has.
+    // the host queues, and an instance prepared again and again must not flood it with
+    // values it has. (JUCE 7's LV2 wrapper prepares an instance once, when the host makes
+    // it; a host that wants other settings makes a new instance, which announces anew.)
     //
     // Called from prepareToPlay and after a restored state: host threads, never the audio
     // thread, as the editor's attachments may post a message from here.
