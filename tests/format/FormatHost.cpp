@@ -46,6 +46,12 @@ std::unique_ptr<juce::AudioPluginInstance> PluginLoader::create (juce::String& e
     return format->createInstanceFromDescription (*found.getFirst(), sampleRate, blockSize, error);
 }
 
+void PluginLoader::destroyOnThisThread (std::unique_ptr<juce::AudioPluginInstance> instance)
+{
+    const juce::MessageManagerLock hostMessageThreadHeld;
+    instance.reset();
+}
+
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin (FormatKind kind, juce::String& error,
                                                        double sampleRate, int blockSize)
 {

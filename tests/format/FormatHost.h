@@ -22,6 +22,14 @@ public:
     std::unique_ptr<juce::AudioPluginInstance> create (juce::String& error, double sampleRate = 48000.0,
                                                        int blockSize = 256);
 
+    /** Destroys an instance on the calling thread, as a host thread that removes an effect
+        does. This process's message thread is held meanwhile: JUCE's VST3 hosting tears the
+        instance down on that thread and then frees the rest on the calling one, and its own
+        parameter timer would otherwise run in between, into the plug-in's released
+        controller or into the instance being freed. The plug-in's message thread is its
+        own and runs on throughout. */
+    static void destroyOnThisThread (std::unique_ptr<juce::AudioPluginInstance> instance);
+
 private:
     FormatKind kind;
     std::unique_ptr<juce::AudioPluginFormat> format;

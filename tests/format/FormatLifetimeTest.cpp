@@ -2,8 +2,10 @@
 // the plug-in's own message thread runs its timers: a host does this when a user adds and
 // removes the effect or closes a session, and JUCE's LV2 host does it at each prepare.
 // Each instance is made through this process's message thread (as a host's interface
-// thread adds an effect), played or not, and destroyed on the host thread. The destruction lands at random moments against the plug-in's 16 ms
-// ticks, so any callback that outlives its instance crashes the run sooner or later.
+// thread adds an effect), played or not, and destroyed on the host thread. The plug-in
+// runs a message thread of its own in this host, so the destruction lands at random
+// moments against the plug-in's 16 ms ticks, and any callback that outlives its instance
+// crashes the run sooner or later.
 //
 // KORVA_LIFETIME_CYCLES sets the number of cycles per format (a longer soak by hand).
 
@@ -85,7 +87,7 @@ TEST_P (FormatLifetime, InstancesMadeAndDestroyedOnAHostThreadAtRandomMomentsNev
             if (i % 4 == 0)
                 instance->releaseResources();
 
-            instance.reset();
+            PluginLoader::destroyOnThisThread (std::move (instance));
             ++done;
         } });
 
